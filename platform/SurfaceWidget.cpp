@@ -1,0 +1,184 @@
+#include "SurfaceWidget.h"
+
+#include "QtBridge.h"
+#include "TControl.h"
+
+#include <QPaintEvent>
+#include <QPainter>
+#include <QRegion>
+
+namespace {
+
+// Past this many separate rectangles between two paints, one repaint of the whole widget is cheaper
+// than letting Qt merge them all.
+constexpr int kMaxDamageRects = 16;
+
+} // namespace
+
+SurfaceWidget::SurfaceWidget(TControl& root, QWidget* parent) : QWidget(parent), m_root(root) {
+    setAttribute(Qt::WA_OpaquePaintEvent);
+}
+
+void SurfaceWidget::ControlAttached(TControl* control) {
+    if (!m_listDirty && control->IsItem() && control->Controls().empty() && IsLastInTreeOrder(control)) {
+        control->m_hostIndex = long(m_paintList.size());
+        m_paintList.push_back(control);
+    } else {
+        m_listDirty = true;
+        InvalidateLayer();
+    }
+    Damage(control->HostBounds());
+}
+
+void SurfaceWidget::ControlDetached(TControl* control) {
+    m_listDirty = true;
+    InvalidateLayer();
+    Damage(control->HostBounds());
+}
+
+void SurfaceWidget::ControlChanged(TControl* control, const TRectF& oldBounds, bool movedBelow) {
+    const long index = control->m_hostIndex;
+    const bool layered = !m_listDirty && index >= long(m_layerBegin) &&
+                         index < long(m_layerBegin + m_layerCount) && m_paintList[size_t(index)] == control;
+    if (layered || (movedBelow && !control->Controls().empty() && m_layerCount > 0)) {
+        InvalidateLayer();
+        update();
+        return;
+    }
+    Damage(oldBounds);
+    Damage(control->HostBounds());
+}
+
+bool SurfaceWidget::IsLastInTreeOrder(const TControl* control) const {
+    for (const TControl* node = control; node != &m_root; node = node->Parent()) {
+        if (!node->Parent() || node->Parent()->Controls().back() != node) {
+            return false;
+        }
+    }
+    return true;
+}
+
+void SurfaceWidget::Damage(const TRectF& bounds) {
+    if (m_damageCount < 0 || bounds.IsEmpty()) {
+        return;
+    }
+    if (++m_damageCount > kMaxDamageRects) {
+        m_damageCount = -1;
+        update();
+        return;
+    }
+    update(ToQtCovering(bounds.Inflated(1)));
+}
+
+void SurfaceWidget::InvalidateLayer() {
+    m_layerCount = 0;
+    m_layerBounds.clear();
+    m_layerStale = true;
+}
+
+void SurfaceWidget::CollectDrawn(TControl* parent) {
+    for (TControl* child : parent->Controls()) {
+        if (child->IsNative()) {
+            continue;
+        }
+        child->m_hostIndex = long(m_paintList.size());
+        m_paintList.push_back(child);
+        CollectDrawn(child);
+    }
+}
+
+void SurfaceWidget::RebuildList() {
+    m_paintList.clear();
+    CollectDrawn(&m_root);
+    m_layerBegin = 0;
+    for (size_t i = 0; i < m_paintList.size(); ++i) {
+        if (!m_paintList[i]->IsItem()) {
+            m_layerBegin = i + 1;
+        }
+    }
+    m_listDirty = false;
+    InvalidateLayer();
+}
+
+void SurfaceWidget::DrawItem(QPainter& painter, const TControl* item) const {
+    if (!item->VisibleToHost()) {
+        return;
+    }
+    painter.save();
+    painter.setTransform(ToQt(item->LocalToHost()));
+    item->Paint(painter);
+    painter.restore();
+}
+
+void SurfaceWidget::PrepareLayer() {
+    if (m_listDirty) {
+        RebuildList();
+    }
+    const qreal dpr = devicePixelRatioF();
+    const QSize needed = size().expandedTo(m_layerLogicalSize).expandedTo(QSize(1, 1));
+    if (m_layer.isNull() || m_layerStale || dpr != m_layerDpr) {
+        m_layer = QImage(needed * dpr, QImage::Format_ARGB32_Premultiplied);
+        m_layer.setDevicePixelRatio(dpr);
+        m_layer.fill(Qt::transparent);
+        m_layerLogicalSize = needed;
+        m_layerDpr = dpr;
+        m_layerCount = 0;
+        m_layerBounds.clear();
+        m_layerStale = false;
+    } else if (needed != m_layerLogicalSize) {
+        // Growing exposes new ground: copy what is drawn and draw only the items that reach into it.
+        QImage grown(needed * dpr, QImage::Format_ARGB32_Premultiplied);
+        grown.setDevicePixelRatio(dpr);
+        grown.fill(Qt::transparent);
+        QPainter painter(&grown);
+        painter.drawImage(QPointF(0, 0), m_layer);
+        const QRegion exposed = QRegion(QRect(QPoint(0, 0), needed)) - QRegion(QRect(QPoint(0, 0), m_layerLogicalSize));
+        const QRect exposedBox = exposed.boundingRect();
+        const TRectF box{float(exposedBox.left()), float(exposedBox.top()), float(exposedBox.right() + 1),
+                         float(exposedBox.bottom() + 1)};
+        painter.setClipRegion(exposed);
+        for (size_t i = 0; i < m_layerCount; ++i) {
+            if (m_layerBounds[i].IntersectsWith(box)) {
+                DrawItem(painter, m_paintList[m_layerBegin + i]);
+            }
+        }
+        painter.end();
+        m_layer = std::move(grown);
+        m_layerLogicalSize = needed;
+    }
+    const size_t items = m_paintList.size() - m_layerBegin;
+    if (m_layerCount < items) {
+        QPainter painter(&m_layer);
+        for (; m_layerCount < items; ++m_layerCount) {
+            const TControl* item = m_paintList[m_layerBegin + m_layerCount];
+            m_layerBounds.push_back(item->HostBounds());
+            DrawItem(painter, item);
+        }
+    }
+}
+
+void SurfaceWidget::paintEvent(QPaintEvent* event) {
+    PrepareLayer();
+    m_damageCount = 0;
+    QPainter painter(this);
+    const QRect dirty = event->rect();
+    painter.fillRect(dirty, palette().window());
+    const TRectF dirtyF{float(dirty.left()), float(dirty.top()), float(dirty.right() + 1), float(dirty.bottom() + 1)};
+    for (size_t i = 0; i < m_layerBegin; ++i) {
+        const TControl* control = m_paintList[i];
+        if (control->HostBounds().IntersectsWith(dirtyF)) {
+            DrawItem(painter, control);
+        }
+    }
+    const qreal dpr = m_layerDpr;
+    for (const QRect& r : event->region()) {
+        painter.drawImage(QRectF(r), m_layer, QRectF(r.x() * dpr, r.y() * dpr, r.width() * dpr, r.height() * dpr));
+    }
+}
+
+void SurfaceWidget::resizeEvent(QResizeEvent* event) {
+    QWidget::resizeEvent(event);
+    if (OnResized) {
+        OnResized();
+    }
+}

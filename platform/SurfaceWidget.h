@@ -1,0 +1,68 @@
+#pragma once
+
+#include "Geometry.h"
+
+#include <QImage>
+#include <QWidget>
+
+#include <functional>
+#include <vector>
+
+class TControl;
+
+// The widget of a native container (the form, a tab page) that paints the drawn controls below it.
+//
+// Drawn controls are listed in tree order. The ones that belong to the form's fixed layout are few and
+// painted straight away on every paint. Items (controls parented after the form loaded) only
+// accumulate and never move, so each is drawn once into a cached layer at the device pixel ratio, and
+// a paint blits the damaged part of that layer over the layout. A tick that moves the marker therefore
+// costs the same with ten items as with a million.
+class SurfaceWidget : public QWidget {
+public:
+    explicit SurfaceWidget(TControl& root, QWidget* parent = nullptr);
+
+    // Set once the form has loaded: controls parented from then on are items.
+    void SetLive() { m_live = true; }
+    bool Live() const { return m_live; }
+
+    void ControlAttached(TControl* control);
+    void ControlDetached(TControl* control);
+    // oldBounds is where the control was drawn before the change, in this widget's coordinates;
+    // movedBelow says that what is drawn below the control moved or changed with it.
+    void ControlChanged(TControl* control, const TRectF& oldBounds, bool movedBelow);
+
+    // Runs after every change of this widget's size (the form uses it to lay out and fire OnResize).
+    std::function<void()> OnResized;
+
+    // For benchmarks and tests: how many items the cached layer holds.
+    size_t LayeredItemCount() const { return m_layerCount; }
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
+
+private:
+    void RebuildList();
+    void CollectDrawn(TControl* parent);
+    void InvalidateLayer();
+    void PrepareLayer();
+    void DrawItem(QPainter& painter, const TControl* item) const;
+    void Damage(const TRectF& bounds);
+    bool IsLastInTreeOrder(const TControl* control) const;
+
+    TControl& m_root;
+    bool m_live = false;
+
+    std::vector<TControl*> m_paintList;
+    bool m_listDirty = true;
+    size_t m_layerBegin = 0; // first index of the items that the layer holds
+
+    QImage m_layer;
+    size_t m_layerCount = 0;            // items of m_paintList drawn into m_layer so far
+    bool m_layerStale = true;           // the image holds drawings that are no longer right
+    std::vector<TRectF> m_layerBounds;  // where each of them lies, to redraw what a resize exposes
+    QSize m_layerLogicalSize;
+    qreal m_layerDpr = 0;
+
+    int m_damageCount = 0; // rectangles handed to update() since the last paint
+};

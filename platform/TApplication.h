@@ -1,0 +1,50 @@
+#pragma once
+
+#include "TComponent.h"
+
+#include <exception>
+#include <memory>
+#include <string>
+
+class QApplication;
+class TForm;
+
+// The process's application object: the Qt application underneath, the forms it owns, the event loop,
+// and the default handler for errors that escape an event operation.
+class TApplication : public TComponent {
+public:
+    // Uses the running QApplication if there is one (tests make their own), else creates it.
+    TApplication(int& argc, char** argv);
+    ~TApplication() override;
+
+    // Seeds the random generator from the clock and reads the locale's decimal separator, once.
+    void Initialize();
+
+    // Creates a form owned by the application; the first one created is the main form.
+    template <class T> void CreateForm(T*& reference) {
+        reference = new T(this);
+        if (!m_mainForm) {
+            m_mainForm = reference;
+        }
+    }
+    TForm* MainForm() const { return m_mainForm; }
+
+    // Shows the main form and runs the event loop until it closes; returns the exit code.
+    int Run();
+
+    // Shows the error's message in a modal box titled "Error" and returns when the user presses OK.
+    void HandleException(const std::exception& error);
+
+private:
+    std::unique_ptr<QApplication> m_ownApplication;
+    TForm* m_mainForm = nullptr;
+};
+
+extern TApplication* Application;
+
+// Runs an event handler; an error that escapes it goes to the default handler and the loop goes on.
+void DispatchEvent(const TNotifyEvent& handler, TObject* sender);
+
+// The message as the error box shows it: a full stop is added unless the last character already sorts
+// at or below ".".
+std::string MessageWithFullStop(const std::string& message);

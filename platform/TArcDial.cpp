@@ -1,0 +1,112 @@
+#include "TArcDial.h"
+
+#include "TApplication.h"
+
+#include <QMouseEvent>
+#include <QPainter>
+#include <QWheelEvent>
+#include <QWidget>
+
+#include <algorithm>
+#include <cmath>
+
+namespace {
+constexpr double kPi = 3.14159265358979323846;
+}
+
+class ArcDialWidget : public QWidget {
+public:
+    explicit ArcDialWidget(TArcDial& control) : m_control(control) {
+        setFocusPolicy(Qt::NoFocus);
+        setCursor(Qt::PointingHandCursor);
+    }
+
+protected:
+    void mousePressEvent(QMouseEvent* event) override {
+        if (event->button() == Qt::LeftButton) {
+            m_control.PointerPressed();
+        }
+    }
+    // Qt keeps sending moves to the pressed widget wherever the pointer goes, so the drag follows it
+    // anywhere on the screen.
+    void mouseMoveEvent(QMouseEvent* event) override {
+        if (event->buttons() & Qt::LeftButton) {
+            const QPointF offset = event->position() - QPointF(width() / 2.0, height() / 2.0);
+            m_control.PointerMoved(offset.x(), offset.y());
+        }
+    }
+    void mouseReleaseEvent(QMouseEvent* event) override {
+        if (event->button() == Qt::LeftButton) {
+            m_control.PointerReleased();
+        }
+    }
+    void wheelEvent(QWheelEvent* event) override { event->ignore(); }
+
+    void paintEvent(QPaintEvent*) override {
+        QPainter painter(this);
+        painter.setRenderHint(QPainter::Antialiasing, true);
+        const double radius = std::min(width(), height()) / 2.0 - 3;
+        painter.translate(width() / 2.0, height() / 2.0);
+        painter.rotate(m_control.RotationAngle());
+        const QPalette& pal = palette();
+        painter.setPen(QPen(pal.color(QPalette::Mid), 1));
+        painter.setBrush(pal.color(QPalette::Button));
+        painter.drawEllipse(QPointF(0, 0), radius, radius);
+        painter.rotate(-m_control.Value());
+        painter.setPen(QPen(pal.color(QPalette::Highlight), 2, Qt::SolidLine, Qt::RoundCap));
+        painter.drawLine(QPointF(0, 0), QPointF(radius - 2, 0));
+        painter.setBrush(pal.color(QPalette::Highlight));
+        painter.drawEllipse(QPointF(radius - 5, 0), 2.5, 2.5);
+    }
+
+private:
+    TArcDial& m_control;
+};
+
+TArcDial::TArcDial(TComponent* AOwner) : TControl(AOwner) {
+    SetNativeWidget(new ArcDialWidget(*this));
+    SetSize(50, 50);
+}
+
+double TArcDial::RelativeFromValue(double value) {
+    const double a = (value - 180) / 360;
+    return a - std::ceil(a) + 1;
+}
+
+double TArcDial::ValueTowards(double dx, double dy, double rotationDegrees) {
+    // The pointer's angle on screen with y pointing up, less that of the dial's +x axis, which a
+    // clockwise turn points to -rotationDegrees.
+    const double pointer = std::atan2(-dy, dx) * 180 / kPi;
+    return pointer + rotationDegrees;
+}
+
+void TArcDial::SetValue(double value) {
+    const double relative = RelativeFromValue(value);
+    if (std::fabs(ValueFromRelative(relative) - Value()) <= 0.0001) {
+        return;
+    }
+    m_relative = relative;
+    Repaint();
+    DispatchEvent(OnChange, this);
+}
+
+void TArcDial::PointerPressed() {
+    m_dragging = true;
+    m_valueAtPress = Value();
+}
+
+void TArcDial::PointerMoved(double dx, double dy) {
+    if (m_dragging && (dx != 0 || dy != 0)) {
+        SetValue(ValueTowards(dx, dy, RotationAngle()));
+    }
+}
+
+void TArcDial::PointerReleased() {
+    if (!m_dragging) {
+        return;
+    }
+    m_dragging = false;
+    if (Value() != m_valueAtPress) {
+        DispatchEvent(OnChange, this);
+    }
+}

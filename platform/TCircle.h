@@ -1,0 +1,10 @@
+#pragma once
+
+#include "TShape.h"
+
+// A circle inscribed in its box: the diameter is the smaller side, centred on the other.
+class TCircle : public TShape {
+public:
+    explicit TCircle(TComponent* AOwner) : TShape(AOwner) {}
+    void Paint(QPainter& painter) const override;
+};

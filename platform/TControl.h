@@ -1,0 +1,146 @@
+#pragma once
+
+#include "Geometry.h"
+#include "TComponent.h"
+
+#include <memory>
+#include <vector>
+
+class QPainter;
+class QWidget;
+class SurfaceWidget;
+class TControl;
+
+enum class TAlignLayout { None, MostTop, Top, Left, Right, Bottom, Client };
+
+// A point property of a control. Assignments go through the control so that it can lay out and repaint;
+// assigning the value it already has does nothing, any other value always takes effect.
+class TPosition {
+public:
+    enum class Kind { Position, RotationCenter };
+    TPosition(TControl& control, Kind kind, TPointF initial) : m_control(control), m_kind(kind), m_point(initial) {}
+    TPosition(const TPosition&) = delete;
+    TPosition& operator=(const TPosition&) = delete;
+
+    float X() const { return m_point.X; }
+    float Y() const { return m_point.Y; }
+    TPointF Point() const { return m_point; }
+    void SetX(float x) { SetPoint({x, m_point.Y}); }
+    void SetY(float y) { SetPoint({m_point.X, y}); }
+    void SetPoint(TPointF point);
+
+private:
+    friend class TControl;
+    TControl& m_control;
+    Kind m_kind;
+    TPointF m_point;
+};
+
+// A visual component. Its properties are the single source of truth; Qt only shows them.
+//
+// Two kinds of control share this class. Native controls (buttons, fields, the form, tab pages) are
+// backed by a Qt widget, so focus, editing and accessibility are Qt's. Drawn controls (panels, shapes,
+// labels) have no widget: the nearest native ancestor that is a surface paints them in tree order,
+// later siblings on top, and does not clip them to their parent.
+//
+// Controls parented after their form has loaded are items: they are drawn once into the surface's
+// cached layer. Changing an item afterwards still shows, at the cost of redrawing the layer.
+class TControl : public TComponent {
+public:
+    explicit TControl(TComponent* AOwner);
+    ~TControl() override;
+
+    TControl* Parent() const { return m_parent; }
+    void SetParent(TControl* parent);
+    const std::vector<TControl*>& Controls() const { return m_controls; }
+
+    TPosition Position{*this, TPosition::Kind::Position, {0, 0}};
+    // Fractions of the width and height; the default turns the control about the centre of its box.
+    TPosition RotationCenter{*this, TPosition::Kind::RotationCenter, {0.5f, 0.5f}};
+
+    float Width() const { return m_width; }
+    float Height() const { return m_height; }
+    void SetWidth(float width) { SetSize(width, m_height); }
+    void SetHeight(float height) { SetSize(m_width, height); }
+    void SetSize(float width, float height);
+    void SetBounds(float x, float y, float width, float height);
+
+    // Degrees, clockwise on screen. A change of 0.0001 or less is ignored.
+    float RotationAngle() const { return m_rotationAngle; }
+    void SetRotationAngle(float angle);
+
+    TAlignLayout Align() const { return m_align; }
+    void SetAlign(TAlignLayout align);
+    TBounds Margins() const { return m_margins; }
+    void SetMargins(TBounds margins);
+
+    bool Visible() const { return m_visible; }
+    void SetVisible(bool visible);
+    bool Enabled() const { return m_enabled; }
+    void SetEnabled(bool enabled);
+    bool HitTest() const { return m_hitTest; }
+    void SetHitTest(bool hitTest) { m_hitTest = hitTest; }
+
+    void SetName(const std::string& name) override;
+
+    // Maps this control's own coordinates to those of the widget that shows it: the nearest native
+    // ancestor's for a drawn control and for a native one alike.
+    TTransform LocalToHost() const;
+    TRectF HostBounds() const;
+    bool IsItem() const { return m_isItem; }
+    bool IsNative() const { return m_native != nullptr; }
+    QWidget* NativeWidget() const;
+
+    // Lays the aligned children out again in the current size. Nothing is laid out while the form is
+    // still being built, so aligned controls keep their design order until then.
+    void Realign();
+    // True while the form that holds this control is being built.
+    virtual bool IsLoading() const { return m_parent && m_parent->IsLoading(); }
+
+    // Draws a drawn control in its own coordinates.
+    virtual void Paint(QPainter& painter) const;
+    // The area that Paint may touch, in own coordinates.
+    virtual TRectF PaintRect() const { return TRectF{0, 0, m_width, m_height}.Inflated(1); }
+
+protected:
+    void SetNativeWidget(QWidget* widget);
+    // A surface control (form, tab page) paints the drawn controls below it.
+    virtual SurfaceWidget* Surface() const { return nullptr; }
+    // Asks for a repaint after a change of look that keeps the geometry.
+    void Repaint();
+    virtual void Resized() {}
+    // Runs on a control after a child joined or left it.
+    virtual void ChildrenChanged() {}
+
+private:
+    friend class TPosition;
+    friend class SurfaceWidget;
+    struct NativeHandle;
+
+    void PointChanged(TPosition::Kind kind, TPointF old);
+    void GeometryChanged(const TRectF& oldBounds, bool moved);
+    SurfaceWidget* HostSurface() const;
+    const TControl* NativeAncestor() const;
+    TTransform LocalTransform() const;
+    void UpdateNativeGeometry();
+    void UpdateNativeGeometryBelow();
+    void UpdateNativeVisibility();
+    bool VisibleToHost() const;
+    void AttachToHost();
+    void DetachFromHost();
+
+    TControl* m_parent = nullptr;
+    std::vector<TControl*> m_controls;
+    std::unique_ptr<NativeHandle> m_native;
+    float m_width = 0;
+    float m_height = 0;
+    float m_rotationAngle = 0;
+    TAlignLayout m_align = TAlignLayout::None;
+    TBounds m_margins;
+    bool m_visible = true;
+    bool m_enabled = true;
+    bool m_hitTest = true;
+    bool m_isItem = false;
+    bool m_realigning = false;
+    long m_hostIndex = -1; // its place in the host surface's paint list
+};

@@ -1,0 +1,37 @@
+#pragma once
+
+#include "TControl.h"
+
+#include <string>
+
+// A top-level window. Its client area is the control's box; the window's size drives the layout.
+class TForm : public TControl {
+public:
+    explicit TForm(TComponent* AOwner);
+    ~TForm() override;
+
+    std::string Caption() const;
+    void SetCaption(const std::string& caption);
+    void SetClientSize(float width, float height);
+    void Show();
+    bool IsLoading() const override { return !m_loaded; }
+
+    TNotifyEvent OnCreate;
+    // After every change of the client size once the children are laid out again, and once when the
+    // window is first shown.
+    TNotifyEvent OnResize;
+
+protected:
+    // A derived form calls this at the end of its constructor, once all its components exist: lays
+    // them out, makes every later control an item, and runs OnCreate, then OnResize.
+    void Loaded();
+    SurfaceWidget* Surface() const override { return m_surface; }
+
+private:
+    void WindowResized();
+    void MarkSurfacesLive(TControl* control);
+    void RealignAll(TControl* control);
+
+    SurfaceWidget* m_surface = nullptr;
+    bool m_loaded = false;
+};

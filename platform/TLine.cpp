@@ -1,0 +1,74 @@
+#include "TLine.h"
+
+#include "QtBridge.h"
+
+#include <QPaintDevice>
+#include <QPainter>
+#include <QPolygonF>
+
+#include <cmath>
+
+TLine::Stroke TLine::StrokeFor(float width, float height, float thickness, double scale) {
+    // The box is first shrunk by half the display scale on every side. A box thinner than that keeps a
+    // sliver 0.02 wide about its middle, so the stroke still has a direction.
+    Stroke s;
+    double left = scale / 2;
+    double right = width - scale / 2;
+    if (right - left < 0.01) {
+        left = width / 2.0 - 0.01;
+        right = width / 2.0 + 0.01;
+    }
+    const double top = scale / 2;
+    const double bottom = height - scale / 2;
+    if (bottom - top <= thickness) {
+        // Pulling both ends in by half the thickness would leave nothing.
+        s.IsStub = true;
+        s.StubX = width / 2.0;
+        s.StubY = height / 2.0;
+        return s;
+    }
+    const double dx = right - left;
+    const double dy = bottom - top;
+    const double length = std::hypot(dx, dy);
+    const double pull = thickness / 2.0 / length;
+    s.X1 = left + dx * pull;
+    s.Y1 = top + dy * pull;
+    s.X2 = right - dx * pull;
+    s.Y2 = bottom - dy * pull;
+    return s;
+}
+
+TRectF TLine::PaintRect() const {
+    const float t = StrokeThickness();
+    return TRectF{0, 0, Width(), Height()}.Inflated(t + 1);
+}
+
+void TLine::Paint(QPainter& painter) const {
+    const double scale = painter.device() ? painter.device()->devicePixelRatioF() : 1.0;
+    const Stroke s = StrokeFor(Width(), Height(), StrokeThickness(), scale);
+    const QColor color = ToQtColor(StrokeColor());
+    // Thin strokes stay crisp: a pixel is drawn when its centre lies inside what the pen covers.
+    painter.setRenderHint(QPainter::Antialiasing, false);
+    painter.setPen(Qt::NoPen);
+    painter.setBrush(color);
+    if (s.IsStub) {
+        // A dot one stroke thick, on whole device pixels about the stub's centre.
+        const QPointF centre = painter.transform().map(QPointF(s.StubX, s.StubY)) * scale;
+        const int n = std::max(1, int(std::lround(StrokeThickness() * scale)));
+        const int x = int(std::floor(centre.x() - n / 2.0 + 0.5));
+        const int y = int(std::floor(centre.y() - n / 2.0 + 0.5));
+        painter.save();
+        painter.resetTransform();
+        painter.scale(1 / scale, 1 / scale);
+        painter.fillRect(QRect(x, y, n, n), color);
+        painter.restore();
+        return;
+    }
+    const double length = std::hypot(s.X2 - s.X1, s.Y2 - s.Y1);
+    const double half = StrokeThickness() / 2.0;
+    const double nx = -(s.Y2 - s.Y1) / length * half;
+    const double ny = (s.X2 - s.X1) / length * half;
+    const QPolygonF outline({QPointF(s.X1 + nx, s.Y1 + ny), QPointF(s.X2 + nx, s.Y2 + ny),
+                             QPointF(s.X2 - nx, s.Y2 - ny), QPointF(s.X1 - nx, s.Y1 - ny)});
+    painter.drawPolygon(outline);
+}

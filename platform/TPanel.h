@@ -1,0 +1,10 @@
+#pragma once
+
+#include "TControl.h"
+
+// A plain drawn rectangle that groups other controls.
+class TPanel : public TControl {
+public:
+    explicit TPanel(TComponent* AOwner);
+    void Paint(QPainter& painter) const override;
+};

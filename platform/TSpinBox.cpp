@@ -1,0 +1,143 @@
+#include "TSpinBox.h"
+
+#include "NumberTexts.h"
+#include "QtBridge.h"
+
+#include <QHBoxLayout>
+#include <QLineEdit>
+#include <QToolButton>
+#include <QVBoxLayout>
+#include <QValidator>
+#include <QWidget>
+
+#include <algorithm>
+#include <cmath>
+
+namespace {
+
+// Drops every character that a spin box does not take, whether typed or pasted.
+class SpinBoxCharacters : public QValidator {
+public:
+    using QValidator::QValidator;
+    State validate(QString& input, int& pos) const override {
+        QString kept;
+        int keptPos = 0;
+        for (int i = 0; i < input.size(); ++i) {
+            if (QStringLiteral("0123456789-+").contains(input[i])) {
+                kept.append(input[i]);
+                if (i < pos) {
+                    ++keptPos;
+                }
+            }
+        }
+        if (kept.size() != input.size()) {
+            input = kept;
+            pos = keptPos;
+        }
+        return Acceptable;
+    }
+};
+
+} // namespace
+
+class SpinBoxWidget : public QWidget {
+public:
+    explicit SpinBoxWidget(TSpinBox& control) : m_control(control) {
+        auto* row = new QHBoxLayout(this);
+        row->setContentsMargins(0, 0, 0, 0);
+        row->setSpacing(0);
+        m_edit = new QLineEdit;
+        m_edit->setObjectName(QStringLiteral("edit"));
+        m_edit->setValidator(new SpinBoxCharacters(m_edit));
+        row->addWidget(m_edit, 1);
+        auto* buttons = new QVBoxLayout;
+        buttons->setSpacing(0);
+        m_up = MakeButton(Qt::UpArrow, QStringLiteral("up"), +1);
+        m_down = MakeButton(Qt::DownArrow, QStringLiteral("down"), -1);
+        buttons->addWidget(m_up);
+        buttons->addWidget(m_down);
+        row->addLayout(buttons);
+        setFocusProxy(m_edit);
+        setFocusPolicy(Qt::StrongFocus);
+        QObject::connect(m_edit, &QLineEdit::editingFinished, m_edit, [this] { m_control.Commit(); });
+    }
+
+    QLineEdit* Edit() const { return m_edit; }
+
+private:
+    QToolButton* MakeButton(Qt::ArrowType arrow, const QString& name, int direction) {
+        auto* button = new QToolButton;
+        button->setObjectName(name);
+        button->setArrowType(arrow);
+        button->setFocusPolicy(Qt::NoFocus);
+        button->setAutoRepeat(true);
+        button->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Expanding);
+        button->setFixedWidth(18);
+        QObject::connect(button, &QToolButton::clicked, button, [this, direction] { m_control.Step(direction); });
+        return button;
+    }
+
+    TSpinBox& m_control;
+    QLineEdit* m_edit = nullptr;
+    QToolButton* m_up = nullptr;
+    QToolButton* m_down = nullptr;
+};
+
+TSpinBox::TSpinBox(TComponent* AOwner) : TControl(AOwner) {
+    SetNativeWidget(new SpinBoxWidget(*this));
+    SetSize(100, 22);
+    ShowValue();
+}
+
+std::optional<double> TSpinBox::ReadEntry(const std::string& text) {
+    size_t i = 0;
+    bool negative = false;
+    if (i < text.size() && (text[i] == '+' || text[i] == '-')) {
+        negative = text[i] == '-';
+        ++i;
+    }
+    if (i == text.size()) {
+        return std::nullopt;
+    }
+    double value = 0;
+    for (; i < text.size(); ++i) {
+        if (text[i] < '0' || text[i] > '9') {
+            return std::nullopt;
+        }
+        value = value * 10 + (text[i] - '0');
+    }
+    return negative ? -value : value;
+}
+
+void TSpinBox::SetValue(double value) {
+    m_value = std::clamp(std::round(value), m_min, m_max);
+    ShowValue();
+}
+
+void TSpinBox::SetRange(double min, double max) {
+    m_min = min;
+    m_max = max;
+    SetValue(m_value);
+}
+
+void TSpinBox::ShowValue() {
+    auto* widget = static_cast<SpinBoxWidget*>(NativeWidget());
+    const QString text = ToQt(FloatToStr(m_value));
+    if (widget->Edit()->text() != text) {
+        widget->Edit()->setText(text);
+    }
+}
+
+void TSpinBox::Commit() {
+    const auto* widget = static_cast<SpinBoxWidget*>(NativeWidget());
+    if (const auto entry = ReadEntry(FromQt(widget->Edit()->text()))) {
+        SetValue(*entry);
+    } else {
+        ShowValue();
+    }
+}
+
+void TSpinBox::Step(int direction) {
+    Commit();
+    SetValue(m_value + direction * m_increment);
+}

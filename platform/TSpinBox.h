@@ -1,0 +1,35 @@
+#pragma once
+
+#include "TControl.h"
+
+#include <optional>
+#include <string>
+
+// A whole-number field with up and down buttons. Only "0123456789-+" can be typed or pasted. Typed
+// text takes effect on Enter, on leaving the field or on a step button: it is read as a number, kept
+// within Min..Max and shown again; text that cannot be read keeps the previous Value. Until then Value
+// keeps the previous value.
+class TSpinBox : public TControl {
+public:
+    explicit TSpinBox(TComponent* AOwner);
+
+    double Value() const { return m_value; }
+    void SetValue(double value);
+    double Min() const { return m_min; }
+    double Max() const { return m_max; }
+    void SetRange(double min, double max);
+
+    // The number that an entry reads as, if any: an optional sign and decimal digits.
+    static std::optional<double> ReadEntry(const std::string& text);
+
+private:
+    friend class SpinBoxWidget;
+    void Commit();
+    void Step(int direction);
+    void ShowValue();
+
+    double m_value = 0;
+    double m_min = 0;
+    double m_max = 100;
+    double m_increment = 1;
+};

@@ -1,0 +1,33 @@
+#pragma once
+
+#include "TControl.h"
+
+#include <vector>
+
+class TTabItem;
+
+// Pages with headers along the top; one page shows at a time. The pages fill the area below the
+// headers, with no frame.
+class TTabControl : public TControl {
+public:
+    explicit TTabControl(TComponent* AOwner);
+
+    int TabIndex() const { return m_tabIndex; }
+    void SetTabIndex(int index);
+    float TabHeight() const { return m_tabHeight; }
+    void SetTabHeight(float height);
+
+    std::vector<TTabItem*> Tabs() const;
+    // The header's box, in the tab control's own coordinates.
+    TRectF HeaderRect(int index) const;
+
+protected:
+    void Resized() override { LayoutPages(); }
+    void ChildrenChanged() override { LayoutPages(); }
+
+private:
+    void LayoutPages();
+
+    int m_tabIndex = 0;
+    float m_tabHeight = 26;
+};

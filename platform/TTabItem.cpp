@@ -1,0 +1,24 @@
+#include "TTabItem.h"
+
+#include "SurfaceWidget.h"
+
+TTabItem::TTabItem(TComponent* AOwner) : TControl(AOwner) {
+    m_surface = new SurfaceWidget(*this);
+    SetNativeWidget(m_surface);
+}
+
+void TTabItem::SetText(const std::string& text) {
+    m_text = text;
+    HeaderChanged();
+}
+
+void TTabItem::SetHeaderWidth(float width) {
+    m_headerWidth = width;
+    HeaderChanged();
+}
+
+void TTabItem::HeaderChanged() {
+    if (Parent() && Parent()->NativeWidget()) {
+        Parent()->NativeWidget()->update();
+    }
+}
