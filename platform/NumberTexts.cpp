@@ -4,6 +4,7 @@
 
 #include <array>
 #include <charconv>
+#include <cfloat>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -205,8 +206,17 @@ double StrToFloat(const std::string& text) {
         ThrowNotFloat(text);
     }
     if (error == std::errc::result_out_of_range) {
-        // from_chars leaves the value alone on overflow and underflow; decide which it was.
-        value = c_form.find("e-") != std::string::npos ? 0.0 : HUGE_VAL;
+        // from_chars leaves the value alone when out of range. Below the smallest denormal it is 0.
+        // Above the largest double, the 15-digit text of the largest double itself (which rounds up
+        // past it) still reads as that double; anything larger is no double at all.
+        const long double wide = std::strtold(c_form.c_str(), nullptr);
+        if (wide < 1) {
+            value = 0;
+        } else if (wide <= 1.79769313486232e308L) {
+            value = DBL_MAX;
+        } else {
+            ThrowNotFloat(text);
+        }
     }
     return negative ? -value : value;
 }

@@ -1,0 +1,150 @@
+#include "TestWindow.h"
+
+#include "QtBridge.h"
+#include "TCircle.h"
+#include "TLine.h"
+
+#include <QApplication>
+#include <QCoreApplication>
+#include <QLineEdit>
+#include <QMessageBox>
+#include <QPushButton>
+#include <QTest>
+#include <QTimer>
+#include <QTimerEvent>
+
+void EnsureApplication() {
+    static int argc = 1;
+    static char name[] = "tests";
+    static char* argv[] = {name, nullptr};
+    static TApplication application(argc, argv);
+}
+
+TestWindow::TestWindow() {
+    EnsureApplication();
+    m_form = new TForm1(nullptr);
+    m_form->Show();
+    QWidget* window = Window();
+    window->activateWindow();
+    if (!QTest::qWaitForWindowExposed(window)) {
+        qFatal("the main window was never exposed");
+    }
+}
+
+TestWindow::~TestWindow() { delete m_form; }
+
+QWidget* TestWindow::Window() const { return m_form->NativeWidget(); }
+
+void TestWindow::ClickSwitch() {
+    QWidget* widget = m_form->Switch1->NativeWidget();
+    QTest::mouseClick(widget, Qt::LeftButton, {}, widget->rect().center());
+}
+
+void TestWindow::DragDial(QPointF offset) {
+    QWidget* widget = m_form->ArcDial1->NativeWidget();
+    const QPointF centre(widget->width() / 2.0, widget->height() / 2.0);
+    const QPointF to = centre + offset;
+    const QPointF global = widget->mapToGlobal(to);
+    QTest::mousePress(widget, Qt::LeftButton, {}, centre.toPoint());
+    // A fractional pointer position, delivered as Qt would deliver a real move.
+    QMouseEvent move(QEvent::MouseMove, to, global, Qt::NoButton, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(widget, &move);
+    QMouseEvent release(QEvent::MouseButtonRelease, to, global, Qt::LeftButton, Qt::NoButton, Qt::NoModifier);
+    QApplication::sendEvent(widget, &release);
+}
+
+void TestWindow::Tick(int count) {
+    QTimer* timer = m_form->Timer1->Handle();
+    if (!timer->isActive()) {
+        qFatal("tick asked for while the timer is stopped");
+    }
+    for (int i = 0; i < count; ++i) {
+        QTimerEvent event(timer->timerId());
+        QCoreApplication::sendEvent(timer, &event);
+    }
+}
+
+void TestWindow::ClickButton(TButton* button) {
+    QWidget* widget = button->NativeWidget();
+    QTest::mouseClick(widget, Qt::LeftButton, {}, widget->rect().center());
+}
+
+void TestWindow::TypeSpeed(const QString& keys, bool pressEnter) {
+    auto* edit = m_form->SpinBox2->NativeWidget()->findChild<QLineEdit*>("edit");
+    QTest::mouseClick(edit, Qt::LeftButton, {}, edit->rect().center());
+    edit->selectAll();
+    QTest::keyClicks(edit, keys);
+    if (pressEnter) {
+        QTest::keyClick(edit, Qt::Key_Return);
+    }
+}
+
+void TestWindow::TypeLineNumber(const QString& text) {
+    auto* edit = static_cast<QLineEdit*>(m_form->Edit1->NativeWidget());
+    QTest::mouseClick(edit, Qt::LeftButton, {}, edit->rect().center());
+    edit->selectAll();
+    QTest::keyClicks(edit, text);
+}
+
+QImage TestWindow::Grab() {
+    QWidget* window = Window();
+    return window->grab().toImage();
+}
+
+std::vector<TControl*> TestWindow::ItemsOn(TControl* panel) const {
+    std::vector<TControl*> items;
+    for (TControl* child : panel->Controls()) {
+        if (child->IsItem()) {
+            items.push_back(child);
+        }
+    }
+    return items;
+}
+
+std::vector<std::string> TestWindow::Texts(const std::vector<TControl*>& items) {
+    std::vector<std::string> texts;
+    for (TControl* item : items) {
+        if (auto* label = dynamic_cast<TLabel*>(item)) {
+            texts.push_back(label->Text());
+        }
+    }
+    return texts;
+}
+
+QPointF ClientPosition(const TControl* control) {
+    double x = 0;
+    double y = 0;
+    control->LocalToHost().Map(0, 0, x, y);
+    const TControl* host = control->Parent();
+    while (host && !host->IsNative()) {
+        host = host->Parent();
+    }
+    QWidget* widget = control->IsNative() ? control->NativeWidget()->parentWidget() : host->NativeWidget();
+    return QPointF(x, y) + QPointF(widget->mapTo(widget->window(), QPoint(0, 0)));
+}
+
+ErrorBoxSeen AnswerErrorBox(const std::function<void()>& action) {
+    ErrorBoxSeen seen;
+    QTimer poll;
+    poll.setInterval(10);
+    QObject::connect(&poll, &QTimer::timeout, [&] {
+        auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+        if (!box) {
+            return;
+        }
+        seen.shown = true;
+        seen.title = box->windowTitle();
+        seen.text = box->text();
+        seen.criticalIcon = box->icon() == QMessageBox::Critical;
+        QAbstractButton* ok = box->button(QMessageBox::Ok);
+        if (ok && box->buttons().size() == 1) {
+            QTest::mouseClick(ok, Qt::LeftButton);
+        } else {
+            box->reject();
+        }
+    });
+    poll.start();
+    action();
+    poll.stop();
+    return seen;
+}

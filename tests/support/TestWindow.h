@@ -1,0 +1,77 @@
+#pragma once
+
+// Drives the real main window through Qt events, for the in-process window tests.
+
+#include "Survey.h"
+#include "TApplication.h"
+#include "TArcDial.h"
+#include "TButton.h"
+#include "TControl.h"
+#include "TEdit.h"
+#include "TEllipse.h"
+#include "TLabel.h"
+#include "TListBox.h"
+#include "TPanel.h"
+#include "TSpinBox.h"
+#include "TSwitch.h"
+#include "TTabControl.h"
+#include "TTabItem.h"
+#include "TTimer.h"
+#include "Unit1.h"
+
+#include <QImage>
+#include <QPoint>
+#include <QString>
+#include <QWidget>
+
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+// The application object for a test process; QTest's own QApplication runs underneath.
+void EnsureApplication();
+
+// A fresh main window, shown and exposed, freed at the end of the test.
+class TestWindow {
+public:
+    TestWindow();
+    ~TestWindow();
+
+    TForm1& Form() { return *m_form; }
+    Survey& S() { return m_form->Exercise(); }
+    QWidget* Window() const;
+
+    // The switch, clicked in its middle.
+    void ClickSwitch();
+    // Drags the dial from its centre to the pointer offset (dx right, dy down) and releases.
+    void DragDial(QPointF offset);
+    // Delivers one tick through the timer's own event; the timer must be running.
+    void Tick(int count = 1);
+    void ClickButton(TButton* button);
+    // Clicks into the speed box, replaces its text by typing, then presses Enter.
+    void TypeSpeed(const QString& keys, bool pressEnter);
+    void TypeLineNumber(const QString& text);
+
+    // The window's client area as the screen shows it.
+    QImage Grab();
+
+    std::vector<TControl*> ItemsOn(TControl* panel) const;
+    static std::vector<std::string> Texts(const std::vector<TControl*>& items);
+
+private:
+    TForm1* m_form = nullptr;
+};
+
+// Where a control's box corner lies in the window's client area.
+QPointF ClientPosition(const TControl* control);
+
+struct ErrorBoxSeen {
+    bool shown = false;
+    QString title;
+    QString text;
+    bool criticalIcon = false;
+};
+
+// Runs action; when a modal error box opens, records it and presses its OK button.
+ErrorBoxSeen AnswerErrorBox(const std::function<void()>& action);
