@@ -1,0 +1,216 @@
+// Position fixes and survey lines, through the "ОМС" and "Конец галса" buttons.
+
+#include "support/TestWindow.h"
+
+#include "TCircle.h"
+#include "TLine.h"
+
+#include <QTest>
+
+#include <cmath>
+
+namespace {
+
+template <class T> std::vector<T*> ItemsOfKind(TestWindow& w, TControl* panel) {
+    std::vector<T*> found;
+    for (TControl* item : w.ItemsOn(panel)) {
+        if (auto* typed = dynamic_cast<T*>(item)) {
+            found.push_back(typed);
+        }
+    }
+    return found;
+}
+
+// Where the local point (a, b) of a line shows on its panel.
+QPointF OnPanel(const TLine* line, double a, double b) {
+    const double t = line->RotationAngle() * 3.14159265358979323846 / 180;
+    return QPointF(line->Position.X() + a * std::cos(t) - b * std::sin(t),
+                   line->Position.Y() + a * std::sin(t) + b * std::cos(t));
+}
+
+} // namespace
+
+class FixesTest : public QObject {
+    Q_OBJECT
+
+private slots:
+    void firstFixAtTheStartPosition() {
+        TestWindow w;
+        TForm1& f = w.Form();
+        w.ClickButton(f.Button1);
+
+        const auto marks = ItemsOfKind<TCircle>(w, f.Panel2);
+        QCOMPARE(marks.size(), size_t(1));
+        QCOMPARE(marks[0]->Position.Point(), (TPointF{108.5f, 392.5f}));
+        QCOMPARE(marks[0]->Width(), 20.0f);
+        QCOMPARE(marks[0]->Height(), 20.0f);
+        QCOMPARE(w.S().X, 118.5);
+        QCOMPARE(w.S().Y, 402.5);
+
+        const auto labels = ItemsOfKind<TLabel>(w, f.Panel2);
+        QCOMPARE(labels.size(), size_t(2));
+        QCOMPARE(labels[0]->Text(), std::string("1"));
+        QCOMPARE(labels[0]->Position.Point(), (TPointF{128.5f, 402.5f}));
+        QCOMPARE(labels[1]->Text(), std::string("г= 1"));
+        QCOMPARE(labels[1]->Position.Point(), (TPointF{118.5f, 417.5f}));
+        QCOMPARE(labels[0]->Width(), 120.0f);
+        QCOMPARE(labels[0]->Height(), 17.0f);
+
+        const auto depths = ItemsOfKind<TLabel>(w, f.Panel5);
+        QCOMPARE(depths.size(), size_t(1));
+        QCOMPARE(depths[0]->Position.Point(), (TPointF{6, 260}));
+        QCOMPARE(w.S().x0, 6.0);
+        QCOMPARE(w.S().y0, 260.0);
+
+        QCOMPARE(f.ListBox1->Items()[0], std::string("118.5"));
+        QCOMPARE(f.ListBox2->Items()[0], std::string("402.5"));
+        QCOMPARE(w.S().n, 2);
+        QVERIFY(w.S().sonar);
+        QVERIFY(ItemsOfKind<TLine>(w, f.Panel2).empty());
+        // Created in order: mark, number, caption; the depth on the tracing.
+        QVERIFY(dynamic_cast<TCircle*>(w.ItemsOn(f.Panel2)[0]) != nullptr);
+    }
+
+    void secondFixDrawsTheTrackBack() {
+        TestWindow w;
+        TForm1& f = w.Form();
+        w.ClickSwitch();
+        w.ClickButton(f.Button1);
+        w.Tick(3);
+        w.ClickButton(f.Button1);
+
+        QCOMPARE(w.S().X, 118.5);
+        QCOMPARE(w.S().Y, 372.5);
+        QCOMPARE(w.S().x1, 118.5);
+        QCOMPARE(w.S().y1, 402.5);
+        const auto labels = ItemsOfKind<TLabel>(w, f.Panel2);
+        QCOMPARE(TestWindow::Texts({labels.begin(), labels.end()}), (std::vector<std::string>{"1", "г= 1", "2"}));
+        QCOMPARE(labels.back()->Position.Point(), (TPointF{128.5f, 372.5f}));
+
+        const auto lines = ItemsOfKind<TLine>(w, f.Panel2);
+        QCOMPARE(lines.size(), size_t(1));
+        const TLine* track = lines[0];
+        QCOMPARE(track->Position.Point(), (TPointF{118.5f, 372.5f}));
+        QCOMPARE(track->RotationCenter.Point(), (TPointF{0, 0}));
+        QCOMPARE(track->RotationAngle(), 0.0f);
+        QCOMPARE(track->Width(), 1.0f);
+        QCOMPARE(track->Height(), 30.0f);
+        QVERIFY(track == w.ItemsOn(f.Panel2).back()); // drawn over the new mark and its number
+        QCOMPARE(f.ListBox1->Items().Count(), 2);
+        QCOMPARE(w.S().n, 3);
+    }
+
+    void endOfLineRestartsNumberingAndRaisesTheLine() {
+        TestWindow w;
+        TForm1& f = w.Form();
+        w.ClickSwitch();
+        w.ClickButton(f.Button1);
+        w.Tick(2);
+        w.ClickButton(f.Button1);
+        w.ClickButton(f.Button2);
+        QCOMPARE(f.Edit1->Text(), std::string("2"));
+        QCOMPARE(w.S().n, 1);
+        QCOMPARE(f.ListBox1->Items().Count(), 0);
+        QCOMPARE(f.ListBox2->Items().Count(), 0);
+        QVERIFY(w.S().sonar);
+        const size_t plotted = w.ItemsOn(f.Panel2).size();
+
+        w.Tick(2);
+        w.ClickButton(f.Button1);
+        const auto all = w.ItemsOn(f.Panel2);
+        const std::vector<TControl*> added(all.begin() + long(plotted), all.end());
+        QCOMPARE(TestWindow::Texts(added), (std::vector<std::string>{"1", "г= 2"}));
+        QCOMPARE(ItemsOfKind<TLine>(w, f.Panel2).size(), size_t(1)); // only the first line's track
+        QCOMPARE(w.S().n, 2);
+    }
+
+    void aBadLineNumberShowsTheErrorAndTheLineStillEnds() {
+        TestWindow w;
+        TForm1& f = w.Form();
+        w.ClickSwitch();
+        w.ClickButton(f.Button1);
+        w.TypeLineNumber("abc");
+        const ErrorBoxSeen seen = AnswerErrorBox([&] { w.ClickButton(f.Button2); });
+        QVERIFY(seen.shown);
+        QCOMPARE(seen.title, QStringLiteral("Error"));
+        QCOMPARE(seen.text, QStringLiteral("'abc' is not a valid integer value."));
+        QCOMPARE(w.S().n, 1);
+        QCOMPARE(f.ListBox1->Items().Count(), 0);
+        QCOMPARE(f.ListBox2->Items().Count(), 0);
+        QCOMPARE(f.Edit1->Text(), std::string("abc"));
+
+        // The program carries on: the vessel moves and the next fix starts a line captioned with the text.
+        w.Tick();
+        QCOMPARE(f.Ellipse1->Position.Y(), 350.0f);
+        const size_t plotted = w.ItemsOn(f.Panel2).size();
+        w.ClickButton(f.Button1);
+        const auto all = w.ItemsOn(f.Panel2);
+        const std::vector<TControl*> added(all.begin() + long(plotted), all.end());
+        QCOMPARE(TestWindow::Texts(added), (std::vector<std::string>{"1", "г= abc"}));
+    }
+
+    void lineNumberIncrement_data() {
+        QTest::addColumn<QString>("typed");
+        QTest::addColumn<QString>("after");
+        QTest::newRow("wraps at the top of the 32-bit range") << "2147483647" << "-2147483648";
+        QTest::newRow("hexadecimal $A is 10") << "$A" << "11";
+        QTest::newRow("leading blanks are allowed") << "  41" << "42";
+        QTest::newRow("negative lines count up") << "-1" << "0";
+    }
+    void lineNumberIncrement() {
+        QFETCH(QString, typed);
+        QFETCH(QString, after);
+        TestWindow w;
+        w.TypeLineNumber(typed);
+        const ErrorBoxSeen seen = AnswerErrorBox([&] { w.ClickButton(w.Form().Button2); });
+        QVERIFY(!seen.shown);
+        QCOMPARE(QString::fromStdString(w.Form().Edit1->Text()), after);
+    }
+
+    void twoFixesWithoutMoving() {
+        TestWindow w;
+        TForm1& f = w.Form();
+        w.ClickButton(f.Button1);
+        w.ClickButton(f.Button1);
+        const auto lines = ItemsOfKind<TLine>(w, f.Panel2);
+        QCOMPARE(lines.size(), size_t(1));
+        QCOMPARE(lines[0]->Height(), 0.0f);
+        QCOMPARE(lines[0]->RotationAngle(), f.Ellipse1->RotationAngle());
+        QCOMPARE(lines[0]->Position.Point(), (TPointF{118.5f, 402.5f}));
+    }
+
+    void twoFixesWithoutMovingWhereTheTextRounds() {
+        TestWindow w;
+        TForm1& f = w.Form();
+        w.ClickSwitch();
+        w.DragDial(QPointF(300, -250));
+        w.Tick(1);
+        w.ClickButton(f.Button1);
+        w.ClickButton(f.Button1);
+        const auto lines = ItemsOfKind<TLine>(w, f.Panel2);
+        QCOMPARE(lines.size(), size_t(1));
+        // Only what the 15-digit text dropped is left between the two centres.
+        QVERIFY(lines[0]->Height() < 1e-10f);
+    }
+
+    void trackJoinsTheFixesAfterAChangeOfCourse() {
+        TestWindow w;
+        TForm1& f = w.Form();
+        w.ClickSwitch();
+        w.ClickButton(f.Button1);
+        w.Tick(3);
+        w.DragDial(QPointF(300, 0)); // course 90
+        w.Tick(3);
+        w.ClickButton(f.Button1);
+        const TLine* track = ItemsOfKind<TLine>(w, f.Panel2).back();
+        QCOMPARE(track->Position.Point(), (TPointF{148.5f, 372.5f}));
+        // The previous fix is 30 left and 30 down: bearing 45, length 30 * sqrt(2).
+        QVERIFY(std::fabs(track->RotationAngle() - 45.0f) < 1e-4f);
+        QVERIFY(std::fabs(track->Height() - 30 * std::sqrt(2.0f)) < 1e-4f);
+        const QPointF end = OnPanel(track, 0.5, track->Height());
+        QVERIFY(std::hypot(end.x() - 118.5, end.y() - 402.5) < 0.51);
+    }
+};
+
+QTEST_MAIN(FixesTest)
+#include "FixesTest.moc"
