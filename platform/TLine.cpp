@@ -1,6 +1,7 @@
 #include "TLine.h"
 
 #include "QtBridge.h"
+#include "ShapePainting.h"
 
 #include <QPaintDevice>
 #include <QPainter>
@@ -48,9 +49,6 @@ void TLine::Paint(QPainter& painter) const {
     const Stroke s = StrokeFor(Width(), Height(), StrokeThickness(), scale);
     const QColor color = ToQtColor(StrokeColor());
     // Thin strokes stay crisp: a pixel is drawn when its centre lies inside what the pen covers.
-    painter.setRenderHint(QPainter::Antialiasing, false);
-    painter.setPen(Qt::NoPen);
-    painter.setBrush(color);
     if (s.IsStub) {
         // A dot one stroke thick, on whole device pixels about the stub's centre.
         const QPointF centre = painter.transform().map(QPointF(s.StubX, s.StubY)) * scale;
@@ -70,5 +68,17 @@ void TLine::Paint(QPainter& painter) const {
     const double ny = (s.X2 - s.X1) / length * half;
     const QPolygonF outline({QPointF(s.X1 + nx, s.Y1 + ny), QPointF(s.X2 + nx, s.Y2 + ny),
                              QPointF(s.X2 - nx, s.Y2 - ny), QPointF(s.X1 - nx, s.Y1 - ny)});
-    painter.drawPolygon(outline);
+    // A fix centre lies on a half unit, which puts the centre line of a vertical track on the border
+    // between two pixel columns; its slight slant would then hop it from one column to the other half
+    // way down. Moving the stroke across itself by less than half a pixel, so that its middle sits where
+    // a stroke of its width covers whole pixels, keeps it one straight band; a stroke already there
+    // does not move.
+    const QTransform toDevice = painter.transform() * QTransform::fromScale(scale, scale);
+    const QPointF middle = toDevice.map(QPointF((s.X1 + s.X2) / 2, (s.Y1 + s.Y2) / 2));
+    const QPointF along = toDevice.map(QPointF(s.X2, s.Y2)) - toDevice.map(QPointF(s.X1, s.Y1));
+    const bool evenWidth = std::lround(StrokeThickness() * scale) % 2 == 0;
+    const auto snapped = [evenWidth](double v) { return evenWidth ? std::round(v) : std::floor(v) + 0.5; };
+    const QPointF snap = std::fabs(along.x()) < std::fabs(along.y()) ? QPointF(snapped(middle.x()) - middle.x(), 0)
+                                                                     : QPointF(0, snapped(middle.y()) - middle.y());
+    FillByPixelCentres(painter, toDevice.map(outline).translated(snap), color);
 }

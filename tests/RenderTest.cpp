@@ -1,0 +1,221 @@
+// What the chart and the tracing put on screen, pixel by pixel. Runs at a display scale of 1 and,
+// as a second test, of 2 (QT_SCALE_FACTOR=2): expectations are in device pixels from the track
+// stroke's geometry.
+
+#include "support/TestWindow.h"
+
+#include "SurfaceWidget.h"
+#include "TLine.h"
+
+#include <QTest>
+
+#include <climits>
+#include <cmath>
+#include <set>
+
+namespace {
+
+bool Dark(const QImage& image, int x, int y) { return qGray(image.pixel(x, y)) < 96; }
+
+// The dark pixels of an image inside a box, in device pixels.
+std::set<std::pair<int, int>> DarkIn(const QImage& image, QRect box) {
+    std::set<std::pair<int, int>> dark;
+    box = box.intersected(image.rect());
+    for (int y = box.top(); y <= box.bottom(); ++y) {
+        for (int x = box.left(); x <= box.right(); ++x) {
+            if (Dark(image, x, y)) {
+                dark.insert({x, y});
+            }
+        }
+    }
+    return dark;
+}
+
+std::set<std::pair<int, int>> Block(int left, int top, int right, int bottom) {
+    std::set<std::pair<int, int>> pixels;
+    for (int y = top; y <= bottom; ++y) {
+        for (int x = left; x <= right; ++x) {
+            pixels.insert({x, y});
+        }
+    }
+    return pixels;
+}
+
+TLine* AddLine(TControl* panel, float x, float y, float rotation, float height) {
+    auto* line = new TLine(panel);
+    line->SetParent(panel);
+    line->RotationCenter.SetPoint({0, 0});
+    line->Position.SetPoint({x, y});
+    line->SetRotationAngle(rotation);
+    line->SetWidth(1);
+    line->SetHeight(height);
+    return line;
+}
+
+QString Describe(const std::set<std::pair<int, int>>& pixels) {
+    if (pixels.empty()) {
+        return QStringLiteral("none");
+    }
+    int l = INT_MAX, t = INT_MAX, r = INT_MIN, b = INT_MIN;
+    for (const auto& [x, y] : pixels) {
+        l = std::min(l, x), t = std::min(t, y), r = std::max(r, x), b = std::max(b, y);
+    }
+    return QStringLiteral("%1 pixels in x %2..%3, y %4..%5").arg(pixels.size()).arg(l).arg(r).arg(t).arg(b);
+}
+
+QImage GrabPage(TControl* tab) { return tab->NativeWidget()->grab().toImage(); }
+
+} // namespace
+
+class RenderTest : public QObject {
+    Q_OBJECT
+
+private slots:
+    void trackStrokeLandsOnThePixelsOfItsGeometry_data() {
+        QTest::addColumn<float>("rotation");
+        QTest::addColumn<float>("height");
+        QTest::newRow("rotation 0 runs down") << 0.0f << 30.0f;
+        QTest::newRow("rotation 90 runs left") << 90.0f << 30.0f;
+        QTest::newRow("rotation 180 runs up") << 180.0f << 30.0f;
+        QTest::newRow("rotation 270 runs right") << 270.0f << 30.0f;
+        QTest::newRow("height 2 is a dot") << 0.0f << 2.0f;
+        QTest::newRow("height 0 is a dot") << 0.0f << 0.0f;
+        QTest::newRow("height 0 turned by 90 is a dot") << 90.0f << 0.0f;
+    }
+    void trackStrokeLandsOnThePixelsOfItsGeometry() {
+        QFETCH(float, rotation);
+        QFETCH(float, height);
+        TestWindow w;
+        TForm1& f = w.Form();
+        const int px = 50;
+        const int py = 50;
+        AddLine(f.Panel2, px, py, rotation, height);
+        const QImage image = GrabPage(f.TabItem1);
+        const int s = int(std::lround(image.devicePixelRatio()));
+        QVERIFY(s == 1 || s == 2);
+
+        // The box is shrunk by s/2 and each end pulled in by half the 1-unit thickness, so the stroke
+        // covers s/2 + 0.5 .. h - s/2 - 0.5 along the line and one unit across it, at local x 0.5.
+        const double from = (s / 2.0 + 0.5) * s;
+        const double to = (height - s / 2.0 - 0.5) * s;
+        std::set<std::pair<int, int>> expected;
+        const int bx = px * s;
+        const int by = py * s;
+        const bool stub = height - s <= 1;
+        if (stub) {
+            // A dot one unit wide about local (0.5, h / 2).
+            const double t = rotation * 3.14159265358979323846 / 180;
+            const double cx = (px + 0.5 * std::cos(t) - height / 2 * std::sin(t)) * s;
+            const double cy = (py + 0.5 * std::sin(t) + height / 2 * std::cos(t)) * s;
+            const int x = int(std::floor(cx - s / 2.0 + 0.5));
+            const int y = int(std::floor(cy - s / 2.0 + 0.5));
+            expected = Block(x, y, x + s - 1, y + s - 1);
+        } else {
+            // Pixels whose centres lie inside the covered band.
+            const int first = int(std::ceil(from - 0.5));
+            const int last = int(std::floor(to - 0.5));
+            if (rotation == 0) {
+                expected = Block(bx, by + first, bx + s - 1, by + last);
+            } else if (rotation == 90) {
+                expected = Block(bx - last - 1, by, bx - first - 1, by + s - 1);
+            } else if (rotation == 180) {
+                expected = Block(bx - s, by - last - 1, bx - 1, by - first - 1);
+            } else {
+                expected = Block(bx + first, by - s, bx + last, by - 1);
+            }
+        }
+        const QRect around((px - 40) * s, (py - 40) * s, 80 * s, 80 * s);
+        const auto dark = DarkIn(image, around);
+        QVERIFY2(dark == expected, qPrintable(Describe(dark) + " expected " + Describe(expected)));
+    }
+
+    void itemsAreDrawnOverTheMarker() {
+        TestWindow w;
+        TForm1& f = w.Form();
+        // A vertical track straight through the marker's centre column.
+        AddLine(f.Panel2, 108, 380, 0, 40);
+        const QImage image = GrabPage(f.TabItem1);
+        const int s = int(std::lround(image.devicePixelRatio()));
+        QVERIFY(Dark(image, 108 * s, 400 * s));
+        QCOMPARE(QColor(image.pixel(104 * s, 400 * s)), QColor(0xE0, 0xE0, 0xE0));
+    }
+
+    void aDepthLabelMayOverhangTheTracing() {
+        TestWindow w;
+        TForm1& f = w.Form();
+        auto* label = new TLabel(f.Panel5);
+        label->SetParent(f.Panel5);
+        label->Position.SetPoint({300, 100});
+        label->SetText("8888888888");
+        QTest::mouseClick(f.TabControl1->NativeWidget(), Qt::LeftButton, {}, QPoint(100, 13));
+        const QImage image = GrabPage(f.TabItem2);
+        const int s = int(std::lround(image.devicePixelRatio()));
+        // The tracing ends at page x 425; the text goes on past it.
+        QVERIFY(!DarkIn(image, QRect(430 * s, 200 * s, 60 * s, 17 * s)).empty());
+        QVERIFY(!DarkIn(image, QRect(400 * s, 200 * s, 25 * s, 17 * s)).empty());
+    }
+
+    void theTabClipsTheMarkerAndTheChart() {
+        TestWindow w;
+        TForm1& f = w.Form();
+        w.ClickSwitch();
+        w.Tick(38); // the marker's box now spans chart y -20 .. 45
+        QCOMPARE(f.Ellipse1->Position.Y(), -20.0f);
+        const QImage window = w.Grab();
+        const int s = int(std::lround(window.devicePixelRatio()));
+        // The tab headers above the content (client y 89..115) keep their own look; the marker shows
+        // only below the content's top edge at y 115.
+        QCOMPARE(QColor(window.pixel(108 * s, 140 * s)), QColor(0xE0, 0xE0, 0xE0));
+        for (int y = 90; y < 114; ++y) {
+            QVERIFY2(QColor(window.pixel(108 * s, y * s)) != QColor(0xE0, 0xE0, 0xE0), qPrintable(QString::number(y)));
+        }
+        // Nothing but the page is drawn outside it.
+        QVERIFY(DarkIn(GrabPage(f.TabItem1), QRect(0, 0, 1, 1)).empty());
+    }
+
+    void trackAfterATurnReachesThePreviousFixOnScreen() {
+        TestWindow w;
+        TForm1& f = w.Form();
+        w.ClickSwitch();
+        w.ClickButton(f.Button1);
+        w.Tick(3);
+        w.DragDial(QPointF(300, 0));
+        w.Tick(3);
+        w.ClickButton(f.Button1);
+        const QImage image = GrabPage(f.TabItem1);
+        const int s = int(std::lround(image.devicePixelRatio()));
+        // The stroke runs half a unit beside the line between the centres and stops a unit short of the
+        // previous one, (118.5, 402.5); after a turn of the vessel it still reaches there, where the
+        // back-bearing of the new course would have run 30 units to the left instead. The fix mark's own
+        // outline lies 9.5 units out, so the dark pixels nearest to its centre are the track's.
+        double nearest = 1e9;
+        for (const auto& [x, y] : DarkIn(image, QRect(100 * s, 385 * s, 30 * s, 30 * s))) {
+            nearest = std::min(nearest, std::hypot((x + 0.5) / s - 118.5, (y + 0.5) / s - 402.5));
+        }
+        QVERIFY2(nearest < 2.5, qPrintable(QString::number(nearest)));
+        QVERIFY(!DarkIn(image, QRect(133 * s, 387 * s, 2 * s, 2 * s)).empty());
+    }
+
+    void newItemsAppearWithoutRedrawingTheOldOnes() {
+        TestWindow w;
+        TForm1& f = w.Form();
+        auto* surface = f.TabItem1->NativeWidget();
+        w.ClickSwitch();
+        for (int i = 0; i < 5; ++i) {
+            w.ClickButton(f.Button1);
+            w.Tick();
+        }
+        surface->repaint();
+        const auto layered = static_cast<SurfaceWidget*>(surface)->LayeredItemCount();
+        QCOMPARE(layered, w.ItemsOn(f.Panel2).size());
+        // Growing the window exposes new ground; what was drawn stays right.
+        w.Window()->resize(700, 700);
+        QTRY_COMPARE(surface->width(), 700);
+        const QImage image = GrabPage(f.TabItem1);
+        const int s = int(std::lround(image.devicePixelRatio()));
+        QVERIFY(!DarkIn(image, QRect(118 * s, 380 * s, 2 * s, 1)).empty()); // the track down from fix 4
+    }
+};
+
+QTEST_MAIN(RenderTest)
+#include "RenderTest.moc"
