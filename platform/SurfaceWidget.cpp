@@ -7,6 +7,8 @@
 #include <QPainter>
 #include <QRegion>
 
+#include <algorithm>
+
 namespace {
 
 // Past this many separate rectangles between two paints, one repaint of the whole widget is cheaper
@@ -100,10 +102,11 @@ void SurfaceWidget::RebuildList() {
     InvalidateLayer();
 }
 
-void SurfaceWidget::DrawItem(QPainter& painter, const TControl* item) const {
+void SurfaceWidget::DrawItem(QPainter& painter, const TControl* item) {
     if (!item->VisibleToHost()) {
         return;
     }
+    ++m_itemDraws;
     painter.save();
     painter.setTransform(ToQt(item->LocalToHost()));
     item->Paint(painter);
@@ -133,12 +136,14 @@ void SurfaceWidget::PrepareLayer() {
         QPainter painter(&grown);
         painter.drawImage(QPointF(0, 0), m_layer);
         const QRegion exposed = QRegion(QRect(QPoint(0, 0), needed)) - QRegion(QRect(QPoint(0, 0), m_layerLogicalSize));
-        const QRect exposedBox = exposed.boundingRect();
-        const TRectF box{float(exposedBox.left()), float(exposedBox.top()), float(exposedBox.right() + 1),
-                         float(exposedBox.bottom() + 1)};
+        std::vector<TRectF> strips;
+        for (const QRect& r : exposed) {
+            strips.push_back({float(r.left()), float(r.top()), float(r.right() + 1), float(r.bottom() + 1)});
+        }
         painter.setClipRegion(exposed);
         for (size_t i = 0; i < m_layerCount; ++i) {
-            if (m_layerBounds[i].IntersectsWith(box)) {
+            const TRectF& bounds = m_layerBounds[i];
+            if (std::any_of(strips.begin(), strips.end(), [&](const TRectF& r) { return bounds.IntersectsWith(r); })) {
                 DrawItem(painter, m_paintList[m_layerBegin + i]);
             }
         }
@@ -166,8 +171,11 @@ void SurfaceWidget::paintEvent(QPaintEvent* event) {
     const TRectF dirtyF{float(dirty.left()), float(dirty.top()), float(dirty.right() + 1), float(dirty.bottom() + 1)};
     for (size_t i = 0; i < m_layerBegin; ++i) {
         const TControl* control = m_paintList[i];
-        if (control->HostBounds().IntersectsWith(dirtyF)) {
-            DrawItem(painter, control);
+        if (control->VisibleToHost() && control->HostBounds().IntersectsWith(dirtyF)) {
+            painter.save();
+            painter.setTransform(ToQt(control->LocalToHost()));
+            control->Paint(painter);
+            painter.restore();
         }
     }
     const qreal dpr = m_layerDpr;

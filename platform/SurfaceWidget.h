@@ -34,8 +34,10 @@ public:
     // Runs after every change of this widget's size (the form uses it to lay out and fire OnResize).
     std::function<void()> OnResized;
 
-    // For benchmarks and tests: how many items the cached layer holds.
+    // For benchmarks and tests: how many items the cached layer holds, and how many times any item was
+    // drawn into it so far.
     size_t LayeredItemCount() const { return m_layerCount; }
+    size_t ItemDrawCount() const { return m_itemDraws; }
 
 protected:
     void paintEvent(QPaintEvent* event) override;
@@ -46,7 +48,7 @@ private:
     void CollectDrawn(TControl* parent);
     void InvalidateLayer();
     void PrepareLayer();
-    void DrawItem(QPainter& painter, const TControl* item) const;
+    void DrawItem(QPainter& painter, const TControl* item);
     void Damage(const TRectF& bounds);
     bool IsLastInTreeOrder(const TControl* control) const;
 
@@ -64,5 +66,6 @@ private:
     QSize m_layerLogicalSize;
     qreal m_layerDpr = 0;
 
+    size_t m_itemDraws = 0;
     int m_damageCount = 0; // rectangles handed to update() since the last paint
 };

@@ -196,21 +196,38 @@ private slots:
         QVERIFY(!DarkIn(image, QRect(133 * s, 387 * s, 2 * s, 2 * s)).empty());
     }
 
-    void newItemsAppearWithoutRedrawingTheOldOnes() {
+    void eachItemIsDrawnOnceAndTheMarkerMovesOverTheCache() {
         TestWindow w;
         TForm1& f = w.Form();
-        auto* surface = f.TabItem1->NativeWidget();
+        auto* surface = static_cast<SurfaceWidget*>(f.TabItem1->NativeWidget());
         w.ClickSwitch();
         for (int i = 0; i < 5; ++i) {
             w.ClickButton(f.Button1);
             w.Tick();
         }
         surface->repaint();
-        const auto layered = static_cast<SurfaceWidget*>(surface)->LayeredItemCount();
-        QCOMPARE(layered, w.ItemsOn(f.Panel2).size());
-        // Growing the window exposes new ground; what was drawn stays right.
+        const size_t items = w.ItemsOn(f.Panel2).size();
+        QCOMPARE(surface->LayeredItemCount(), items);
+        QCOMPARE(surface->ItemDrawCount(), items);
+
+        // Ticks move the marker and repaint around it; no item is drawn again.
+        w.Tick(3);
+        surface->repaint();
+        QCOMPARE(surface->ItemDrawCount(), items);
+
+        // A new fix draws just its own items.
+        w.ClickButton(f.Button1);
+        surface->repaint();
+        const size_t added = w.ItemsOn(f.Panel2).size() - items;
+        QCOMPARE(added, size_t(3)); // mark, number, track
+        QCOMPARE(surface->ItemDrawCount(), items + added);
+
+        // Growing the window draws only the items that reach into the new ground.
+        const size_t before = surface->ItemDrawCount();
         w.Window()->resize(700, 700);
         QTRY_COMPARE(surface->width(), 700);
+        surface->repaint();
+        QVERIFY2(surface->ItemDrawCount() - before <= 2, qPrintable(QString::number(surface->ItemDrawCount() - before))); // the caption "г= 1" reaches below y 415
         const QImage image = GrabPage(f.TabItem1);
         const int s = int(std::lround(image.devicePixelRatio()));
         QVERIFY(!DarkIn(image, QRect(118 * s, 380 * s, 2 * s, 1)).empty()); // the track down from fix 4

@@ -1,0 +1,65 @@
+#!/usr/bin/env bash
+# Shared steps for the end-to-end tests: the built trainer on its own Xvfb display, driven with
+# xdotool and read back from screenshots. Coordinates are the window's client coordinates.
+set -euo pipefail
+
+BINARY=${1:?usage: $0 path/to/lovremina output-dir}
+OUT=${2:?usage: $0 path/to/lovremina output-dir}
+mkdir -p "$OUT"
+
+fail() { echo "FAIL: $*" >&2; exit 1; }
+
+start_trainer() {
+    local fdfile
+    fdfile=$(mktemp)
+    Xvfb -displayfd 3 -screen 0 1024x768x24 -nolisten tcp 3>"$fdfile" 2>/dev/null &
+    XVFB_PID=$!
+    for _ in $(seq 100); do [ -s "$fdfile" ] && break; sleep 0.05; done
+    [ -s "$fdfile" ] || fail "Xvfb did not start"
+    export DISPLAY=":$(cat "$fdfile")"
+    rm -f "$fdfile"
+    LC_ALL=C.UTF-8 QT_QPA_PLATFORM=xcb "$BINARY" >"$OUT/trainer.log" 2>&1 &
+    APP_PID=$!
+    trap 'kill $APP_PID $XVFB_PID 2>/dev/null || true' EXIT
+    WINDOW=""
+    for _ in $(seq 200); do
+        WINDOW=$(xdotool search --name '^Ловремина$' 2>/dev/null | head -n1 || true)
+        [ -n "$WINDOW" ] && break
+        sleep 0.05
+    done
+    [ -n "$WINDOW" ] || fail "no window titled Ловремина"
+    eval "$(xdotool getwindowgeometry --shell "$WINDOW")"
+    WIN_X=$X
+    WIN_Y=$Y
+    WIN_W=$WIDTH
+    WIN_H=$HEIGHT
+    sleep 0.5
+}
+
+# shot NAME: the window's client area as a PNG.
+shot() {
+    import -window root -crop "${WIN_W}x${WIN_H}+${WIN_X}+${WIN_Y}" +repage "$OUT/$1.png"
+}
+
+# pixel NAME X Y: the colour at a client point as rrggbb.
+pixel() {
+    convert "$OUT/$1.png" -format '%[hex:p{'"$2"','"$3"'}]' info: | cut -c1-6 | tr 'A-F' 'a-f'
+}
+
+# dark_count NAME X Y W H: how many pixels of a box are dark (text, outlines, strokes).
+dark_count() {
+    convert "$OUT/$1.png" -crop "${4}x${5}+${2}+${3}" +repage -colorspace Gray -threshold 40% -negate \
+        -format '%[fx:int(mean*w*h+0.5)]' info:
+}
+
+click() {
+    xdotool mousemove --sync $((WIN_X + $1)) $((WIN_Y + $2)) click 1
+}
+
+# marker_top NAME: the client y of the marker's top outline in the marker's middle column, or -1.
+marker_top() {
+    local top
+    top=$(convert "$OUT/$1.png" -crop "1x$((WIN_H - 115))+108+115" +repage -colorspace Gray -depth 8 gray:- |
+        od -An -v -tu1 -w1 | awk '$1 < 100 { print NR - 1 + 115; exit }')
+    echo "${top:--1}"
+}
