@@ -8,7 +8,15 @@ using Extended = long double;
 
 inline constexpr Extended kPiOver180 = 3.14159265358979323846264338327950288L / 180.0L;
 
-inline Extended ExtSin(Extended x) { return std::sin(x); }
-inline Extended ExtCos(Extended x) { return std::cos(x); }
-inline Extended ExtHypot(Extended x, Extended y) { return std::hypot(x, y); }
-inline Extended ExtSqrt(Extended x) { return std::sqrt(x); }
+inline Extended ExtSin(Extended x) {
+    return std::sin(x);
+}
+inline Extended ExtCos(Extended x) {
+    return std::cos(x);
+}
+inline Extended ExtHypot(Extended x, Extended y) {
+    return std::hypot(x, y);
+}
+inline Extended ExtSqrt(Extended x) {
+    return std::sqrt(x);
+}

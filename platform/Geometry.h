@@ -32,7 +32,8 @@ struct TRectF {
         if (r.IsEmpty()) {
             return *this;
         }
-        return {std::min(Left, r.Left), std::min(Top, r.Top), std::max(Right, r.Right), std::max(Bottom, r.Bottom)};
+        return {std::min(Left, r.Left), std::min(Top, r.Top), std::max(Right, r.Right),
+                std::max(Bottom, r.Bottom)};
     }
     friend bool operator==(const TRectF&, const TRectF&) = default;
 };
@@ -62,12 +63,9 @@ struct TTransform {
 
     // Applies `inner` first, then this.
     TTransform operator*(const TTransform& inner) const {
-        return {m11 * inner.m11 + m21 * inner.m12,
-                m12 * inner.m11 + m22 * inner.m12,
-                m11 * inner.m21 + m21 * inner.m22,
-                m12 * inner.m21 + m22 * inner.m22,
-                m11 * inner.dx + m21 * inner.dy + dx,
-                m12 * inner.dx + m22 * inner.dy + dy};
+        return {m11 * inner.m11 + m21 * inner.m12,    m12 * inner.m11 + m22 * inner.m12,
+                m11 * inner.m21 + m21 * inner.m22,    m12 * inner.m21 + m22 * inner.m22,
+                m11 * inner.dx + m21 * inner.dy + dx, m12 * inner.dx + m22 * inner.dy + dy};
     }
 
     void Map(double x, double y, double& outX, double& outY) const {

@@ -3,8 +3,8 @@
 #include "Exception.h"
 
 #include <array>
-#include <charconv>
 #include <cfloat>
+#include <charconv>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -90,7 +90,9 @@ int HexDigit(char c) {
     return -1;
 }
 
-bool IsDigit(char c) { return c >= '0' && c <= '9'; }
+bool IsDigit(char c) {
+    return c >= '0' && c <= '9';
+}
 
 bool EqualsIgnoringCase(std::string_view a, std::string_view b) {
     if (a.size() != b.size()) {
@@ -107,7 +109,9 @@ bool EqualsIgnoringCase(std::string_view a, std::string_view b) {
 
 } // namespace
 
-const std::string& DecimalSeparator() { return g_decimalSeparator; }
+const std::string& DecimalSeparator() {
+    return g_decimalSeparator;
+}
 
 void SetDecimalSeparator(const std::string& separator) {
     g_decimalSeparator = separator.empty() ? std::string(".") : separator;
@@ -234,7 +238,9 @@ std::string FloatToFixedStr(double value) {
     return buffer.data();
 }
 
-std::string IntToStr(std::int32_t value) { return std::to_string(value); }
+std::string IntToStr(std::int32_t value) {
+    return std::to_string(value);
+}
 
 std::int32_t StrToInt(const std::string& text) {
     size_t i = 0;
@@ -284,6 +290,7 @@ std::int32_t StrToInt(const std::string& text) {
             ThrowNotInteger(text);
         }
     }
-    const std::uint32_t bits = negative ? 0u - static_cast<std::uint32_t>(value) : static_cast<std::uint32_t>(value);
+    const std::uint32_t bits =
+        negative ? 0u - static_cast<std::uint32_t>(value) : static_cast<std::uint32_t>(value);
     return static_cast<std::int32_t>(bits);
 }

@@ -14,9 +14,13 @@
 #include <cstdint>
 #include <string>
 
-inline QTransform ToQt(const TTransform& t) { return QTransform(t.m11, t.m12, t.m21, t.m22, t.dx, t.dy); }
+inline QTransform ToQt(const TTransform& t) {
+    return QTransform(t.m11, t.m12, t.m21, t.m22, t.dx, t.dy);
+}
 
-inline QRectF ToQt(const TRectF& r) { return QRectF(r.Left, r.Top, r.Width(), r.Height()); }
+inline QRectF ToQt(const TRectF& r) {
+    return QRectF(r.Left, r.Top, r.Width(), r.Height());
+}
 
 // The smallest whole-unit rectangle that covers r.
 inline QRect ToQtCovering(const TRectF& r) {
@@ -25,7 +29,13 @@ inline QRect ToQtCovering(const TRectF& r) {
     return QRect(left, top, int(std::ceil(r.Right)) - left, int(std::ceil(r.Bottom)) - top);
 }
 
-inline QColor ToQtColor(std::uint32_t argb) { return QColor::fromRgba(argb); }
+inline QColor ToQtColor(std::uint32_t argb) {
+    return QColor::fromRgba(argb);
+}
 
-inline QString ToQt(const std::string& text) { return QString::fromStdString(text); }
-inline std::string FromQt(const QString& text) { return text.toStdString(); }
+inline QString ToQt(const std::string& text) {
+    return QString::fromStdString(text);
+}
+inline std::string FromQt(const QString& text) {
+    return text.toStdString();
+}

@@ -18,7 +18,9 @@ void Randomize() {
     RandSeed(static_cast<std::uint64_t>(ticks));
 }
 
-void RandSeed(std::uint64_t seed) { Generator().seed(seed); }
+void RandSeed(std::uint64_t seed) {
+    Generator().seed(seed);
+}
 
 int Random(int range) {
     assert(range > 0);

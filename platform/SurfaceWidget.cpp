@@ -135,7 +135,8 @@ void SurfaceWidget::PrepareLayer() {
         grown.fill(Qt::transparent);
         QPainter painter(&grown);
         painter.drawImage(QPointF(0, 0), m_layer);
-        const QRegion exposed = QRegion(QRect(QPoint(0, 0), needed)) - QRegion(QRect(QPoint(0, 0), m_layerLogicalSize));
+        const QRegion exposed =
+            QRegion(QRect(QPoint(0, 0), needed)) - QRegion(QRect(QPoint(0, 0), m_layerLogicalSize));
         std::vector<TRectF> strips;
         for (const QRect& r : exposed) {
             strips.push_back({float(r.left()), float(r.top()), float(r.right() + 1), float(r.bottom() + 1)});
@@ -143,7 +144,8 @@ void SurfaceWidget::PrepareLayer() {
         painter.setClipRegion(exposed);
         for (size_t i = 0; i < m_layerCount; ++i) {
             const TRectF& bounds = m_layerBounds[i];
-            if (std::any_of(strips.begin(), strips.end(), [&](const TRectF& r) { return bounds.IntersectsWith(r); })) {
+            if (std::any_of(strips.begin(), strips.end(),
+                            [&](const TRectF& r) { return bounds.IntersectsWith(r); })) {
                 DrawItem(painter, m_paintList[m_layerBegin + i]);
             }
         }
@@ -168,7 +170,8 @@ void SurfaceWidget::paintEvent(QPaintEvent* event) {
     QPainter painter(this);
     const QRect dirty = event->rect();
     painter.fillRect(dirty, palette().window());
-    const TRectF dirtyF{float(dirty.left()), float(dirty.top()), float(dirty.right() + 1), float(dirty.bottom() + 1)};
+    const TRectF dirtyF{float(dirty.left()), float(dirty.top()), float(dirty.right() + 1),
+                        float(dirty.bottom() + 1)};
     for (size_t i = 0; i < m_layerBegin; ++i) {
         const TControl* control = m_paintList[i];
         if (control->VisibleToHost() && control->HostBounds().IntersectsWith(dirtyF)) {
@@ -180,7 +183,8 @@ void SurfaceWidget::paintEvent(QPaintEvent* event) {
     }
     const qreal dpr = m_layerDpr;
     for (const QRect& r : event->region()) {
-        painter.drawImage(QRectF(r), m_layer, QRectF(r.x() * dpr, r.y() * dpr, r.width() * dpr, r.height() * dpr));
+        painter.drawImage(QRectF(r), m_layer,
+                          QRectF(r.x() * dpr, r.y() * dpr, r.width() * dpr, r.height() * dpr));
     }
 }
 

@@ -50,7 +50,9 @@ int TApplication::Run() {
     return QApplication::exec();
 }
 
-void TApplication::HandleException(const std::exception& error) { ShowErrorBox(error); }
+void TApplication::HandleException(const std::exception& error) {
+    ShowErrorBox(error);
+}
 
 void DispatchEvent(const TNotifyEvent& handler, TObject* sender) {
     if (!handler) {

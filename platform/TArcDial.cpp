@@ -68,6 +68,10 @@ TArcDial::TArcDial(TComponent* AOwner) : TControl(AOwner) {
     SetSize(50, 50);
 }
 
+TArcDial::~TArcDial() {
+    ReleaseNativeWidget();
+}
+
 double TArcDial::RelativeFromValue(double value) {
     const double a = (value - 180) / 360;
     return a - std::ceil(a) + 1;

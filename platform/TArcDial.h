@@ -13,6 +13,7 @@
 class TArcDial : public TControl {
 public:
     explicit TArcDial(TComponent* AOwner);
+    ~TArcDial() override;
 
     double Value() const { return ValueFromRelative(m_relative); }
     void SetValue(double value);

@@ -13,6 +13,14 @@ TButton::TButton(TComponent* AOwner) : TControl(AOwner) {
     SetSize(80, 22);
 }
 
-std::string TButton::Text() const { return FromQt(static_cast<QPushButton*>(NativeWidget())->text()); }
+TButton::~TButton() {
+    ReleaseNativeWidget();
+}
 
-void TButton::SetText(const std::string& text) { static_cast<QPushButton*>(NativeWidget())->setText(ToQt(text)); }
+std::string TButton::Text() const {
+    return FromQt(static_cast<QPushButton*>(NativeWidget())->text());
+}
+
+void TButton::SetText(const std::string& text) {
+    static_cast<QPushButton*>(NativeWidget())->setText(ToQt(text));
+}

@@ -8,6 +8,7 @@
 class TButton : public TControl {
 public:
     explicit TButton(TComponent* AOwner);
+    ~TButton() override;
 
     std::string Text() const;
     void SetText(const std::string& text);

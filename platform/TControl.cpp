@@ -44,7 +44,21 @@ void TControl::SetName(const std::string& name) {
     }
 }
 
-QWidget* TControl::NativeWidget() const { return m_native ? m_native->widget.data() : nullptr; }
+void TControl::ReleaseNativeWidget() {
+    QWidget* widget = NativeWidget();
+    if (!widget) {
+        return;
+    }
+    widget->blockSignals(true);
+    for (QObject* child : widget->findChildren<QObject*>()) {
+        child->blockSignals(true);
+    }
+    delete widget;
+}
+
+QWidget* TControl::NativeWidget() const {
+    return m_native ? m_native->widget.data() : nullptr;
+}
 
 void TControl::SetNativeWidget(QWidget* widget) {
     m_native = std::make_unique<NativeHandle>();
@@ -141,7 +155,9 @@ TTransform TControl::LocalToHost() const {
     return t;
 }
 
-TRectF TControl::HostBounds() const { return LocalToHost().MapBounds(PaintRect()); }
+TRectF TControl::HostBounds() const {
+    return LocalToHost().MapBounds(PaintRect());
+}
 
 void TControl::GeometryChanged(const TRectF& oldBounds, bool moved) {
     if (IsNative()) {
@@ -164,7 +180,8 @@ void TControl::UpdateNativeGeometry() {
     LocalToHost().Map(0, 0, x, y);
     const int left = int(std::lround(x));
     const int top = int(std::lround(y));
-    widget->setGeometry(left, top, int(std::lround(x + m_width)) - left, int(std::lround(y + m_height)) - top);
+    widget->setGeometry(left, top, int(std::lround(x + m_width)) - left,
+                        int(std::lround(y + m_height)) - top);
 }
 
 void TControl::UpdateNativeGeometryBelow() {
@@ -293,9 +310,8 @@ void TControl::Realign() {
     }
     // Bars and columns keep their design order: top-aligned controls stack by their y, left-aligned
     // ones line up by their x.
-    std::stable_sort(aligned.begin(), aligned.end(), [](const TControl* a, const TControl* b) {
-        return a->Position.Y() < b->Position.Y();
-    });
+    std::stable_sort(aligned.begin(), aligned.end(),
+                     [](const TControl* a, const TControl* b) { return a->Position.Y() < b->Position.Y(); });
     TRectF free{0, 0, m_width, m_height};
     const auto place = [&](TAlignLayout kind) {
         for (TControl* c : aligned) {
@@ -306,7 +322,8 @@ void TControl::Realign() {
             switch (kind) {
             case TAlignLayout::MostTop:
             case TAlignLayout::Top:
-                c->SetBounds(free.Left + m.Left, free.Top + m.Top, free.Width() - m.Left - m.Right, c->m_height);
+                c->SetBounds(free.Left + m.Left, free.Top + m.Top, free.Width() - m.Left - m.Right,
+                             c->m_height);
                 free.Top += c->m_height + m.Top + m.Bottom;
                 break;
             case TAlignLayout::Bottom:
@@ -315,7 +332,8 @@ void TControl::Realign() {
                 free.Bottom -= c->m_height + m.Top + m.Bottom;
                 break;
             case TAlignLayout::Left:
-                c->SetBounds(free.Left + m.Left, free.Top + m.Top, c->m_width, free.Height() - m.Top - m.Bottom);
+                c->SetBounds(free.Left + m.Left, free.Top + m.Top, c->m_width,
+                             free.Height() - m.Top - m.Bottom);
                 free.Left += c->m_width + m.Left + m.Right;
                 break;
             case TAlignLayout::Right:
@@ -335,9 +353,8 @@ void TControl::Realign() {
     place(TAlignLayout::MostTop);
     place(TAlignLayout::Top);
     place(TAlignLayout::Bottom);
-    std::stable_sort(aligned.begin(), aligned.end(), [](const TControl* a, const TControl* b) {
-        return a->Position.X() < b->Position.X();
-    });
+    std::stable_sort(aligned.begin(), aligned.end(),
+                     [](const TControl* a, const TControl* b) { return a->Position.X() < b->Position.X(); });
     place(TAlignLayout::Left);
     place(TAlignLayout::Right);
     place(TAlignLayout::Client);

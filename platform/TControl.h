@@ -18,7 +18,8 @@ enum class TAlignLayout { None, MostTop, Top, Left, Right, Bottom, Client };
 class TPosition {
 public:
     enum class Kind { Position, RotationCenter };
-    TPosition(TControl& control, Kind kind, TPointF initial) : m_control(control), m_kind(kind), m_point(initial) {}
+    TPosition(TControl& control, Kind kind, TPointF initial)
+        : m_control(control), m_kind(kind), m_point(initial) {}
     TPosition(const TPosition&) = delete;
     TPosition& operator=(const TPosition&) = delete;
 
@@ -104,6 +105,10 @@ public:
 
 protected:
     void SetNativeWidget(QWidget* widget);
+    // Deletes the widget now, with its signals blocked. A control whose widget calls back into it does
+    // this first thing in its destructor, so that nothing the widget does while going away (losing
+    // focus, say) reaches a control that is half destroyed.
+    void ReleaseNativeWidget();
     // A surface control (form, tab page) paints the drawn controls below it.
     virtual SurfaceWidget* Surface() const { return nullptr; }
     // Asks for a repaint after a change of look that keeps the geometry.

@@ -9,6 +9,10 @@ TEdit::TEdit(TComponent* AOwner) : TControl(AOwner) {
     SetSize(100, 22);
 }
 
-std::string TEdit::Text() const { return FromQt(static_cast<QLineEdit*>(NativeWidget())->text()); }
+std::string TEdit::Text() const {
+    return FromQt(static_cast<QLineEdit*>(NativeWidget())->text());
+}
 
-void TEdit::SetText(const std::string& text) { static_cast<QLineEdit*>(NativeWidget())->setText(ToQt(text)); }
+void TEdit::SetText(const std::string& text) {
+    static_cast<QLineEdit*>(NativeWidget())->setText(ToQt(text));
+}

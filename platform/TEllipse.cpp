@@ -2,4 +2,6 @@
 
 #include "ShapePainting.h"
 
-void TEllipse::Paint(QPainter& painter) const { PaintEllipse(painter, *this, TRectF{0, 0, Width(), Height()}); }
+void TEllipse::Paint(QPainter& painter) const {
+    PaintEllipse(painter, *this, TRectF{0, 0, Width(), Height()});
+}

@@ -16,16 +16,22 @@ TForm::~TForm() {
     DestroyComponents();
 }
 
-std::string TForm::Caption() const { return FromQt(m_surface->windowTitle()); }
+std::string TForm::Caption() const {
+    return FromQt(m_surface->windowTitle());
+}
 
-void TForm::SetCaption(const std::string& caption) { m_surface->setWindowTitle(ToQt(caption)); }
+void TForm::SetCaption(const std::string& caption) {
+    m_surface->setWindowTitle(ToQt(caption));
+}
 
 void TForm::SetClientSize(float width, float height) {
     SetSize(width, height);
     m_surface->resize(int(width), int(height));
 }
 
-void TForm::Show() { m_surface->show(); }
+void TForm::Show() {
+    m_surface->show();
+}
 
 void TForm::WindowResized() {
     SetSize(float(m_surface->width()), float(m_surface->height()));

@@ -78,7 +78,8 @@ void TLine::Paint(QPainter& painter) const {
     const QPointF along = toDevice.map(QPointF(s.X2, s.Y2)) - toDevice.map(QPointF(s.X1, s.Y1));
     const bool evenWidth = std::lround(StrokeThickness() * scale) % 2 == 0;
     const auto snapped = [evenWidth](double v) { return evenWidth ? std::round(v) : std::floor(v) + 0.5; };
-    const QPointF snap = std::fabs(along.x()) < std::fabs(along.y()) ? QPointF(snapped(middle.x()) - middle.x(), 0)
-                                                                     : QPointF(0, snapped(middle.y()) - middle.y());
+    const QPointF snap = std::fabs(along.x()) < std::fabs(along.y())
+                             ? QPointF(snapped(middle.x()) - middle.x(), 0)
+                             : QPointF(0, snapped(middle.y()) - middle.y());
     FillByPixelCentres(painter, toDevice.map(outline).translated(snap), color);
 }

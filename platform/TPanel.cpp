@@ -2,7 +2,9 @@
 
 #include <QPainter>
 
-TPanel::TPanel(TComponent* AOwner) : TControl(AOwner) { SetSize(120, 100); }
+TPanel::TPanel(TComponent* AOwner) : TControl(AOwner) {
+    SetSize(120, 100);
+}
 
 void TPanel::Paint(QPainter& painter) const {
     painter.setRenderHint(QPainter::Antialiasing, false);

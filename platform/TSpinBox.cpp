@@ -73,7 +73,8 @@ private:
         button->setAutoRepeat(true);
         button->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Expanding);
         button->setFixedWidth(18);
-        QObject::connect(button, &QToolButton::clicked, button, [this, direction] { m_control.Step(direction); });
+        QObject::connect(button, &QToolButton::clicked, button,
+                         [this, direction] { m_control.Step(direction); });
         return button;
     }
 
@@ -87,6 +88,10 @@ TSpinBox::TSpinBox(TComponent* AOwner) : TControl(AOwner) {
     SetNativeWidget(new SpinBoxWidget(*this));
     SetSize(100, 22);
     ShowValue();
+}
+
+TSpinBox::~TSpinBox() {
+    ReleaseNativeWidget();
 }
 
 std::optional<double> TSpinBox::ReadEntry(const std::string& text) {

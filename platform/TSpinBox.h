@@ -12,6 +12,7 @@
 class TSpinBox : public TControl {
 public:
     explicit TSpinBox(TComponent* AOwner);
+    ~TSpinBox() override;
 
     double Value() const { return m_value; }
     void SetValue(double value);

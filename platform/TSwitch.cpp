@@ -45,8 +45,9 @@ protected:
         }
         m_pressed = false;
         const bool was = m_control.IsChecked();
-        const bool now = m_moved ? TSwitch::StateAfterDrag(was, m_control.TrackRect(), m_control.ThumbWidth(), m_dragDx)
-                                 : !was;
+        const bool now =
+            m_moved ? TSwitch::StateAfterDrag(was, m_control.TrackRect(), m_control.ThumbWidth(), m_dragDx)
+                    : !was;
         m_moved = false;
         m_dragDx = 0;
         update();
@@ -78,8 +79,8 @@ protected:
             centre = std::clamp(centre + m_dragDx, track.Left + w / 2, track.Right - w / 2);
         }
         painter.setBrush(pal.color(QPalette::Base));
-        painter.drawRoundedRect(QRectF(centre - w / 2, track.Top, w, track.Height()).adjusted(1.5, 1.5, -1.5, -1.5), 2,
-                                2);
+        painter.drawRoundedRect(
+            QRectF(centre - w / 2, track.Top, w, track.Height()).adjusted(1.5, 1.5, -1.5, -1.5), 2, 2);
         if (hasFocus()) {
             painter.setPen(QPen(pal.color(QPalette::Highlight), 1, Qt::DotLine));
             painter.setBrush(Qt::NoBrush);
@@ -102,6 +103,10 @@ TSwitch::TSwitch(TComponent* AOwner) : TControl(AOwner) {
     SetSize(78, 27);
 }
 
+TSwitch::~TSwitch() {
+    ReleaseNativeWidget();
+}
+
 void TSwitch::SetIsChecked(bool checked) {
     if (checked == m_isChecked) {
         return;
@@ -117,7 +122,9 @@ TRectF TSwitch::TrackRect() const {
     return TRectF{4, top, Width() - 4, top + height};
 }
 
-float TSwitch::ThumbWidth() const { return TrackRect().Width() / 2; }
+float TSwitch::ThumbWidth() const {
+    return TrackRect().Width() / 2;
+}
 
 float TSwitch::ThumbRestCentre(bool checked) const {
     const TRectF track = TrackRect();

@@ -10,6 +10,7 @@
 class TSwitch : public TControl {
 public:
     explicit TSwitch(TComponent* AOwner);
+    ~TSwitch() override;
 
     bool IsChecked() const { return m_isChecked; }
     void SetIsChecked(bool checked);

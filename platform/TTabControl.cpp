@@ -66,6 +66,10 @@ TTabControl::TTabControl(TComponent* AOwner) : TControl(AOwner) {
     SetSize(200, 200);
 }
 
+TTabControl::~TTabControl() {
+    ReleaseNativeWidget();
+}
+
 std::vector<TTabItem*> TTabControl::Tabs() const {
     std::vector<TTabItem*> tabs;
     for (TControl* child : Controls()) {

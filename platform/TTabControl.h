@@ -11,6 +11,7 @@ class TTabItem;
 class TTabControl : public TControl {
 public:
     explicit TTabControl(TComponent* AOwner);
+    ~TTabControl() override;
 
     int TabIndex() const { return m_tabIndex; }
     void SetTabIndex(int index);

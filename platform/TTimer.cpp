@@ -7,7 +7,8 @@
 
 TTimer::TTimer(TComponent* AOwner) : TComponent(AOwner), m_timer(std::make_unique<QTimer>()) {
     m_timer->setTimerType(Qt::PreciseTimer);
-    QObject::connect(m_timer.get(), &QTimer::timeout, m_timer.get(), [this] { DispatchEvent(OnTimer, this); });
+    QObject::connect(m_timer.get(), &QTimer::timeout, m_timer.get(),
+                     [this] { DispatchEvent(OnTimer, this); });
     Update();
 }
 

@@ -20,9 +20,9 @@
 namespace {
 
 constexpr double kSoundingDistance = 300;
-constexpr float kDepthOffset = 10;    // a depth stands this far right of the marker's box corner
-constexpr float kNumberOffset = 10;   // a fix number stands this far right of the fix centre
-constexpr float kCaptionOffset = 15;  // a line caption stands this far below the fix centre
+constexpr float kDepthOffset = 10;   // a depth stands this far right of the marker's box corner
+constexpr float kNumberOffset = 10;  // a fix number stands this far right of the fix centre
+constexpr float kCaptionOffset = 15; // a line caption stands this far below the fix centre
 constexpr float kFixMarkSize = 20;
 
 // The whole numbers wrap as 32-bit values do, without undefined behaviour.

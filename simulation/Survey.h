@@ -26,16 +26,16 @@ public:
 
     // The exercise's state. Coordinates are the chart's, except the sounding anchor (x0, y0), which is
     // the tracing's.
-    std::int32_t n = 0;  // number of the next fix of the current line; 1 while the line has none
-    double X = 0;        // centre of the newest fix mark
+    std::int32_t n = 0; // number of the next fix of the current line; 1 while the line has none
+    double X = 0;       // centre of the newest fix mark
     double Y = 0;
-    double x1 = 0;       // centre of the fix before it, as read back from the fix lists
+    double x1 = 0; // centre of the fix before it, as read back from the fix lists
     double y1 = 0;
-    double x0 = 0;       // the sounding anchor: where the newest depth label was laid
+    double x0 = 0; // the sounding anchor: where the newest depth label was laid
     double y0 = 0;
-    double rasst = 0;    // distance sum that decides the next automatic sounding
-    double u = 0;        // course in degrees, 0 up the screen, clockwise
-    bool sonar = false;  // soundings are on from the first fix of the exercise
+    double rasst = 0;     // distance sum that decides the next automatic sounding
+    double u = 0;         // course in degrees, 0 up the screen, clockwise
+    bool sonar = false;   // soundings are on from the first fix of the exercise
     TCircle* E = nullptr; // the items created last; they belong to the panels they sit on
     TLabel* L = nullptr;
     TLine* Li = nullptr;

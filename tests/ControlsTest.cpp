@@ -147,14 +147,22 @@ private slots:
     void errorMessagesEndInAFullStop_data() {
         QTest::addColumn<QString>("message");
         QTest::addColumn<QString>("shown");
-        QTest::newRow("a letter") << "'abc' is not a valid integer value" << "'abc' is not a valid integer value.";
-        QTest::newRow("a full stop already") << "Done." << "Done.";
-        QTest::newRow("a quote sorts below") << "it is 'x'" << "it is 'x'";
-        QTest::newRow("a closing bracket sorts below") << "(x)" << "(x)";
-        QTest::newRow("a slash sorts above") << "a/b/" << "a/b/.";
-        QTest::newRow("a digit sorts above") << "x 1" << "x 1.";
-        QTest::newRow("a Cyrillic letter") << "ошибка" << "ошибка.";
-        QTest::newRow("empty stays empty") << "" << "";
+        QTest::newRow("a letter") << "'abc' is not a valid integer value"
+                                  << "'abc' is not a valid integer value.";
+        QTest::newRow("a full stop already") << "Done."
+                                             << "Done.";
+        QTest::newRow("a quote sorts below") << "it is 'x'"
+                                             << "it is 'x'";
+        QTest::newRow("a closing bracket sorts below") << "(x)"
+                                                       << "(x)";
+        QTest::newRow("a slash sorts above") << "a/b/"
+                                             << "a/b/.";
+        QTest::newRow("a digit sorts above") << "x 1"
+                                             << "x 1.";
+        QTest::newRow("a Cyrillic letter") << "ошибка"
+                                           << "ошибка.";
+        QTest::newRow("empty stays empty") << ""
+                                           << "";
     }
     void errorMessagesEndInAFullStop() {
         QFETCH(QString, message);

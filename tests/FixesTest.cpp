@@ -84,7 +84,8 @@ private slots:
         QCOMPARE(w.S().x1, 118.5);
         QCOMPARE(w.S().y1, 402.5);
         const auto labels = ItemsOfKind<TLabel>(w, f.Panel2);
-        QCOMPARE(TestWindow::Texts({labels.begin(), labels.end()}), (std::vector<std::string>{"1", "г= 1", "2"}));
+        QCOMPARE(TestWindow::Texts({labels.begin(), labels.end()}),
+                 (std::vector<std::string>{"1", "г= 1", "2"}));
         QCOMPARE(labels.back()->Position.Point(), (TPointF{128.5f, 372.5f}));
 
         const auto lines = ItemsOfKind<TLine>(w, f.Panel2);
@@ -152,10 +153,14 @@ private slots:
     void lineNumberIncrement_data() {
         QTest::addColumn<QString>("typed");
         QTest::addColumn<QString>("after");
-        QTest::newRow("wraps at the top of the 32-bit range") << "2147483647" << "-2147483648";
-        QTest::newRow("hexadecimal $A is 10") << "$A" << "11";
-        QTest::newRow("leading blanks are allowed") << "  41" << "42";
-        QTest::newRow("negative lines count up") << "-1" << "0";
+        QTest::newRow("wraps at the top of the 32-bit range") << "2147483647"
+                                                              << "-2147483648";
+        QTest::newRow("hexadecimal $A is 10") << "$A"
+                                              << "11";
+        QTest::newRow("leading blanks are allowed") << "  41"
+                                                    << "42";
+        QTest::newRow("negative lines count up") << "-1"
+                                                 << "0";
     }
     void lineNumberIncrement() {
         QFETCH(QString, typed);

@@ -115,7 +115,7 @@ private slots:
         QTest::addColumn<int>("speed");
         QTest::addColumn<QPointF>("pointer");
         const std::pair<const char*, QPointF> courses[] = {
-            {"course 0", {0, -300}}, {"course 90", {300, 0}}, {"course 180", {0, 300}},
+            {"course 0", {0, -300}},     {"course 90", {300, 0}},      {"course 180", {0, 300}},
             {"course 225", {-300, 300}}, {"course 300", {-260, -150}},
         };
         for (int speed = 1; speed <= 10; ++speed) {

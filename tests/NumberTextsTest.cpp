@@ -1,5 +1,5 @@
-#include "Exception.h"
 #include "NumberTexts.h"
+#include "Exception.h"
 
 #include <gtest/gtest.h>
 
@@ -154,9 +154,19 @@ TEST(FloatTexts, TheOtherSeparatorIsNotADecimalPoint) {
 
 TEST(CourseText, RoundsHalvesAwayFromZeroToWholeDegrees) {
     const FloatCase cases[] = {
-        {0.0, "0"},     {45.0, "45"},    {359.5, "360"},  {359.6, "360"}, {359.4999, "359"},
-        {0.4, "0"},     {-0.4, "0"},     {-0.0, "0"},     {2.5, "3"},     {-2.5, "-3"},
-        {90.0, "90"},   {0.49999999999999994, "0"},         {1e20, "100000000000000000000"},
+        {0.0, "0"},
+        {45.0, "45"},
+        {359.5, "360"},
+        {359.6, "360"},
+        {359.4999, "359"},
+        {0.4, "0"},
+        {-0.4, "0"},
+        {-0.0, "0"},
+        {2.5, "3"},
+        {-2.5, "-3"},
+        {90.0, "90"},
+        {0.49999999999999994, "0"},
+        {1e20, "100000000000000000000"},
     };
     for (const FloatCase& c : cases) {
         EXPECT_EQ(FloatToFixedStr(c.value), c.text) << c.value;
@@ -202,9 +212,10 @@ TEST(IntegerText, StrToIntReadsEveryAcceptedForm) {
 }
 
 TEST(IntegerText, StrToIntRejectsEverythingElseWithTheMessage) {
-    const char* bad[] = {"",          " ",          "+",           "-",     "$",   "x",   "0x",   "-0x",
-                         "12 ",       "1 2",        "\t1",         "1.0",   "1e3", "abc", "+-1",  "- 1",
-                         "2147483648", "-2147483649", "99999999999", "$100000000", "$G", "0xx1", "$-1", "0b1"};
+    const char* bad[] = {"",     " ",   "+",          "-",           "$",           "x",          "0x",
+                         "-0x",  "12 ", "1 2",        "\t1",         "1.0",         "1e3",        "abc",
+                         "+-1",  "- 1", "2147483648", "-2147483649", "99999999999", "$100000000", "$G",
+                         "0xx1", "$-1", "0b1"};
     for (const char* text : bad) {
         try {
             StrToInt(text);

@@ -15,7 +15,9 @@
 
 namespace {
 
-bool Dark(const QImage& image, int x, int y) { return qGray(image.pixel(x, y)) < 96; }
+bool Dark(const QImage& image, int x, int y) {
+    return qGray(image.pixel(x, y)) < 96;
+}
 
 // The dark pixels of an image inside a box, in device pixels.
 std::set<std::pair<int, int>> DarkIn(const QImage& image, QRect box) {
@@ -63,7 +65,9 @@ QString Describe(const std::set<std::pair<int, int>>& pixels) {
     return QStringLiteral("%1 pixels in x %2..%3, y %4..%5").arg(pixels.size()).arg(l).arg(r).arg(t).arg(b);
 }
 
-QImage GrabPage(TControl* tab) { return tab->NativeWidget()->grab().toImage(); }
+QImage GrabPage(TControl* tab) {
+    return tab->NativeWidget()->grab().toImage();
+}
 
 } // namespace
 
@@ -167,7 +171,8 @@ private slots:
         // only below the content's top edge at y 115.
         QCOMPARE(QColor(window.pixel(108 * s, 140 * s)), QColor(0xE0, 0xE0, 0xE0));
         for (int y = 90; y < 114; ++y) {
-            QVERIFY2(QColor(window.pixel(108 * s, y * s)) != QColor(0xE0, 0xE0, 0xE0), qPrintable(QString::number(y)));
+            QVERIFY2(QColor(window.pixel(108 * s, y * s)) != QColor(0xE0, 0xE0, 0xE0),
+                     qPrintable(QString::number(y)));
         }
         // Nothing but the page is drawn outside it.
         QVERIFY(DarkIn(GrabPage(f.TabItem1), QRect(0, 0, 1, 1)).empty());
@@ -227,7 +232,9 @@ private slots:
         w.Window()->resize(700, 700);
         QTRY_COMPARE(surface->width(), 700);
         surface->repaint();
-        QVERIFY2(surface->ItemDrawCount() - before <= 2, qPrintable(QString::number(surface->ItemDrawCount() - before))); // the caption "г= 1" reaches below y 415
+        QVERIFY2(surface->ItemDrawCount() - before <= 2,
+                 qPrintable(QString::number(surface->ItemDrawCount() -
+                                            before))); // the caption "г= 1" reaches below y 415
         const QImage image = GrabPage(f.TabItem1);
         const int s = int(std::lround(image.devicePixelRatio()));
         QVERIFY(!DarkIn(image, QRect(118 * s, 380 * s, 2 * s, 1)).empty()); // the track down from fix 4

@@ -54,12 +54,15 @@ private slots:
             QRectF client;
         };
         const Box boxes[] = {
-            {f.Panel4, {0, 0, 525, 41}},       {f.Label1, {0, 0, 81, 41}},       {f.Label3, {81, 0, 96, 41}},
-            {f.Label2, {177, 0, 64, 41}},      {f.Label4, {241, 0, 40, 41}},     {f.Button2, {281, 0, 72, 41}},
-            {f.Panel1, {0, 41, 525, 48}},      {f.Switch1, {0, 41, 78, 48}},     {f.SpinBox2, {78, 41, 100, 48}},
-            {f.ArcDial1, {178, 41, 64, 48}},   {f.Edit1, {242, 41, 35, 48}},     {f.Button1, {277, 41, 48, 48}},
-            {f.TabControl1, {0, 89, 525, 441}}, {f.TabItem1, {0, 115, 525, 415}}, {f.Panel2, {0, 115, 525, 415}},
-            {f.Panel3, {100, 215, 325, 215}},  {f.Ellipse1, {96, 475, 25, 65}},
+            {f.Panel4, {0, 0, 525, 41}},        {f.Label1, {0, 0, 81, 41}},
+            {f.Label3, {81, 0, 96, 41}},        {f.Label2, {177, 0, 64, 41}},
+            {f.Label4, {241, 0, 40, 41}},       {f.Button2, {281, 0, 72, 41}},
+            {f.Panel1, {0, 41, 525, 48}},       {f.Switch1, {0, 41, 78, 48}},
+            {f.SpinBox2, {78, 41, 100, 48}},    {f.ArcDial1, {178, 41, 64, 48}},
+            {f.Edit1, {242, 41, 35, 48}},       {f.Button1, {277, 41, 48, 48}},
+            {f.TabControl1, {0, 89, 525, 441}}, {f.TabItem1, {0, 115, 525, 415}},
+            {f.Panel2, {0, 115, 525, 415}},     {f.Panel3, {100, 215, 325, 215}},
+            {f.Ellipse1, {96, 475, 25, 65}},
         };
         for (const Box& b : boxes) {
             const QPointF at = ClientPosition(b.control);
@@ -88,7 +91,8 @@ private slots:
         TForm1& f = w.Form();
         f.Switch1->NativeWidget()->setFocus();
         QCOMPARE(QApplication::focusWidget(), f.Switch1->NativeWidget());
-        QWidget* expected[] = {f.Button1->NativeWidget(), f.SpinBox2->NativeWidget()->findChild<QLineEdit*>("edit"),
+        QWidget* expected[] = {f.Button1->NativeWidget(),
+                               f.SpinBox2->NativeWidget()->findChild<QLineEdit*>("edit"),
                                f.Edit1->NativeWidget()};
         for (QWidget* next : expected) {
             QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);

@@ -152,10 +152,24 @@ TForm1::~TForm1() {
     DestroyComponents();
 }
 
-void TForm1::FormCreate(TObject*) { m_survey->FormCreate(); }
-void TForm1::Switch1Switch(TObject*) { m_survey->Switch1Switch(); }
-void TForm1::Timer1Timer(TObject*) { m_survey->Timer1Timer(); }
-void TForm1::Button1Click(TObject*) { m_survey->Button1Click(); }
-void TForm1::Button2Click(TObject*) { m_survey->Button2Click(); }
-void TForm1::ArcDial1Change(TObject*) { m_survey->ArcDial1Change(); }
-void TForm1::FormResize(TObject*) { m_survey->FormResize(); }
+void TForm1::FormCreate(TObject*) {
+    m_survey->FormCreate();
+}
+void TForm1::Switch1Switch(TObject*) {
+    m_survey->Switch1Switch();
+}
+void TForm1::Timer1Timer(TObject*) {
+    m_survey->Timer1Timer();
+}
+void TForm1::Button1Click(TObject*) {
+    m_survey->Button1Click();
+}
+void TForm1::Button2Click(TObject*) {
+    m_survey->Button2Click();
+}
+void TForm1::ArcDial1Change(TObject*) {
+    m_survey->ArcDial1Change();
+}
+void TForm1::FormResize(TObject*) {
+    m_survey->FormResize();
+}

@@ -31,9 +31,13 @@ TestWindow::TestWindow() {
     }
 }
 
-TestWindow::~TestWindow() { delete m_form; }
+TestWindow::~TestWindow() {
+    delete m_form;
+}
 
-QWidget* TestWindow::Window() const { return m_form->NativeWidget(); }
+QWidget* TestWindow::Window() const {
+    return m_form->NativeWidget();
+}
 
 void TestWindow::ClickSwitch() {
     QWidget* widget = m_form->Switch1->NativeWidget();
