@@ -28,6 +28,11 @@ shot chart
 click 317 20           # "Конец галса"
 click 39 65            # stop the vessel
 sleep 0.3
+shot ended
+
+# The line-number field changed from "1" to "2" and nothing else in the control bar did.
+[ "$(compare -metric AE -crop 35x48+242+41 "$OUT/chart.png" "$OUT/ended.png" null: 2>&1 || true)" != 0 ] ||
+    fail "the line number did not change"
 
 # On the chart: two fix marks in the marker's column (centre x 118.5), their numbers and the caption
 # to the right, and a track between them. Fix marks are the only light-grey discs right of x 121.
