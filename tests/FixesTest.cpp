@@ -21,6 +21,14 @@ template <class T> std::vector<T*> ItemsOfKind(TestWindow& w, TControl* panel) {
     return found;
 }
 
+// Takes a fix with "ОМС" and returns the texts that it wrote on the chart.
+std::vector<std::string> TextsOfNextFix(TestWindow& w) {
+    const size_t before = w.ItemsOn(w.Form().Panel2).size();
+    w.ClickButton(w.Form().Button1);
+    const auto all = w.ItemsOn(w.Form().Panel2);
+    return TestWindow::Texts({all.begin() + long(before), all.end()});
+}
+
 // Where the local point (a, b) of a line shows on its panel.
 QPointF OnPanel(const TLine* line, double a, double b) {
     const double t = line->RotationAngle() * 3.14159265358979323846 / 180;
@@ -114,13 +122,8 @@ private slots:
         QCOMPARE(f.ListBox1->Items().Count(), 0);
         QCOMPARE(f.ListBox2->Items().Count(), 0);
         QVERIFY(w.S().sonar);
-        const size_t plotted = w.ItemsOn(f.Panel2).size();
-
         w.Tick(2);
-        w.ClickButton(f.Button1);
-        const auto all = w.ItemsOn(f.Panel2);
-        const std::vector<TControl*> added(all.begin() + long(plotted), all.end());
-        QCOMPARE(TestWindow::Texts(added), (std::vector<std::string>{"1", "г= 2"}));
+        QCOMPARE(TextsOfNextFix(w), (std::vector<std::string>{"1", "г= 2"}));
         QCOMPARE(ItemsOfKind<TLine>(w, f.Panel2).size(), size_t(1)); // only the first line's track
         QCOMPARE(w.S().n, 2);
     }
@@ -143,11 +146,7 @@ private slots:
         // The program carries on: the vessel moves and the next fix starts a line captioned with the text.
         w.Tick();
         QCOMPARE(f.Ellipse1->Position.Y(), 350.0f);
-        const size_t plotted = w.ItemsOn(f.Panel2).size();
-        w.ClickButton(f.Button1);
-        const auto all = w.ItemsOn(f.Panel2);
-        const std::vector<TControl*> added(all.begin() + long(plotted), all.end());
-        QCOMPARE(TestWindow::Texts(added), (std::vector<std::string>{"1", "г= abc"}));
+        QCOMPARE(TextsOfNextFix(w), (std::vector<std::string>{"1", "г= abc"}));
     }
 
     void lineNumberIncrement_data() {
