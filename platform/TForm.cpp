@@ -6,7 +6,6 @@
 
 TForm::TForm(TComponent* AOwner) : TControl(AOwner) {
     m_surface = new SurfaceWidget(*this);
-    m_surface->setAttribute(Qt::WA_DeleteOnClose, false);
     SetNativeWidget(m_surface);
     m_surface->OnResized = [this] { WindowResized(); };
 }

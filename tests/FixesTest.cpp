@@ -6,6 +6,7 @@
 #include "TLine.h"
 
 #include <QTest>
+#include <QTimer>
 
 #include <cmath>
 
@@ -147,6 +148,20 @@ private slots:
         w.Tick();
         QCOMPARE(f.Ellipse1->Position.Y(), 350.0f);
         QCOMPARE(TextsOfNextFix(w), (std::vector<std::string>{"1", "г= abc"}));
+    }
+
+    void theVesselKeepsMovingWhileTheErrorBoxIsOpen() {
+        TestWindow w;
+        TForm1& f = w.Form();
+        f.Timer1->SetInterval(10); // real ticks, quickly
+        w.ClickSwitch();
+        w.TypeLineNumber("q1");
+        const float before = f.Ellipse1->Position.Y();
+        const ErrorBoxSeen seen = AnswerErrorBox([&] { w.ClickButton(f.Button2); },
+                                                 [&] { return f.Ellipse1->Position.Y() <= before - 20; });
+        QVERIFY(seen.shown);
+        QCOMPARE(seen.text, QStringLiteral("'q1' is not a valid integer value."));
+        QVERIFY(f.Timer1->Handle()->isActive());
     }
 
     void lineNumberIncrement_data() {

@@ -127,13 +127,13 @@ QPointF ClientPosition(const TControl* control) {
     return QPointF(x, y) + QPointF(widget->mapTo(widget->window(), QPoint(0, 0)));
 }
 
-ErrorBoxSeen AnswerErrorBox(const std::function<void()>& action) {
+ErrorBoxSeen AnswerErrorBox(const std::function<void()>& action, const std::function<bool()>& closeWhen) {
     ErrorBoxSeen seen;
     QTimer poll;
     poll.setInterval(10);
     QObject::connect(&poll, &QTimer::timeout, [&] {
         auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
-        if (!box) {
+        if (!box || (closeWhen && !closeWhen())) {
             return;
         }
         seen.shown = true;

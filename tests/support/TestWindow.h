@@ -73,5 +73,6 @@ struct ErrorBoxSeen {
     bool criticalIcon = false;
 };
 
-// Runs action; when a modal error box opens, records it and presses its OK button.
-ErrorBoxSeen AnswerErrorBox(const std::function<void()>& action);
+// Runs action; when a modal error box opens, records it and presses its OK button, once closeWhen
+// (if given) holds.
+ErrorBoxSeen AnswerErrorBox(const std::function<void()>& action, const std::function<bool()>& closeWhen = {});
