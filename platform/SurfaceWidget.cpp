@@ -117,6 +117,9 @@ void SurfaceWidget::PrepareLayer() {
     if (m_listDirty) {
         RebuildList();
     }
+    if (m_paintList.size() == m_layerBegin) {
+        return; // no items, no layer (the form's own surface never has any)
+    }
     const qreal dpr = devicePixelRatioF();
     const QSize needed = size().expandedTo(m_layerLogicalSize).expandedTo(QSize(1, 1));
     if (m_layer.isNull() || m_layerStale || dpr != m_layerDpr) {
@@ -180,6 +183,9 @@ void SurfaceWidget::paintEvent(QPaintEvent* event) {
             control->Paint(painter);
             painter.restore();
         }
+    }
+    if (m_paintList.size() == m_layerBegin) {
+        return;
     }
     const qreal dpr = m_layerDpr;
     for (const QRect& r : event->region()) {
