@@ -7,8 +7,13 @@
 // application's default handler shows Message() in a box and the event loop goes on.
 class Exception : public std::runtime_error {
 public:
-    explicit Exception(const std::string& message) : std::runtime_error(message) {}
-    std::string Message() const { return what(); }
+    explicit Exception(const std::string& message) : std::runtime_error(message), m_message(message) {}
+    // The whole message. what() stops at the first NUL, and a message may quote a text the user
+    // typed, which can hold one.
+    const std::string& Message() const { return m_message; }
+
+private:
+    std::string m_message;
 };
 
 // A text that a number conversion could not read.

@@ -7,8 +7,12 @@
 #include "TForm.h"
 
 #include <QApplication>
+#include <QFont>
 #include <QLocale>
 #include <QMessageBox>
+#include <QPalette>
+#include <QStyle>
+#include <QStyleFactory>
 #include <QWidget>
 
 TApplication* Application = nullptr;
@@ -16,9 +20,35 @@ TApplication* Application = nullptr;
 namespace {
 
 void ShowErrorBox(const std::exception& error) {
-    QMessageBox box(QMessageBox::Critical, QStringLiteral("Error"), ToQt(MessageWithFullStop(error.what())),
+    const auto* own = dynamic_cast<const Exception*>(&error);
+    const std::string message = own ? own->Message() : std::string(error.what());
+    QMessageBox box(QMessageBox::Critical, QStringLiteral("Error"), ToQt(MessageWithFullStop(message)),
                     QMessageBox::Ok, QApplication::activeWindow());
     box.exec();
+}
+
+// One look on every desktop: the light default style with dark text, whatever colour scheme or font
+// the desktop sets. A dark scheme would otherwise give the labels light text on the window's fixed light
+// panels. Every role is set explicitly, so a later change of the desktop's theme finds nothing left to
+// fill in. The font comes from a Debian package the trainer depends on, at a size at which every fixed
+// caption fits its box on one line.
+void ApplyLook() {
+    QStyle* style = QStyleFactory::create(QStringLiteral("Fusion"));
+    const QPalette standard = style->standardPalette();
+    QApplication::setStyle(style);
+    QPalette palette;
+    for (int group = 0; group < QPalette::NColorGroups; ++group) {
+        for (int role = 0; role < QPalette::NColorRoles; ++role) {
+            const auto g = QPalette::ColorGroup(group);
+            const auto r = QPalette::ColorRole(role);
+            palette.setBrush(g, r, standard.brush(g, r));
+        }
+    }
+    QApplication::setPalette(palette);
+
+    QFont font(QStringLiteral("Liberation Sans"));
+    font.setPixelSize(12);
+    QApplication::setFont(font);
 }
 
 } // namespace
@@ -27,6 +57,7 @@ TApplication::TApplication(int& argc, char** argv) : TComponent(nullptr) {
     if (!QApplication::instance()) {
         m_ownApplication = std::make_unique<QApplication>(argc, argv);
     }
+    ApplyLook();
     Application = this;
 }
 

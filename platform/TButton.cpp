@@ -4,9 +4,31 @@
 #include "TApplication.h"
 
 #include <QPushButton>
+#include <QStyleOptionButton>
+#include <QStylePainter>
+
+namespace {
+
+// The style draws the button's frame; the caption is centred over the whole face by hand, since the
+// style's own margins do not leave room for it in the narrow fixed buttons.
+class ButtonWidget : public QPushButton {
+protected:
+    void paintEvent(QPaintEvent*) override {
+        QStylePainter painter(this);
+        QStyleOptionButton option;
+        initStyleOption(&option);
+        const QString caption = option.text;
+        option.text.clear();
+        painter.drawControl(QStyle::CE_PushButton, option);
+        painter.drawItemText(rect(), Qt::AlignCenter | Qt::TextSingleLine, option.palette, isEnabled(),
+                             caption, QPalette::ButtonText);
+    }
+};
+
+} // namespace
 
 TButton::TButton(TComponent* AOwner) : TControl(AOwner) {
-    auto* button = new QPushButton;
+    auto* button = new ButtonWidget;
     button->setAutoDefault(false);
     QObject::connect(button, &QPushButton::clicked, button, [this] { DispatchEvent(OnClick, this); });
     SetNativeWidget(button);

@@ -31,26 +31,29 @@ void TLabel::Paint(QPainter& painter) const {
     QTextLayout layout(ToQt(m_text), font);
     layout.setTextOption(option);
     layout.beginLayout();
-    // Keep the lines that fit the box's height, at least the first one; the rest is cut off.
+    // Keep the lines that fit the box's height, at least the first one; the rest is cut off and never
+    // laid out. Each kept line is drawn by itself, so nothing depends on where the others would go.
     qreal height = 0;
-    int lines = 0;
+    int shown = 0;
     for (;;) {
         QTextLine line = layout.createLine();
         if (!line.isValid()) {
             break;
         }
         line.setLineWidth(Width());
-        if (lines > 0 && height + line.height() > Height()) {
-            line.setPosition(QPointF(0, 1e9)); // laid out but never shown
+        if (shown > 0 && height + line.height() > Height()) {
             break;
         }
         line.setPosition(QPointF(0, height));
         height += line.height();
-        ++lines;
+        ++shown;
     }
     layout.endLayout();
     painter.setRenderHint(QPainter::TextAntialiasing, true);
     painter.setPen(QGuiApplication::palette().color(QPalette::WindowText));
     painter.setClipRect(QRectF(0, 0, Width(), Height()).adjusted(-1, -1, 1, 1), Qt::IntersectClip);
-    layout.draw(&painter, QPointF(0, (Height() - height) / 2));
+    const QPointF origin(0, (Height() - height) / 2);
+    for (int i = 0; i < shown; ++i) {
+        layout.lineAt(i).draw(&painter, origin);
+    }
 }

@@ -1,6 +1,6 @@
 #include "Survey.h"
+#include "SurveyRules.h"
 
-#include "ExtMath.h"
 #include "NumberTexts.h"
 #include "Random.h"
 #include "TArcDial.h"
@@ -15,7 +15,7 @@
 #include "TSwitch.h"
 #include "TTimer.h"
 
-#include <cmath>
+using namespace SurveyRules;
 
 namespace {
 
@@ -24,21 +24,6 @@ constexpr float kDepthOffset = 10;   // a depth stands this far right of the mar
 constexpr float kNumberOffset = 10;  // a fix number stands this far right of the fix centre
 constexpr float kCaptionOffset = 15; // a line caption stands this far below the fix centre
 constexpr float kFixMarkSize = 20;
-
-// The whole numbers wrap as 32-bit values do, without undefined behaviour.
-std::int32_t WrappingIncrement(std::int32_t value) {
-    return static_cast<std::int32_t>(static_cast<std::uint32_t>(value) + 1u);
-}
-
-// The rotation that points a track line's stroke from (x, y) towards (toX, toY). A line turned by t
-// draws from its pivot in the screen direction (-sin t, cos t).
-double BearingDegrees(double x, double y, double toX, double toY) {
-    double degrees = std::atan2(-(toX - x), toY - y) * 180 / 3.14159265358979323846;
-    if (degrees < 0) {
-        degrees += 360;
-    }
-    return degrees;
-}
 
 } // namespace
 
@@ -61,12 +46,7 @@ void Survey::FormResize() {
 // The dial counts counter-clockwise from the top and the course clockwise. At exactly 0 the course
 // keeps its value.
 void Survey::CourseFromDial() {
-    if (c.ArcDial1->Value() < 0) {
-        u = std::fabs(c.ArcDial1->Value());
-    }
-    if (c.ArcDial1->Value() > 0) {
-        u = 360 - c.ArcDial1->Value();
-    }
+    u = SurveyRules::CourseFromDial(c.ArcDial1->Value(), u);
 }
 
 void Survey::ArcDial1Change() {
@@ -95,12 +75,11 @@ TLabel* Survey::LayDepth(double x, double y) {
 }
 
 void Survey::Timer1Timer() {
-    const double r = static_cast<double>(static_cast<Extended>(u) * kPiOver180);
     TEllipse* marker = c.Ellipse1;
-    marker->Position.SetX(
-        static_cast<float>(ExtSin(r) * static_cast<float>(c.SpinBox2->Value()) + marker->Position.X()));
-    marker->Position.SetY(
-        static_cast<float>(marker->Position.Y() - ExtCos(r) * static_cast<float>(c.SpinBox2->Value())));
+    const PointF step =
+        MotionStep({marker->Position.X(), marker->Position.Y()}, u, static_cast<float>(c.SpinBox2->Value()));
+    marker->Position.SetX(step.x);
+    marker->Position.SetY(step.y);
     if (n <= 1) {
         return;
     }
@@ -110,7 +89,7 @@ void Survey::Timer1Timer() {
     // third tick.
     const double px = marker->Position.X();
     const double py = marker->Position.Y();
-    const double d = static_cast<double>(ExtHypot(px - x0, py - y0));
+    const double d = SoundingDistance({px, py}, {x0, y0});
     rasst = d + rasst;
     if (rasst > kSoundingDistance && sonar) {
         const double sx = c.Panel3->Position.X();
@@ -127,20 +106,23 @@ void Survey::Button1Click() {
     const double sx = c.Panel3->Position.X();
     const double sy = c.Panel3->Position.Y();
     sonar = true;
-    x0 = marker->Position.X() + kDepthOffset - sx;
-    y0 = marker->Position.Y() - sy;
+    const double mx = marker->Position.X();
+    const double my = marker->Position.Y();
+    x0 = mx + kDepthOffset - sx;
+    y0 = my - sy;
 
     E = new TCircle(c.Panel2);
     E->SetParent(c.Panel2);
-    X = marker->Width() / 2 + marker->Position.X();
-    Y = marker->Height() / 2 + marker->Position.Y();
     // The mark's corner goes on the marker's centre, so the fix centre lies half a mark further on.
-    E->Position.SetX(static_cast<float>(X));
-    E->Position.SetY(static_cast<float>(Y));
+    const PointD corner =
+        MarkerCentre({marker->Position.X(), marker->Position.Y()}, marker->Width(), marker->Height());
+    E->Position.SetX(static_cast<float>(corner.x));
+    E->Position.SetY(static_cast<float>(corner.y));
     E->SetWidth(kFixMarkSize);
     E->SetHeight(kFixMarkSize);
-    X = E->Width() / 2 + X;
-    Y = E->Height() / 2 + Y;
+    const PointD centre = MarkCentre(corner, E->Width());
+    X = centre.x;
+    Y = centre.y;
     c.ListBox1->Items().Add(FloatToStr(X));
     c.ListBox2->Items().Add(FloatToStr(Y));
 
@@ -150,7 +132,7 @@ void Survey::Button1Click() {
     L->Position.SetY(static_cast<float>(Y));
     L->SetText(IntToStr(n));
 
-    L = LayDepth(marker->Position.X() + kDepthOffset - sx, marker->Position.Y() - sy);
+    L = LayDepth(mx + kDepthOffset - sx, my - sy);
 
     if (n == 1) {
         L = new TLabel(c.Panel2);
@@ -168,19 +150,10 @@ void Survey::Button1Click() {
         Li->RotationCenter.SetPoint({0, 0});
         Li->Position.SetX(static_cast<float>(X));
         Li->Position.SetY(static_cast<float>(Y));
-        // The track joins the two fixes even when the course changed between them. Along an unchanged
-        // course the bearing is the marker's rotation, and that exact value is kept.
-        float rotation = marker->RotationAngle();
-        if (x1 != X || y1 != Y) {
-            const double bearing = BearingDegrees(X, Y, x1, y1);
-            const double off = std::remainder(bearing - rotation, 360.0);
-            if (std::fabs(off) > 1e-3) {
-                rotation = static_cast<float>(bearing);
-            }
-        }
-        Li->SetRotationAngle(rotation);
+        // The track joins the two fixes even when the course changed between them.
+        Li->SetRotationAngle(TrackRotation({X, Y}, {x1, y1}, marker->RotationAngle()));
         Li->SetWidth(1);
-        Li->SetHeight(static_cast<float>(ExtHypot(x1 - X, y1 - Y)));
+        Li->SetHeight(TrackLength({X, Y}, {x1, y1}));
     }
     n = WrappingIncrement(n);
 }

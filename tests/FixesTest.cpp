@@ -5,6 +5,9 @@
 #include "TCircle.h"
 #include "TLine.h"
 
+#include <QApplication>
+#include <QClipboard>
+#include <QLineEdit>
 #include <QTest>
 #include <QTimer>
 
@@ -35,6 +38,19 @@ QPointF OnPanel(const TLine* line, double a, double b) {
     const double t = line->RotationAngle() * 3.14159265358979323846 / 180;
     return QPointF(line->Position.X() + a * std::cos(t) - b * std::sin(t),
                    line->Position.Y() + a * std::sin(t) + b * std::cos(t));
+}
+
+// How many pixels of a box of the chart page are dark: text, outlines, strokes.
+int DarkPixels(TControl* page, QRectF box) {
+    const QImage image = page->NativeWidget()->grab().toImage();
+    const double s = image.devicePixelRatio();
+    int dark = 0;
+    for (int y = int(box.top() * s); y < int(box.bottom() * s); ++y) {
+        for (int x = int(box.left() * s); x < int(box.right() * s); ++x) {
+            dark += qGray(image.pixel(x, y)) < 96 ? 1 : 0;
+        }
+    }
+    return dark;
 }
 
 } // namespace
@@ -208,8 +224,10 @@ private slots:
         w.ClickButton(f.Button1);
         const auto lines = ItemsOfKind<TLine>(w, f.Panel2);
         QCOMPARE(lines.size(), size_t(1));
-        // Only what the 15-digit text dropped is left between the two centres.
+        // Only what the 15-digit text dropped is left between the two centres, and no bearing is read
+        // from that.
         QVERIFY(lines[0]->Height() < 1e-10f);
+        QCOMPARE(lines[0]->RotationAngle(), f.Ellipse1->RotationAngle());
     }
 
     void trackJoinsTheFixesAfterAChangeOfCourse() {
@@ -228,6 +246,86 @@ private slots:
         QVERIFY(std::fabs(track->Height() - 30 * std::sqrt(2.0f)) < 1e-4f);
         const QPointF end = OnPanel(track, 0.5, track->Height());
         QVERIFY(std::hypot(end.x() - 118.5, end.y() - 402.5) < 0.51);
+    }
+
+    // A caption too long for one line of its 120-unit box still shows its first line.
+    void aLongLineCaptionShowsItsFirstLine_data() {
+        QTest::addColumn<QString>("line");
+        QTest::newRow("fits on one line") << "1";
+        QTest::newRow("a long number") << "12345678901234567";
+        QTest::newRow("words") << "123456789 123456789 1";
+        QTest::newRow("Cyrillic words") << "Съёмочный галс номер двенадцать";
+    }
+    void aLongLineCaptionShowsItsFirstLine() {
+        QFETCH(QString, line);
+        TestWindow w;
+        TForm1& f = w.Form();
+        w.ClickSwitch();
+        w.Tick(10); // the caption now lies on the page, below the sheet
+        w.TypeLineNumber(line);
+        w.ClickButton(f.Button1);
+        const TLabel* caption = ItemsOfKind<TLabel>(w, f.Panel2).back();
+        QCOMPARE(QString::fromStdString(caption->Text()), "г= " + line);
+        QCOMPARE(caption->Position.Point(), (TPointF{118.5f, 317.5f}));
+        // Its lower part, clear of the fix number beside the mark and of the marker itself.
+        QVERIFY2(DarkPixels(f.TabItem1, QRectF(125, 321, 110, 13)) >= 8, qPrintable(line));
+    }
+
+    // The fix centre is summed in double precision from the marker's float position and size.
+    void fixCoordinatesKeepEveryBitOfTheMarkersPosition() {
+        TestWindow w;
+        TForm1& f = w.Form();
+        w.ClickSwitch();
+        f.ArcDial1->SetValue(-15); // course 15
+        QCOMPARE(w.S().u, 15.0);
+        w.Tick(9);
+        w.ClickButton(f.Button1);
+        QCOMPARE(f.ListBox1->Items()[0], std::string("141.79369354248"));
+
+        f.Ellipse1->Position.SetPoint({120.00000762939453f, 223.50001525878906f});
+        w.ClickButton(f.Button1);
+        QCOMPARE(f.ListBox1->Items()[1], std::string("142.500007629395"));
+        QCOMPARE(f.ListBox2->Items()[1], std::string("266.000015258789"));
+        QCOMPARE(w.S().X, 142.50000762939453);
+        QCOMPARE(w.S().Y, 266.00001525878906);
+        QCOMPARE(w.S().x0, 30.00000762939453); // the depth's anchor on the tracing
+        QCOMPARE(w.S().y0, 123.50001525878906);
+        const auto labels = ItemsOfKind<TLabel>(w, f.Panel2);
+        QCOMPARE(labels.back()->Position.Point(), (TPointF{152.50000762939453f, 266.00001525878906f}));
+    }
+
+    // Legs of one and two ticks along one course: the track keeps the marker's rotation exactly.
+    void shortLegsKeepTheMarkersRotation() {
+        TestWindow w;
+        TForm1& f = w.Form();
+        w.ClickSwitch();
+        w.DragDial(QPointF(300, -250)); // a course that no float holds exactly
+        f.SpinBox2->SetValue(1);
+        w.ClickButton(f.Button1);
+        for (const int ticks : {1, 2, 1, 2, 0}) {
+            w.Tick(ticks);
+            w.ClickButton(f.Button1);
+            const TLine* track = ItemsOfKind<TLine>(w, f.Panel2).back();
+            QVERIFY2(track->RotationAngle() == f.Ellipse1->RotationAngle(),
+                     qPrintable(QString::number(double(track->RotationAngle()), 'g', 9) + " after " +
+                                QString::number(ticks) + " ticks"));
+        }
+    }
+
+    // A line number holding a NUL: the message quotes all of it.
+    void theErrorQuotesTheWholeLineNumber() {
+        TestWindow w;
+        TForm1& f = w.Form();
+        const QString typed = QStringLiteral("1") + QChar(0) + QStringLiteral("2");
+        QApplication::clipboard()->setText(typed);
+        auto* edit = static_cast<QLineEdit*>(f.Edit1->NativeWidget());
+        QTest::mouseClick(edit, Qt::LeftButton, {}, edit->rect().center());
+        edit->selectAll();
+        QTest::keyClick(edit, Qt::Key_V, Qt::ControlModifier);
+        QCOMPARE(QString::fromStdString(f.Edit1->Text()), typed);
+        const ErrorBoxSeen seen = AnswerErrorBox([&] { w.ClickButton(f.Button2); });
+        QVERIFY(seen.shown);
+        QCOMPARE(seen.text, "'" + typed + "' is not a valid integer value.");
     }
 };
 

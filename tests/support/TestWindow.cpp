@@ -87,7 +87,14 @@ void TestWindow::TypeLineNumber(const QString& text) {
     auto* edit = static_cast<QLineEdit*>(m_form->Edit1->NativeWidget());
     QTest::mouseClick(edit, Qt::LeftButton, {}, edit->rect().center());
     edit->selectAll();
-    QTest::keyClicks(edit, text);
+    for (const QChar c : text) {
+        if (c.unicode() < 0x80) {
+            QTest::keyClick(edit, c.toLatin1());
+        } else {
+            // Letters beyond ASCII have no key code of their own here: a key event carrying the text.
+            QTest::sendKeyEvent(QTest::Click, edit, Qt::Key_unknown, QString(c), Qt::NoModifier);
+        }
+    }
 }
 
 QImage TestWindow::Grab() {

@@ -1,0 +1,93 @@
+#include "SurveyRules.h"
+
+#include <algorithm>
+#include <cmath>
+#include <limits>
+
+namespace SurveyRules {
+
+namespace {
+
+// long double is the x87 80-bit format on this platform.
+using Extended = long double;
+constexpr Extended kPiOver180 = 3.14159265358979323846264338327950288L / 180.0L;
+
+// Closer than this, two fix centres differ only by the rounding of their texts: a bearing between
+// them is noise.
+constexpr double kCoincident = 1e-3;
+
+// The spacing of floats around the larger of two points' coordinates.
+double FloatSpacingAt(PointD a, PointD b) {
+    const double m = std::max({std::fabs(a.x), std::fabs(a.y), std::fabs(b.x), std::fabs(b.y)});
+    const float f = static_cast<float>(m);
+    return static_cast<double>(std::nextafter(f, std::numeric_limits<float>::infinity()) - f);
+}
+
+} // namespace
+
+double CourseFromDial(double dialValue, double course) {
+    if (dialValue < 0) {
+        course = std::fabs(dialValue);
+    }
+    if (dialValue > 0) {
+        course = 360 - dialValue;
+    }
+    return course;
+}
+
+PointF MotionStep(PointF position, double course, float speed) {
+    const double r = static_cast<double>(static_cast<Extended>(course) * kPiOver180);
+    const Extended sine = std::sin(static_cast<Extended>(r));
+    const Extended cosine = std::cos(static_cast<Extended>(r));
+    return {static_cast<float>(sine * speed + position.x), static_cast<float>(position.y - cosine * speed)};
+}
+
+double SoundingDistance(PointD marker, PointD anchor) {
+    return static_cast<double>(
+        std::hypot(static_cast<Extended>(marker.x - anchor.x), static_cast<Extended>(marker.y - anchor.y)));
+}
+
+PointD MarkerCentre(PointF position, float width, float height) {
+    return {static_cast<double>(width) / 2 + static_cast<double>(position.x),
+            static_cast<double>(height) / 2 + static_cast<double>(position.y)};
+}
+
+PointD MarkCentre(PointD corner, float side) {
+    return {static_cast<double>(side) / 2 + corner.x, static_cast<double>(side) / 2 + corner.y};
+}
+
+float TrackRotation(PointD fix, PointD previous, float markerRotation) {
+    const double dx = previous.x - fix.x;
+    const double dy = previous.y - fix.y;
+    const double distance = std::hypot(dx, dy);
+    if (distance <= kCoincident) {
+        return markerRotation;
+    }
+    // A line turned by t draws from its pivot in the screen direction (-sin t, cos t).
+    constexpr double kDegrees = 180 / 3.14159265358979323846;
+    const double bearing = std::atan2(-dx, dy) * kDegrees;
+    const double off = std::remainder(bearing - static_cast<double>(markerRotation), 360.0);
+    if (std::fabs(off) < 90) {
+        // Along an unchanged course the previous fix is off the marker's line only by rounding: each
+        // tick stores the marker's corner as a float (at most one float spacing per tick, and a tick
+        // moves at least one unit), the course is held as a float, and the fix texts keep 15 digits.
+        const double lateral = distance * std::fabs(std::sin(off / kDegrees));
+        const double rounding = (distance + 2) * FloatSpacingAt(fix, previous) + distance * 1e-6 +
+                                1e-12 * (std::fabs(fix.x) + std::fabs(fix.y));
+        if (lateral <= rounding) {
+            return markerRotation;
+        }
+    }
+    return static_cast<float>(bearing < 0 ? bearing + 360 : bearing);
+}
+
+float TrackLength(PointD fix, PointD previous) {
+    return static_cast<float>(
+        std::hypot(static_cast<Extended>(previous.x - fix.x), static_cast<Extended>(previous.y - fix.y)));
+}
+
+std::int32_t WrappingIncrement(std::int32_t value) {
+    return static_cast<std::int32_t>(static_cast<std::uint32_t>(value) + 1u);
+}
+
+} // namespace SurveyRules

@@ -1,0 +1,50 @@
+#pragma once
+
+// The survey's arithmetic as plain functions over plain values, so it can be checked without a window.
+// Positions of components are floats, the exercise's own coordinates doubles; sums run in at least
+// double precision (the motion step and distances in the x87 extended format) and are rounded once,
+// when stored back.
+
+#include <cstdint>
+
+namespace SurveyRules {
+
+struct PointD {
+    double x = 0;
+    double y = 0;
+};
+
+struct PointF {
+    float x = 0;
+    float y = 0;
+};
+
+// The dial counts counter-clockwise from the top and the course clockwise. At exactly 0 the course
+// keeps its previous value.
+double CourseFromDial(double dialValue, double course);
+
+// Where one tick at the given speed takes the marker's box corner along the course (0 up the screen,
+// clockwise).
+PointF MotionStep(PointF position, double course, float speed);
+
+// The distance that a tick adds to the sounding sum: from the marker's corner (chart coordinates) to
+// the sounding anchor (tracing coordinates), so it carries the sheet's offset.
+double SoundingDistance(PointD marker, PointD anchor);
+
+// The centre of the marker's box; a fix mark's corner goes there.
+PointD MarkerCentre(PointF position, float width, float height);
+// The centre of a fix mark whose box of the given side has its corner at corner.
+PointD MarkCentre(PointD corner, float side);
+
+// The rotation of the track line drawn from the newest fix back to the previous one. Along an
+// unchanged course this is the marker's rotation, kept exactly; after a turn it is the bearing to
+// the previous fix, so the line still joins the two.
+float TrackRotation(PointD fix, PointD previous, float markerRotation);
+
+// The distance between two fix centres, as a track line's height.
+float TrackLength(PointD fix, PointD previous);
+
+// The next whole number, wrapping as 32-bit values do.
+std::int32_t WrappingIncrement(std::int32_t value);
+
+} // namespace SurveyRules
