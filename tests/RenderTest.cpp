@@ -174,8 +174,8 @@ private slots:
             QVERIFY2(QColor(window.pixel(108 * s, y * s)) != QColor(0xE0, 0xE0, 0xE0),
                      qPrintable(QString::number(y)));
         }
-        // Nothing but the page is drawn outside it.
-        QVERIFY(DarkIn(GrabPage(f.TabItem1), QRect(0, 0, 1, 1)).empty());
+        // The clip is the content's edge itself: its first row already shows the marker.
+        QCOMPARE(QColor(window.pixel(108 * s, 115 * s)), QColor(0xE0, 0xE0, 0xE0));
     }
 
     void trackAfterATurnReachesThePreviousFixOnScreen() {

@@ -31,12 +31,17 @@ sleep 0.3
 shot ended
 
 # The line-number field changed from "1" to "2" and nothing else in the control bar did.
-[ "$(compare -metric AE -crop 35x48+242+41 "$OUT/chart.png" "$OUT/ended.png" null: 2>&1 || true)" != 0 ] ||
-    fail "the line number did not change"
+# compare prints the number of differing pixels and exits 1 when there are any; 2 is an error.
+convert "$OUT/chart.png" -crop 35x48+242+41 +repage "$OUT/field-before.png"
+convert "$OUT/ended.png" -crop 35x48+242+41 +repage "$OUT/field-after.png"
+status=0
+changed=$(compare -metric AE "$OUT/field-before.png" "$OUT/field-after.png" null: 2>&1) || status=$?
+[ "$status" -le 1 ] || fail "compare failed: $changed"
+[[ "$changed" =~ ^[0-9]+$ ]] || fail "compare printed no pixel count: $changed"
+[ "$changed" -gt 0 ] || fail "the line number did not change"
 
 # On the chart: two fix marks in the marker's column (centre x 118.5), their numbers and the caption
 # to the right, and a track between them. Fix marks are the only light-grey discs right of x 121.
-[ "$(pixel chart 126 0 2>/dev/null || true)" != "" ]
 marks=$(convert "$OUT/chart.png" -crop "4x415+122+115" +repage -fill black -opaque '#e0e0e0' -colorspace Gray \
     -threshold 50% -negate -format '%[fx:int(mean*w*h+0.5)]' info:)
 [ "$marks" -gt 20 ] || fail "no fix marks on the chart ($marks)"
