@@ -4,6 +4,30 @@
 #include "SurfaceWidget.h"
 #include "TApplication.h"
 
+#include <QCoreApplication>
+#include <QEvent>
+#include <QTimer>
+
+namespace {
+
+// Quits the event loop once the window has painted its first frame: the start-up benchmark times a
+// whole process from its start to that moment.
+class QuitAfterFirstFrame : public QObject {
+public:
+    using QObject::QObject;
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        if (event->type() == QEvent::Paint) {
+            watched->removeEventFilter(this);
+            QTimer::singleShot(0, QCoreApplication::instance(), &QCoreApplication::quit);
+        }
+        return false;
+    }
+};
+
+} // namespace
+
 TForm::TForm(TComponent* AOwner) : TControl(AOwner) {
     m_surface = new SurfaceWidget(*this);
     SetNativeWidget(m_surface);
@@ -29,6 +53,9 @@ void TForm::SetClientSize(float width, float height) {
 }
 
 void TForm::Show() {
+    if (qEnvironmentVariableIsSet("LOVREMINA_QUIT_AFTER_FIRST_FRAME")) {
+        m_surface->installEventFilter(new QuitAfterFirstFrame(m_surface));
+    }
     m_surface->show();
 }
 

@@ -1,0 +1,366 @@
+// What the trainer costs as an exercise fills the chart: a tick, a fix and a full repaint from 0 to a
+// million plotted items, the same against a QGraphicsScene built from the same items, start-up against
+// an empty Qt window, and memory per item. Prints one "name: value" line per figure, then a table.
+//
+// Run: scripts/bench (or build/bench/survey_bench [--max-items N]; it sets the offscreen platform).
+
+#include "Random.h"
+#include "SurfaceWidget.h"
+#include "Survey.h"
+#include "TApplication.h"
+#include "TArcDial.h"
+#include "TButton.h"
+#include "TCircle.h"
+#include "TEllipse.h"
+#include "TLabel.h"
+#include "TLine.h"
+#include "TPanel.h"
+#include "TSwitch.h"
+#include "TTabControl.h"
+#include "TTabItem.h"
+#include "TTimer.h"
+#include "Unit1.h"
+
+#include <QApplication>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QGraphicsEllipseItem>
+#include <QGraphicsLineItem>
+#include <QGraphicsScene>
+#include <QGraphicsSimpleTextItem>
+#include <QGraphicsView>
+#include <QProcess>
+#include <QStringList>
+
+#include <algorithm>
+#include <chrono>
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+double Median(std::vector<double> v) {
+    std::sort(v.begin(), v.end());
+    const size_t n = v.size();
+    return n % 2 ? v[n / 2] : (v[n / 2 - 1] + v[n / 2]) / 2;
+}
+
+// The median time of one run of op, in microseconds, over `runs` runs after a few warm-ups; between
+// runs, reset (untimed) may put the scene back.
+double MedianMicros(int runs, const std::function<void()>& op, const std::function<void()>& reset = {}) {
+    std::vector<double> times;
+    for (int i = -3; i < runs; ++i) {
+        if (reset) {
+            reset();
+        }
+        const auto start = Clock::now();
+        op();
+        const double us = std::chrono::duration<double, std::micro>(Clock::now() - start).count();
+        if (i >= 0) {
+            times.push_back(us);
+        }
+    }
+    return Median(times);
+}
+
+long StatusKib(const char* field) {
+    QFile status(QStringLiteral("/proc/self/status"));
+    if (!status.open(QIODevice::ReadOnly)) {
+        return -1;
+    }
+    const QByteArray key = QByteArray(field) + ':';
+    for (const QByteArray& line : status.readAll().split('\n')) {
+        if (line.startsWith(key)) {
+            return line.mid(key.size()).trimmed().split(' ').first().toLong();
+        }
+    }
+    return -1;
+}
+
+// The exercise, driven through the window's own event operations as a trainee would: switch on,
+// turn the dial, ticks, fixes every third tick, an end of line every 30 fixes, turning back across
+// the sheet at each new line.
+class Exercise {
+public:
+    Exercise() {
+        form = std::make_unique<TForm1>(nullptr);
+        form->Show();
+        QApplication::processEvents();
+        form->Switch1->SetIsChecked(true);
+        // Ticks come from here, not from the clock.
+        form->Timer1->SetEnabled(false);
+        chart = static_cast<SurfaceWidget*>(form->TabItem1->NativeWidget());
+        tracing = static_cast<SurfaceWidget*>(form->TabItem2->NativeWidget());
+        SteerAcross();
+    }
+
+    long Items() const { return long(form->Panel2->Controls().size() + form->Panel5->Controls().size()); }
+
+    void FillTo(long items) {
+        while (Items() < items) {
+            for (int i = 0; i < 3; ++i) {
+                Tick();
+            }
+            form->Button1Click(form->Button1);
+            if (++m_fixes % 30 == 0) {
+                form->Button2Click(form->Button2);
+                m_eastward = !m_eastward;
+                SteerAcross();
+            }
+        }
+        ShowBoth();
+    }
+
+    void Tick() {
+        form->Timer1Timer(form->Timer1);
+        // Back to the sheet's near edge when the vessel has run across it.
+        TEllipse* marker = form->Ellipse1;
+        if (marker->Position.X() < 80 || marker->Position.X() > 420 || marker->Position.Y() < 90 ||
+            marker->Position.Y() > 330) {
+            marker->Position.SetPoint({m_eastward ? 90.0f : 410.0f, 110.0f + float(m_fixes % 200)});
+        }
+    }
+
+    // Paints both tabs, so the tracing's cached layer is drawn too.
+    void ShowBoth() {
+        form->TabControl1->SetTabIndex(1);
+        tracing->repaint();
+        form->TabControl1->SetTabIndex(0);
+        chart->repaint();
+        QApplication::processEvents();
+    }
+
+    std::unique_ptr<TForm1> form;
+    SurfaceWidget* chart = nullptr;
+    SurfaceWidget* tracing = nullptr;
+
+private:
+    void SteerAcross() {
+        // Slightly off east or west, so the lines slant across the sheet.
+        form->ArcDial1->SetValue(m_eastward ? -80.0 : 80.0);
+    }
+
+    long m_fixes = 0;
+    bool m_eastward = true;
+};
+
+struct Row {
+    long items = 0;
+    double tick = 0, fix = 0, fullChart = 0, fullTracing = 0;
+};
+
+Row Measure(Exercise& e, int runs) {
+    Row row;
+    row.items = e.Items();
+    row.tick = MedianMicros(runs, [&] {
+        e.Tick();
+        QApplication::processEvents();
+    });
+    row.fix = MedianMicros(runs, [&] {
+        e.form->Button1Click(e.form->Button1);
+        QApplication::processEvents();
+    });
+    row.fullChart = MedianMicros(runs, [&] { e.chart->repaint(); });
+    e.form->TabControl1->SetTabIndex(1);
+    QApplication::processEvents();
+    row.fullTracing = MedianMicros(runs, [&] { e.tracing->repaint(); });
+    e.form->TabControl1->SetTabIndex(0);
+    QApplication::processEvents();
+    return row;
+}
+
+// The usual Qt design: one QGraphicsItem per plotted item in a scene (its default BSP index) shown by a
+// QGraphicsView, built from the same items as the exercise.
+class Baseline {
+public:
+    // Holds the first `limit` items of the exercise, in the order they were plotted.
+    Baseline(const Exercise& e, long limit) {
+        const QSize page = e.chart->size();
+        // Items of the chart and the tracing in proportion, as the exercise laid them.
+        const double share = double(limit) / double(e.Items());
+        items += Build(chartScene, chartView, page, e.form->Panel2,
+                       long(e.form->Panel2->Controls().size() * share));
+        items += Build(tracingScene, tracingView, page, e.form->Panel5,
+                       long(e.form->Panel5->Controls().size() * share));
+        const TEllipse* m = e.form->Ellipse1;
+        marker =
+            chartScene.addEllipse(0, 0, m->Width(), m->Height(), QPen(Qt::black), QColor(0xE0, 0xE0, 0xE0));
+        marker->setPos(m->Position.X(), m->Position.Y());
+        chartView.show();
+        tracingView.show();
+        QApplication::processEvents();
+    }
+
+    double Tick(int runs) {
+        int step = 0;
+        return MedianMicros(runs, [&] {
+            marker->moveBy(0, (step++ % 20 < 10) ? -10 : 10);
+            QApplication::processEvents();
+        });
+    }
+
+    double Full(int runs) {
+        return MedianMicros(runs, [&] {
+            chartView.viewport()->repaint();
+            tracingView.viewport()->repaint();
+        });
+    }
+
+    QGraphicsScene chartScene;
+    QGraphicsView chartView{&chartScene};
+    QGraphicsScene tracingScene;
+    QGraphicsView tracingView{&tracingScene};
+    QGraphicsEllipseItem* marker = nullptr;
+    long items = 0;
+
+private:
+    static long Build(QGraphicsScene& scene, QGraphicsView& view, QSize page, const TControl* panel,
+                      long limit) {
+        scene.setSceneRect(0, 0, page.width(), page.height());
+        view.setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+        view.setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+        view.setAlignment(Qt::AlignLeft | Qt::AlignTop);
+        view.setFrameShape(QFrame::NoFrame);
+        view.resize(page);
+        const QPointF origin(panel->Position.X(), panel->Position.Y());
+        long made = 0;
+        for (const TControl* c : panel->Controls()) {
+            if (!c->IsItem()) {
+                continue;
+            }
+            if (made++ == limit) {
+                break;
+            }
+            const QPointF at = origin + QPointF(c->Position.X(), c->Position.Y());
+            if (const auto* label = dynamic_cast<const TLabel*>(c)) {
+                auto* item = scene.addSimpleText(QString::fromStdString(label->Text()));
+                item->setPos(at);
+            } else if (dynamic_cast<const TCircle*>(c)) {
+                auto* item = scene.addEllipse(0, 0, c->Width(), c->Height(), QPen(Qt::black),
+                                              QColor(0xE0, 0xE0, 0xE0));
+                item->setPos(at);
+            } else if (dynamic_cast<const TLine*>(c)) {
+                auto* item = scene.addLine(0.5, 1, 0.5, std::max(1.0f, c->Height() - 1), QPen(Qt::black, 1));
+                item->setPos(at);
+                item->setRotation(c->RotationAngle());
+            }
+        }
+        return std::min(made, limit);
+    }
+};
+
+// Seconds from a process's start to its exit, for a program that quits after its first frame.
+double ProcessSeconds(const QString& program, const QStringList& arguments, const QProcessEnvironment& env) {
+    QProcess process;
+    process.setProcessEnvironment(env);
+    QElapsedTimer timer;
+    timer.start();
+    process.start(program, arguments);
+    if (!process.waitForFinished(60000) || process.exitCode() != 0) {
+        std::fprintf(stderr, "%s did not quit after its first frame\n", qPrintable(program));
+        std::exit(1);
+    }
+    return double(timer.nsecsElapsed()) / 1e9;
+}
+
+} // namespace
+
+int main(int argc, char** argv) {
+    setenv("QT_QPA_PLATFORM", "offscreen", 1);
+    long maxItems = 1000000;
+    int startupRuns = 12;
+    for (int i = 1; i < argc; ++i) {
+        if (std::strcmp(argv[i], "--max-items") == 0 && i + 1 < argc) {
+            maxItems = std::atol(argv[++i]);
+        } else if (std::strcmp(argv[i], "--startup-runs") == 0 && i + 1 < argc) {
+            startupRuns = std::atoi(argv[++i]);
+        }
+    }
+    TApplication application(argc, argv);
+    Application->Initialize();
+    RandSeed(20261216);
+
+    // Start-up first, while this process is still small and the machine quiet: the trainer and an
+    // empty window, each a child process, alternated.
+    const QString dir = QCoreApplication::applicationDirPath();
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+    env.insert(QStringLiteral("LOVREMINA_QUIT_AFTER_FIRST_FRAME"), QStringLiteral("1"));
+    std::vector<double> trainer, empty;
+    for (int i = 0; i < startupRuns; ++i) {
+        trainer.push_back(ProcessSeconds(dir + QStringLiteral("/../lovremina"), {}, env));
+        empty.push_back(ProcessSeconds(dir + QStringLiteral("/empty_window"), {}, env));
+    }
+    const double startupTrainer = Median(trainer);
+    const double startupEmpty = Median(empty);
+
+    Exercise e;
+    const long rss0 = StatusKib("VmRSS");
+    const long items0 = e.Items();
+    std::vector<Row> rows;
+    for (const long target : {0L, 1000L, 10000L, 100000L, 1000000L}) {
+        if (target > maxItems) {
+            break;
+        }
+        e.FillTo(target);
+        rows.push_back(Measure(e, 200));
+    }
+    const long rss1 = StatusKib("VmRSS");
+    const long items1 = e.Items();
+    const long peak = StatusKib("VmHWM");
+
+    // The baseline holds the exercise's first 10^5 items, built once the exercise's own memory is read.
+    double baselineTick = 0, baselineFull = 0, oursTick1e5 = 0, oursFull1e5 = 0;
+    long baselineItems = 0;
+    for (const Row& row : rows) {
+        if (row.items >= 100000 && baselineTick == 0) {
+            Baseline baseline(e, row.items);
+            baselineItems = baseline.items;
+            baselineTick = baseline.Tick(200);
+            baselineFull = baseline.Full(10);
+            oursTick1e5 = row.tick;
+            oursFull1e5 = row.fullChart + row.fullTracing;
+        }
+    }
+
+    const Row& first = rows.front();
+    const Row& last = rows.back();
+    const auto ratio = [](double a, double b) { return b > 0 ? a / b : 0.0; };
+    std::printf("\n%-10s %12s %12s %14s %16s\n", "items", "tick us", "fix us", "full chart us",
+                "full tracing us");
+    for (const Row& r : rows) {
+        std::printf("%-10ld %12.1f %12.1f %14.1f %16.1f\n", r.items, r.tick, r.fix, r.fullChart,
+                    r.fullTracing);
+    }
+    if (baselineTick > 0) {
+        std::printf("QGraphicsScene of %ld items: tick %.1f us, full repaint of both views %.1f us\n",
+                    baselineItems, baselineTick, baselineFull);
+    }
+    std::printf("start-up to first frame: trainer %.1f ms, empty window %.1f ms (medians of %d each)\n",
+                startupTrainer * 1000, startupEmpty * 1000, startupRuns);
+    std::printf("resident memory: %.1f MiB at %ld items, %.1f MiB at %ld items, peak %.1f MiB\n\n",
+                rss0 / 1024.0, items0, rss1 / 1024.0, items1, peak / 1024.0);
+
+    const char* scale = last.items >= 1000000 ? "1e6" : "max";
+    std::printf("tick_ratio_%s_vs_0: %.3f\n", scale, ratio(last.tick, first.tick));
+    std::printf("fix_ratio_%s_vs_0: %.3f\n", scale, ratio(last.fix, first.fix));
+    std::printf("full_ratio_%s_vs_0: %.3f\n", scale,
+                ratio(last.fullChart + last.fullTracing, first.fullChart + first.fullTracing));
+    if (baselineTick > 0) {
+        std::printf("tick_vs_baseline_1e5: %.4f\n", ratio(oursTick1e5, baselineTick));
+        std::printf("full_vs_baseline_1e5: %.4f\n", ratio(oursFull1e5, baselineFull));
+    }
+    std::printf("startup_vs_empty_window: %.3f\n", ratio(startupTrainer, startupEmpty));
+    std::printf("bytes_per_item: %.1f\n",
+                items1 > items0 ? (rss1 - rss0) * 1024.0 / double(items1 - items0) : 0.0);
+    std::printf("peak_mib_%s: %.1f\n", scale, peak / 1024.0);
+    return 0;
+}
