@@ -4,15 +4,15 @@
 
 TComponent::TComponent(TComponent* AOwner) : m_owner(AOwner) {
     if (m_owner) {
-        m_owner->m_components.push_back(this);
+        m_owner->Ensure().components.push_back(this);
     }
 }
 
 TComponent::~TComponent() {
     DestroyComponents();
-    if (m_owner) {
+    if (m_owner && m_owner->m_extra) {
         // Owners free from the back, so this search ends at once in the common case.
-        auto& siblings = m_owner->m_components;
+        auto& siblings = m_owner->m_extra->components;
         const auto it = std::find(siblings.rbegin(), siblings.rend(), this);
         if (it != siblings.rend()) {
             siblings.erase(std::next(it).base());
@@ -20,8 +20,24 @@ TComponent::~TComponent() {
     }
 }
 
+TComponent::Extra& TComponent::Ensure() {
+    if (!m_extra) {
+        m_extra = std::make_unique<Extra>();
+    }
+    return *m_extra;
+}
+
+const std::string& TComponent::Name() const {
+    static const std::string none;
+    return m_extra ? m_extra->name : none;
+}
+
+void TComponent::SetName(const std::string& name) {
+    Ensure().name = name;
+}
+
 void TComponent::DestroyComponents() {
-    while (!m_components.empty()) {
-        delete m_components.back();
+    while (m_extra && !m_extra->components.empty()) {
+        delete m_extra->components.back();
     }
 }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <functional>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -22,12 +23,8 @@ public:
     explicit TComponent(TComponent* AOwner);
     ~TComponent() override;
 
-    TComponent* Owner() const { return m_owner; }
-    const std::string& Name() const { return m_name; }
-    virtual void SetName(const std::string& name) { m_name = name; }
-
-    int ComponentCount() const { return static_cast<int>(m_components.size()); }
-    TComponent* Components(int index) const { return m_components[static_cast<size_t>(index)]; }
+    const std::string& Name() const;
+    virtual void SetName(const std::string& name);
 
 protected:
     // Frees the owned components now; a derived destructor calls it when they must go before its own
@@ -35,7 +32,14 @@ protected:
     void DestroyComponents();
 
 private:
+    // Most components are plotted items, a million of them in a long course: they have no name and
+    // own nothing, so the name and the owned list are kept apart, only where there is one.
+    struct Extra {
+        std::string name;
+        std::vector<TComponent*> components;
+    };
+    Extra& Ensure();
+
     TComponent* m_owner = nullptr;
-    std::string m_name;
-    std::vector<TComponent*> m_components;
+    std::unique_ptr<Extra> m_extra;
 };

@@ -9,31 +9,75 @@
 #include <algorithm>
 #include <cmath>
 
-struct TControl::NativeHandle {
+struct TControl::Extra {
+    std::vector<TControl*> controls;
     QPointer<QWidget> widget;
+    TBounds margins;
 };
 
-void TPosition::SetPoint(TPointF point) {
+namespace {
+
+// Where each point property lies inside a TControl: the same for every control, whatever its class.
+template <TPointKind Kind> std::ptrdiff_t& OffsetInControl() {
+    static std::ptrdiff_t offset = 0;
+    return offset;
+}
+
+} // namespace
+
+template <TPointKind Kind> TControl& TPointProperty<Kind>::Control() {
+    return *reinterpret_cast<TControl*>(reinterpret_cast<char*>(this) - OffsetInControl<Kind>());
+}
+
+template <TPointKind Kind> void TPointProperty<Kind>::SetPoint(TPointF point) {
     if (point == m_point) {
         return;
     }
-    const TRectF oldBounds = m_control.HostBounds();
+    TControl& control = Control();
+    const TRectF oldBounds = control.HostBounds();
     m_point = point;
-    m_control.GeometryChanged(oldBounds, m_kind == Kind::Position || m_control.RotationAngle() != 0);
+    control.GeometryChanged(oldBounds, Kind == TPointKind::Position || control.RotationAngle() != 0);
 }
 
-TControl::TControl(TComponent* AOwner) : TComponent(AOwner) {}
+template class TPointProperty<TPointKind::Position>;
+template class TPointProperty<TPointKind::RotationCenter>;
+
+TControl::TControl(TComponent* AOwner) : TComponent(AOwner) {
+    static const bool measured = [this] {
+        const auto* base = reinterpret_cast<const char*>(this);
+        OffsetInControl<TPointKind::Position>() = reinterpret_cast<const char*>(&Position) - base;
+        OffsetInControl<TPointKind::RotationCenter>() = reinterpret_cast<const char*>(&RotationCenter) - base;
+        return true;
+    }();
+    (void)measured;
+}
+
+TControl::Extra& TControl::Ensure() {
+    if (!m_extra) {
+        m_extra = std::make_unique<Extra>();
+    }
+    return *m_extra;
+}
+
+const std::vector<TControl*>& TControl::Controls() const {
+    static const std::vector<TControl*> none;
+    return m_extra ? m_extra->controls : none;
+}
+
+bool TControl::IsNative() const {
+    return m_extra && m_extra->widget;
+}
 
 TControl::~TControl() {
     // Owned items go first, while their parent and host still exist; then whatever is parented here
     // without being owned here is let go.
     DestroyComponents();
-    while (!m_controls.empty()) {
-        m_controls.back()->SetParent(nullptr);
+    while (!Controls().empty()) {
+        Controls().back()->SetParent(nullptr);
     }
     SetParent(nullptr);
-    if (m_native && m_native->widget) {
-        delete m_native->widget.data();
+    if (QWidget* widget = NativeWidget()) {
+        delete widget;
     }
 }
 
@@ -57,12 +101,11 @@ void TControl::ReleaseNativeWidget() {
 }
 
 QWidget* TControl::NativeWidget() const {
-    return m_native ? m_native->widget.data() : nullptr;
+    return m_extra ? m_extra->widget.data() : nullptr;
 }
 
 void TControl::SetNativeWidget(QWidget* widget) {
-    m_native = std::make_unique<NativeHandle>();
-    m_native->widget = widget;
+    Ensure().widget = widget;
     widget->setObjectName(ToQt(Name()));
 }
 
@@ -86,14 +129,14 @@ void TControl::SetParent(TControl* parent) {
     }
     if (m_parent) {
         DetachFromHost();
-        auto& siblings = m_parent->m_controls;
+        auto& siblings = m_parent->m_extra->controls;
         const auto it = std::find(siblings.rbegin(), siblings.rend(), this);
         siblings.erase(std::next(it).base());
         m_parent->ChildrenChanged();
     }
     m_parent = parent;
     if (m_parent) {
-        m_parent->m_controls.push_back(this);
+        m_parent->Ensure().controls.push_back(this);
         const SurfaceWidget* host = HostSurface();
         m_isItem = host && host->Live();
         AttachToHost();
@@ -116,8 +159,8 @@ void TControl::AttachToHost() {
         host->ControlAttached(this);
     }
     // Native controls placed on this one before it had a parent now find their widget parent.
-    for (TControl* child : m_controls) {
-        if (child->IsNative() || !child->m_controls.empty()) {
+    for (TControl* child : Controls()) {
+        if (child->IsNative() || !child->Controls().empty()) {
             child->AttachToHost();
         }
     }
@@ -185,10 +228,10 @@ void TControl::UpdateNativeGeometry() {
 }
 
 void TControl::UpdateNativeGeometryBelow() {
-    for (TControl* child : m_controls) {
+    for (TControl* child : Controls()) {
         if (child->IsNative()) {
             child->UpdateNativeGeometry();
-        } else if (!child->m_controls.empty()) {
+        } else if (!child->Controls().empty()) {
             child->UpdateNativeGeometryBelow();
         }
     }
@@ -211,8 +254,8 @@ void TControl::UpdateNativeVisibility() {
         widget->setVisible(VisibleToHost());
     }
     if (!IsNative()) {
-        for (TControl* child : m_controls) {
-            if (child->IsNative() || !child->m_controls.empty()) {
+        for (TControl* child : Controls()) {
+            if (child->IsNative() || !child->Controls().empty()) {
                 child->UpdateNativeVisibility();
             }
         }
@@ -259,7 +302,7 @@ void TControl::SetAlign(TAlignLayout align) {
 }
 
 void TControl::SetMargins(TBounds margins) {
-    m_margins = margins;
+    Ensure().margins = margins;
     if (m_parent) {
         m_parent->Realign();
     }
@@ -303,7 +346,7 @@ void TControl::Realign() {
     }
     m_realigning = true;
     std::vector<TControl*> aligned;
-    for (TControl* child : m_controls) {
+    for (TControl* child : Controls()) {
         if (child->m_align != TAlignLayout::None) {
             aligned.push_back(child);
         }
@@ -318,7 +361,7 @@ void TControl::Realign() {
             if (c->m_align != kind) {
                 continue;
             }
-            const TBounds m = c->m_margins;
+            const TBounds m = c->m_extra ? c->m_extra->margins : TBounds{};
             switch (kind) {
             case TAlignLayout::MostTop:
             case TAlignLayout::Top:

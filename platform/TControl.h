@@ -3,6 +3,7 @@
 #include "Geometry.h"
 #include "TComponent.h"
 
+#include <cstdint>
 #include <memory>
 #include <vector>
 
@@ -11,17 +12,20 @@ class QWidget;
 class SurfaceWidget;
 class TControl;
 
-enum class TAlignLayout { None, MostTop, Top, Left, Right, Bottom, Client };
+enum class TAlignLayout : unsigned char { None, MostTop, Top, Left, Right, Bottom, Client };
+
+enum class TPointKind : unsigned char { Position, RotationCenter };
 
 // A point property of a control. Assignments go through the control so that it can lay out and repaint;
 // assigning the value it already has does nothing, any other value always takes effect.
-class TPosition {
+//
+// It holds nothing but the point: it is always a member of a TControl, and finds that control from
+// its own address, as a pointer back would add half again to the size of every plotted item's points.
+template <TPointKind Kind> class TPointProperty {
 public:
-    enum class Kind { Position, RotationCenter };
-    TPosition(TControl& control, Kind kind, TPointF initial)
-        : m_control(control), m_kind(kind), m_point(initial) {}
-    TPosition(const TPosition&) = delete;
-    TPosition& operator=(const TPosition&) = delete;
+    explicit TPointProperty(TPointF initial) : m_point(initial) {}
+    TPointProperty(const TPointProperty&) = delete;
+    TPointProperty& operator=(const TPointProperty&) = delete;
 
     float X() const { return m_point.X; }
     float Y() const { return m_point.Y; }
@@ -32,10 +36,13 @@ public:
 
 private:
     friend class TControl;
-    TControl& m_control;
-    Kind m_kind;
+    TControl& Control();
+
     TPointF m_point;
 };
+
+using TPosition = TPointProperty<TPointKind::Position>;
+using TRotationCenter = TPointProperty<TPointKind::RotationCenter>;
 
 // A visual component. Its properties are the single source of truth; Qt only shows them.
 //
@@ -53,11 +60,11 @@ public:
 
     TControl* Parent() const { return m_parent; }
     void SetParent(TControl* parent);
-    const std::vector<TControl*>& Controls() const { return m_controls; }
+    const std::vector<TControl*>& Controls() const;
 
-    TPosition Position{*this, TPosition::Kind::Position, {0, 0}};
+    TPosition Position{{0, 0}};
     // Fractions of the width and height; the default turns the control about the centre of its box.
-    TPosition RotationCenter{*this, TPosition::Kind::RotationCenter, {0.5f, 0.5f}};
+    TRotationCenter RotationCenter{{0.5f, 0.5f}};
 
     float Width() const { return m_width; }
     float Height() const { return m_height; }
@@ -70,17 +77,13 @@ public:
     float RotationAngle() const { return m_rotationAngle; }
     void SetRotationAngle(float angle);
 
-    TAlignLayout Align() const { return m_align; }
     void SetAlign(TAlignLayout align);
-    TBounds Margins() const { return m_margins; }
     void SetMargins(TBounds margins);
 
     bool Visible() const { return m_visible; }
     void SetVisible(bool visible);
     bool Enabled() const { return m_enabled; }
     void SetEnabled(bool enabled);
-    bool HitTest() const { return m_hitTest; }
-    void SetHitTest(bool hitTest) { m_hitTest = hitTest; }
 
     void SetName(const std::string& name) override;
 
@@ -89,7 +92,7 @@ public:
     TTransform LocalToHost() const;
     TRectF HostBounds() const;
     bool IsItem() const { return m_isItem; }
-    bool IsNative() const { return m_native != nullptr; }
+    bool IsNative() const;
     QWidget* NativeWidget() const;
 
     // Lays the aligned children out again in the current size. Nothing is laid out while the form is
@@ -118,11 +121,12 @@ protected:
     virtual void ChildrenChanged() {}
 
 private:
-    friend class TPosition;
+    template <TPointKind> friend class TPointProperty;
     friend class SurfaceWidget;
-    struct NativeHandle;
+    // What only containers, native controls and aligned controls have; a plotted item has none of it.
+    struct Extra;
+    Extra& Ensure();
 
-    void PointChanged(TPosition::Kind kind, TPointF old);
     void GeometryChanged(const TRectF& oldBounds, bool moved);
     SurfaceWidget* HostSurface() const;
     const TControl* NativeAncestor() const;
@@ -135,17 +139,14 @@ private:
     void DetachFromHost();
 
     TControl* m_parent = nullptr;
-    std::vector<TControl*> m_controls;
-    std::unique_ptr<NativeHandle> m_native;
+    std::unique_ptr<Extra> m_extra;
     float m_width = 0;
     float m_height = 0;
     float m_rotationAngle = 0;
+    std::int32_t m_hostIndex = -1; // its place in the host surface's paint list
     TAlignLayout m_align = TAlignLayout::None;
-    TBounds m_margins;
     bool m_visible = true;
     bool m_enabled = true;
-    bool m_hitTest = true;
     bool m_isItem = false;
     bool m_realigning = false;
-    long m_hostIndex = -1; // its place in the host surface's paint list
 };

@@ -10,7 +10,6 @@
 
 TLabel::TLabel(TComponent* AOwner) : TControl(AOwner) {
     SetSize(120, 17);
-    SetHitTest(false);
 }
 
 void TLabel::SetText(const std::string& text) {
