@@ -1,5 +1,7 @@
 #include "TControl.h"
 
+#include "AlignLayout.h"
+
 #include "QtBridge.h"
 #include "SurfaceWidget.h"
 
@@ -345,61 +347,17 @@ void TControl::Realign() {
         return;
     }
     m_realigning = true;
-    std::vector<TControl*> aligned;
-    for (TControl* child : Controls()) {
-        if (child->m_align != TAlignLayout::None) {
-            aligned.push_back(child);
-        }
+    const std::vector<TControl*>& controls = Controls();
+    std::vector<TAlignedChild> children;
+    children.reserve(controls.size());
+    for (const TControl* c : controls) {
+        children.push_back({c->m_align, c->m_extra ? c->m_extra->margins : TBounds{}, c->Position.Point(),
+                            c->m_width, c->m_height});
     }
-    // Bars and columns keep their design order: top-aligned controls stack by their y, left-aligned
-    // ones line up by their x.
-    std::stable_sort(aligned.begin(), aligned.end(),
-                     [](const TControl* a, const TControl* b) { return a->Position.Y() < b->Position.Y(); });
-    TRectF free{0, 0, m_width, m_height};
-    const auto place = [&](TAlignLayout kind) {
-        for (TControl* c : aligned) {
-            if (c->m_align != kind) {
-                continue;
-            }
-            const TBounds m = c->m_extra ? c->m_extra->margins : TBounds{};
-            switch (kind) {
-            case TAlignLayout::MostTop:
-            case TAlignLayout::Top:
-                c->SetBounds(free.Left + m.Left, free.Top + m.Top, free.Width() - m.Left - m.Right,
-                             c->m_height);
-                free.Top += c->m_height + m.Top + m.Bottom;
-                break;
-            case TAlignLayout::Bottom:
-                c->SetBounds(free.Left + m.Left, free.Bottom - m.Bottom - c->m_height,
-                             free.Width() - m.Left - m.Right, c->m_height);
-                free.Bottom -= c->m_height + m.Top + m.Bottom;
-                break;
-            case TAlignLayout::Left:
-                c->SetBounds(free.Left + m.Left, free.Top + m.Top, c->m_width,
-                             free.Height() - m.Top - m.Bottom);
-                free.Left += c->m_width + m.Left + m.Right;
-                break;
-            case TAlignLayout::Right:
-                c->SetBounds(free.Right - m.Right - c->m_width, free.Top + m.Top, c->m_width,
-                             free.Height() - m.Top - m.Bottom);
-                free.Right -= c->m_width + m.Left + m.Right;
-                break;
-            case TAlignLayout::Client:
-                c->SetBounds(free.Left + m.Left, free.Top + m.Top, free.Width() - m.Left - m.Right,
-                             free.Height() - m.Top - m.Bottom);
-                break;
-            case TAlignLayout::None:
-                break;
-            }
-        }
-    };
-    place(TAlignLayout::MostTop);
-    place(TAlignLayout::Top);
-    place(TAlignLayout::Bottom);
-    std::stable_sort(aligned.begin(), aligned.end(),
-                     [](const TControl* a, const TControl* b) { return a->Position.X() < b->Position.X(); });
-    place(TAlignLayout::Left);
-    place(TAlignLayout::Right);
-    place(TAlignLayout::Client);
+    // A child's own layout may run as it is placed, but it never changes its siblings.
+    const std::vector<TControl*> snapshot = controls;
+    for (const TPlacement& p : AlignLayout(m_width, m_height, children)) {
+        snapshot[p.Child]->SetBounds(p.X, p.Y, p.Width, p.Height);
+    }
     m_realigning = false;
 }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "AlignLayout.h"
 #include "Geometry.h"
 #include "TComponent.h"
 
@@ -11,8 +12,6 @@ class QPainter;
 class QWidget;
 class SurfaceWidget;
 class TControl;
-
-enum class TAlignLayout : unsigned char { None, MostTop, Top, Left, Right, Bottom, Client };
 
 enum class TPointKind : unsigned char { Position, RotationCenter };
 
