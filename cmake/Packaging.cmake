@@ -15,16 +15,16 @@ set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
 # icon engine that draw the scalable icon. Wayland desktops get a native window with qt6-wayland.
 set(CPACK_DEBIAN_PACKAGE_DEPENDS "qt6-qpa-plugins, libqt6svg6")
 set(CPACK_DEBIAN_PACKAGE_RECOMMENDS "qt6-wayland")
-set(CPACK_DEBIAN_PACKAGE_DESCRIPTION
-    "training simulator for hydrographic survey work
- Lovremina trains the routine of a hydrographic survey. The trainee steers a
- survey vessel across a plotting sheet with a switch, a speed box and a course
- dial, takes position fixes along numbered survey lines and watches the chart
- plot the fixes, their numbers and the track. Depth soundings go on a second
- tab, the depth tracing, laid exactly over the sheet.
- .
- The interface is in Russian. Every control can be operated from the keyboard
- and is named for screen readers.")
+# The synopsis is the summary above; CPack indents these lines and turns the empty one into " .".
+set(CPACK_PACKAGE_DESCRIPTION
+    "Lovremina trains the routine of a hydrographic survey. The trainee steers a
+survey vessel across a plotting sheet with a switch, a speed box and a course
+dial, takes position fixes along numbered survey lines and watches the chart
+plot the fixes, their numbers and the track. Depth soundings go on a second
+tab, the depth tracing, laid exactly over the sheet.
+
+The interface is in Russian. Every control can be operated from the keyboard
+and is named for screen readers.")
 set(CPACK_INSTALL_DEFAULT_DIRECTORY_PERMISSIONS
     OWNER_READ OWNER_WRITE OWNER_EXECUTE GROUP_READ GROUP_EXECUTE WORLD_READ WORLD_EXECUTE)
 include(CPack)
