@@ -4,10 +4,12 @@
 #include "QtBridge.h"
 
 #include <QHBoxLayout>
+#include <QKeyEvent>
 #include <QLineEdit>
 #include <QToolButton>
 #include <QVBoxLayout>
 #include <QValidator>
+#include <QWheelEvent>
 #include <QWidget>
 
 #include <algorithm>
@@ -60,11 +62,52 @@ public:
         setFocusProxy(m_edit);
         setFocusPolicy(Qt::StrongFocus);
         QObject::connect(m_edit, &QLineEdit::editingFinished, m_edit, [this] { m_control.Commit(); });
+        // The wheel works over the whole box, the field and its buttons alike.
+        for (QWidget* part :
+             {static_cast<QWidget*>(m_edit), static_cast<QWidget*>(m_up), static_cast<QWidget*>(m_down)}) {
+            part->installEventFilter(this);
+        }
     }
 
     QLineEdit* Edit() const { return m_edit; }
 
+protected:
+    // The arrow and page keys step the value as the buttons do; a page is ten steps.
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        if (event->type() == QEvent::Wheel && (watched == m_edit || watched == m_up || watched == m_down)) {
+            wheelEvent(static_cast<QWheelEvent*>(event));
+            return true;
+        }
+        if (watched == m_edit && event->type() == QEvent::KeyPress) {
+            const auto* key = static_cast<QKeyEvent*>(event);
+            const int steps = key->key() == Qt::Key_Up         ? 1
+                              : key->key() == Qt::Key_Down     ? -1
+                              : key->key() == Qt::Key_PageUp   ? kPageSteps
+                              : key->key() == Qt::Key_PageDown ? -kPageSteps
+                                                               : 0;
+            if (steps != 0 && (key->modifiers() & ~Qt::KeypadModifier) == Qt::NoModifier) {
+                m_control.Step(steps);
+                return true;
+            }
+        }
+        return QWidget::eventFilter(watched, event);
+    }
+
+    // A wheel notch is one step; a touchpad's finer movement adds up to whole steps.
+    void wheelEvent(QWheelEvent* event) override {
+        m_wheelEighths += event->angleDelta().y();
+        const int steps = m_wheelEighths / kNotch;
+        m_wheelEighths -= steps * kNotch;
+        if (steps != 0) {
+            m_control.Step(steps);
+        }
+        event->accept();
+    }
+
 private:
+    static constexpr int kPageSteps = 10;
+    static constexpr int kNotch = 120;
+
     QToolButton* MakeButton(Qt::ArrowType arrow, const QString& name, int direction) {
         auto* button = new QToolButton;
         button->setObjectName(name);
@@ -82,6 +125,7 @@ private:
     QLineEdit* m_edit = nullptr;
     QToolButton* m_up = nullptr;
     QToolButton* m_down = nullptr;
+    int m_wheelEighths = 0;
 };
 
 TSpinBox::TSpinBox(TComponent* AOwner) : TControl(AOwner) {
@@ -142,7 +186,7 @@ void TSpinBox::Commit() {
     }
 }
 
-void TSpinBox::Step(int direction) {
+void TSpinBox::Step(int steps) {
     Commit();
-    SetValue(m_value + direction * m_increment);
+    SetValue(m_value + steps * m_increment);
 }

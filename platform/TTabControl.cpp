@@ -5,6 +5,7 @@
 
 #include <QMouseEvent>
 #include <QPainter>
+#include <QShortcut>
 #include <QStyleOptionTab>
 #include <QWidget>
 
@@ -62,8 +63,20 @@ private:
 } // namespace
 
 TTabControl::TTabControl(TComponent* AOwner) : TControl(AOwner) {
-    SetNativeWidget(new TabControlWidget(*this));
+    auto* widget = new TabControlWidget(*this);
+    SetNativeWidget(widget);
     SetSize(200, 200);
+    // The headers take no focus, so the pages are switched from whichever control has it.
+    const auto addShortcut = [&](QKeyCombination keys, int direction) {
+        auto* shortcut = new QShortcut(QKeySequence(keys), widget);
+        shortcut->setContext(Qt::WindowShortcut);
+        QObject::connect(shortcut, &QShortcut::activated, widget, [this, direction] { StepTab(direction); });
+    };
+    addShortcut(Qt::CTRL | Qt::Key_Tab, +1);
+    addShortcut(Qt::CTRL | Qt::Key_PageDown, +1);
+    addShortcut(Qt::CTRL | Qt::SHIFT | Qt::Key_Backtab, -1);
+    addShortcut(Qt::CTRL | Qt::SHIFT | Qt::Key_Tab, -1);
+    addShortcut(Qt::CTRL | Qt::Key_PageUp, -1);
 }
 
 TTabControl::~TTabControl() {
@@ -92,6 +105,13 @@ TRectF TTabControl::HeaderRect(int index) const {
 void TTabControl::SetTabIndex(int index) {
     m_tabIndex = index;
     LayoutPages();
+}
+
+void TTabControl::StepTab(int direction) {
+    const int count = int(Tabs().size());
+    if (count > 0) {
+        SetTabIndex(((m_tabIndex + direction) % count + count) % count);
+    }
 }
 
 void TTabControl::SetTabHeight(float height) {
