@@ -1,5 +1,6 @@
 #include "TControl.h"
 
+#include "Accessibility.h"
 #include "QtBridge.h"
 #include "SurfaceWidget.h"
 
@@ -25,6 +26,7 @@ void TPosition::SetPoint(TPointF point) {
 TControl::TControl(TComponent* AOwner) : TComponent(AOwner) {}
 
 TControl::~TControl() {
+    ForgetAccessible(this);
     // Owned items go first, while their parent and host still exist; then whatever is parented here
     // without being owned here is let go.
     DestroyComponents();
@@ -41,6 +43,17 @@ void TControl::SetName(const std::string& name) {
     TComponent::SetName(name);
     if (QWidget* widget = NativeWidget()) {
         widget->setObjectName(ToQt(name));
+    }
+}
+
+void TControl::SetAccessibleName(const std::string& name) {
+    m_accessibleName = name;
+    if (QWidget* widget = NativeWidget()) {
+        widget->setAccessibleName(ToQt(name));
+        // A compound control hands focus to a part of it, which a screen reader then announces.
+        if (QWidget* proxy = widget->focusProxy()) {
+            proxy->setAccessibleName(ToQt(name));
+        }
     }
 }
 
@@ -61,6 +74,7 @@ QWidget* TControl::NativeWidget() const {
 }
 
 void TControl::SetNativeWidget(QWidget* widget) {
+    EnsureAccessibleFactory();
     m_native = std::make_unique<NativeHandle>();
     m_native->widget = widget;
     widget->setObjectName(ToQt(Name()));

@@ -3,7 +3,9 @@
 #include "Geometry.h"
 #include "TComponent.h"
 
+#include <functional>
 #include <memory>
+#include <string>
 #include <vector>
 
 class QPainter;
@@ -12,6 +14,9 @@ class SurfaceWidget;
 class TControl;
 
 enum class TAlignLayout { None, MostTop, Top, Left, Right, Bottom, Client };
+
+// What a drawn control is to assistive technology; a native control's widget knows its own role.
+enum class TAccessibleRole { None, StaticText, Chart };
 
 // A point property of a control. Assignments go through the control so that it can lay out and repaint;
 // assigning the value it already has does nothing, any other value always takes effect.
@@ -84,6 +89,17 @@ public:
 
     void SetName(const std::string& name) override;
 
+    // What a screen reader says for the control. A drawn control is shown to it only when it has a
+    // role; the controls below it are shown either way.
+    const std::string& AccessibleName() const { return m_accessibleName; }
+    void SetAccessibleName(const std::string& name);
+    TAccessibleRole AccessibleRole() const { return m_accessibleRole; }
+    void SetAccessibleRole(TAccessibleRole role) { m_accessibleRole = role; }
+    // The name as read out: the accessible name, or what the control shows when that is empty.
+    virtual std::string AccessibleText() const { return m_accessibleName; }
+    // A summary, worked out only when assistive technology asks for it.
+    std::function<std::string()> AccessibleDescription;
+
     // Maps this control's own coordinates to those of the widget that shows it: the nearest native
     // ancestor's for a drawn control and for a native one alike.
     TTransform LocalToHost() const;
@@ -148,4 +164,6 @@ private:
     bool m_isItem = false;
     bool m_realigning = false;
     long m_hostIndex = -1; // its place in the host surface's paint list
+    std::string m_accessibleName;
+    TAccessibleRole m_accessibleRole = TAccessibleRole::None;
 };

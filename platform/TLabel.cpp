@@ -1,6 +1,8 @@
 #include "TLabel.h"
 
+#include "Accessibility.h"
 #include "QtBridge.h"
+#include "SurfaceWidget.h"
 
 #include <QFontMetricsF>
 #include <QGuiApplication>
@@ -11,6 +13,11 @@
 TLabel::TLabel(TComponent* AOwner) : TControl(AOwner) {
     SetSize(120, 17);
     SetHitTest(false);
+    SetAccessibleRole(TAccessibleRole::StaticText);
+}
+
+std::string TLabel::AccessibleText() const {
+    return AccessibleName().empty() ? m_text : AccessibleName();
 }
 
 void TLabel::SetText(const std::string& text) {
@@ -19,6 +26,9 @@ void TLabel::SetText(const std::string& text) {
     }
     m_text = text;
     Repaint();
+    if (m_accessibleLive && QAccessible::isActive()) {
+        NotifyAccessible(SurfaceWidget::AccessibleFor(this), QAccessible::NameChanged);
+    }
 }
 
 void TLabel::Paint(QPainter& painter) const {

@@ -1,5 +1,6 @@
 #include "TSpinBox.h"
 
+#include "Accessibility.h"
 #include "NumberTexts.h"
 #include "QtBridge.h"
 
@@ -40,9 +41,35 @@ public:
     }
 };
 
+// A spin box with its value to assistive technology, which can also set it.
+class SpinBoxAccessible : public QAccessibleWidget, public QAccessibleValueInterface {
+public:
+    SpinBoxAccessible(QWidget* widget, TSpinBox& control, const QLineEdit* edit)
+        : QAccessibleWidget(widget, QAccessible::SpinBox), m_control(control), m_edit(edit) {}
+
+    void* interface_cast(QAccessible::InterfaceType type) override {
+        if (type == QAccessible::ValueInterface) {
+            return static_cast<QAccessibleValueInterface*>(this);
+        }
+        return QAccessibleWidget::interface_cast(type);
+    }
+    QString text(QAccessible::Text type) const override {
+        return type == QAccessible::Value ? m_edit->text() : QAccessibleWidget::text(type);
+    }
+    QVariant currentValue() const override { return m_control.Value(); }
+    void setCurrentValue(const QVariant& value) override { m_control.SetValue(value.toDouble()); }
+    QVariant maximumValue() const override { return m_control.Max(); }
+    QVariant minimumValue() const override { return m_control.Min(); }
+    QVariant minimumStepSize() const override { return 1.0; }
+
+private:
+    TSpinBox& m_control;
+    const QLineEdit* m_edit;
+};
+
 } // namespace
 
-class SpinBoxWidget : public QWidget {
+class SpinBoxWidget : public QWidget, public AccessibleWidget {
 public:
     explicit SpinBoxWidget(TSpinBox& control) : m_control(control) {
         auto* row = new QHBoxLayout(this);
@@ -70,6 +97,9 @@ public:
     }
 
     QLineEdit* Edit() const { return m_edit; }
+    QAccessibleInterface* CreateAccessible() override {
+        return new SpinBoxAccessible(this, m_control, m_edit);
+    }
 
 protected:
     // The arrow and page keys step the value as the buttons do; a page is ten steps.
@@ -113,6 +143,7 @@ private:
         button->setObjectName(name);
         button->setArrowType(arrow);
         button->setFocusPolicy(Qt::NoFocus);
+        button->setAccessibleName(direction > 0 ? QStringLiteral("Больше") : QStringLiteral("Меньше"));
         button->setAutoRepeat(true);
         button->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Expanding);
         button->setFixedWidth(18);
@@ -159,8 +190,12 @@ std::optional<double> TSpinBox::ReadEntry(const std::string& text) {
 }
 
 void TSpinBox::SetValue(double value) {
+    const double before = m_value;
     m_value = std::clamp(std::round(value), m_min, m_max);
     ShowValue();
+    if (m_value != before) {
+        NotifyAccessibleValue(NativeWidget(), m_value);
+    }
 }
 
 void TSpinBox::SetRange(double min, double max) {
