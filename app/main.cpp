@@ -1,8 +1,20 @@
+#include "CommandLine.h"
 #include "TApplication.h"
 #include "Unit1.h"
 
+#include <cstdio>
+
 int main(int argc, char** argv) {
+    // The command line is read before the application object exists, so --help works without a
+    // display.
+    const CommandLineAnswer answer = ReadCommandLine(argc, argv);
+    std::fputs(answer.out.c_str(), stdout);
+    std::fputs(answer.err.c_str(), stderr);
+    if (answer.next == CommandLineAnswer::Next::Exit) {
+        return answer.exitCode;
+    }
     TApplication application(argc, argv);
+    Application->SetDesktopIdentity("lovremina");
     Application->Initialize();
     Application->CreateForm(Form1);
     return Application->Run();

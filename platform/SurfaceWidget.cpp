@@ -5,7 +5,9 @@
 
 #include <QPaintEvent>
 #include <QPainter>
+#include <QPointer>
 #include <QRegion>
+#include <QWindow>
 
 #include <algorithm>
 
@@ -15,7 +17,131 @@ namespace {
 // than letting Qt merge them all.
 constexpr int kMaxDamageRects = 16;
 
+bool ShownOnHost(const TControl* control) {
+    for (; control && !control->IsNative(); control = control->Parent()) {
+        if (!control->Visible()) {
+            return false;
+        }
+    }
+    return true;
+}
+
+// A drawn control as assistive technology sees it: a leaf below the surface that paints it.
+class DrawnAccessible : public QAccessibleInterface {
+public:
+    DrawnAccessible(const TControl* control, QWidget* host)
+        : m_control(control), m_host(host), m_guard(control) {}
+
+    bool isValid() const override { return !m_host.isNull(); }
+    QObject* object() const override { return nullptr; }
+    QWindow* window() const override { return m_host ? m_host->window()->windowHandle() : nullptr; }
+    QAccessibleInterface* parent() const override {
+        return m_host ? QAccessible::queryAccessibleInterface(m_host.data()) : nullptr;
+    }
+    QAccessibleInterface* child(int) const override { return nullptr; }
+    int childCount() const override { return 0; }
+    int indexOfChild(const QAccessibleInterface*) const override { return -1; }
+    QAccessibleInterface* childAt(int, int) const override { return nullptr; }
+
+    QString text(QAccessible::Text t) const override {
+        if (t == QAccessible::Name) {
+            return ToQt(m_control->AccessibleText());
+        }
+        if (t == QAccessible::Description) {
+            return ToQt(m_control->AccessibleDescription());
+        }
+        return {};
+    }
+    void setText(QAccessible::Text, const QString&) override {}
+
+    QRect rect() const override {
+        if (!m_host) {
+            return {};
+        }
+        const QRect local = ToQtCovering(m_control->HostBounds());
+        return QRect(m_host->mapToGlobal(local.topLeft()), local.size());
+    }
+    QAccessible::Role role() const override {
+        return m_control->AccessibleRole() == TAccessibleRole::StaticText ? QAccessible::StaticText
+                                                                          : QAccessible::Chart;
+    }
+    QAccessible::State state() const override {
+        QAccessible::State state;
+        state.readOnly = true;
+        state.invisible = !m_host || !m_host->isVisible() || !ShownOnHost(m_control);
+        return state;
+    }
+
+private:
+    const TControl* m_control;
+    QPointer<QWidget> m_host;
+    VirtualAccessibleGuard m_guard;
+};
+
+class SurfaceAccessible : public QAccessibleWidget {
+public:
+    SurfaceAccessible(SurfaceWidget* widget, const TControl& root)
+        : QAccessibleWidget(widget, widget->isWindow() ? QAccessible::Window : QAccessible::Pane),
+          m_root(root) {}
+
+    int childCount() const override { return int(Children().size()); }
+    QAccessibleInterface* child(int index) const override {
+        const auto children = Children();
+        return index >= 0 && index < int(children.size()) ? children[size_t(index)] : nullptr;
+    }
+    int indexOfChild(const QAccessibleInterface* child) const override {
+        const auto children = Children();
+        const auto it = std::find(children.begin(), children.end(), child);
+        return it == children.end() ? -1 : int(it - children.begin());
+    }
+
+private:
+    // Worked out on every question, since controls come and go; items (the chart's marks and texts)
+    // are left out, so the cost stays with the few controls of the layout.
+    std::vector<QAccessibleInterface*> Children() const {
+        std::vector<QAccessibleInterface*> children;
+        Collect(m_root, children);
+        return children;
+    }
+    void Collect(const TControl& parent, std::vector<QAccessibleInterface*>& children) const {
+        for (const TControl* control : parent.Controls()) {
+            if (control->IsItem()) {
+                continue;
+            }
+            if (control->IsNative()) {
+                QWidget* native = control->NativeWidget();
+                if (native && native->parentWidget() == widget()) {
+                    if (QAccessibleInterface* iface = QAccessible::queryAccessibleInterface(native)) {
+                        children.push_back(iface);
+                    }
+                }
+                continue;
+            }
+            if (control->AccessibleRole() != TAccessibleRole::None) {
+                if (QAccessibleInterface* iface = SurfaceWidget::AccessibleFor(control)) {
+                    children.push_back(iface);
+                }
+            }
+            Collect(*control, children);
+        }
+    }
+
+    const TControl& m_root;
+};
+
 } // namespace
+
+QAccessibleInterface* SurfaceWidget::CreateAccessible() {
+    return new SurfaceAccessible(this, m_root);
+}
+
+QAccessibleInterface* SurfaceWidget::AccessibleFor(const TControl* control) {
+    SurfaceWidget* host = control->HostSurface();
+    if (!host) {
+        return nullptr;
+    }
+    return VirtualAccessible(control, [&] { return new DrawnAccessible(control, host); });
+}
 
 SurfaceWidget::SurfaceWidget(TControl& root, QWidget* parent) : QWidget(parent), m_root(root) {
     setAttribute(Qt::WA_OpaquePaintEvent);

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "Accessibility.h"
 #include "Geometry.h"
 
 #include <QImage>
@@ -17,9 +18,16 @@ class TControl;
 // accumulate and never move, so each is drawn once into a cached layer at the device pixel ratio, and
 // a paint blits the damaged part of that layer over the layout. A tick that moves the marker therefore
 // costs the same with ten items as with a million.
-class SurfaceWidget : public QWidget {
+//
+// To assistive technology it is a window or a pane whose children are, in tree order, the native
+// controls on it and the drawn controls that have an accessible role.
+class SurfaceWidget : public QWidget, public AccessibleWidget {
 public:
     explicit SurfaceWidget(TControl& root, QWidget* parent = nullptr);
+
+    QAccessibleInterface* CreateAccessible() override;
+    // The interface of a drawn control, through the surface that paints it; null when none does.
+    static QAccessibleInterface* AccessibleFor(const TControl* control);
 
     // Set once the form has loaded: controls parented from then on are items.
     void SetLive() { m_live = true; }

@@ -13,9 +13,14 @@ class TForm;
 // and the default handler for errors that escape an event operation.
 class TApplication : public TComponent {
 public:
-    // Uses the running QApplication if there is one (tests make their own), else creates it.
+    // Uses the running QApplication if there is one (tests make their own), else creates it. When no
+    // display can be opened, prints NoDisplayMessage and ends the process with status 1.
     TApplication(int& argc, char** argv);
     ~TApplication() override;
+
+    // Names the program to the desktop: the .desktop file (without its extension) that docks and task
+    // bars match the windows to, and the program's built-in icon of that name, which every window shows.
+    void SetDesktopIdentity(const std::string& desktopFileName);
 
     // Seeds the random generator from the clock and reads the locale's decimal separator, once.
     void Initialize();
@@ -41,6 +46,9 @@ private:
 };
 
 extern TApplication* Application;
+
+// The one line printed instead of the application object when no display can be opened.
+extern const char* const NoDisplayMessage;
 
 // Runs an event handler; an error that escapes it goes to the default handler and the loop goes on.
 void DispatchEvent(const TNotifyEvent& handler, TObject* sender);

@@ -1,5 +1,6 @@
 #include "TArcDial.h"
 
+#include "Accessibility.h"
 #include "TApplication.h"
 
 #include <QMouseEvent>
@@ -14,12 +15,46 @@ namespace {
 constexpr double kPi = 3.14159265358979323846;
 }
 
-class ArcDialWidget : public QWidget {
+namespace {
+
+// A dial with its value in degrees to assistive technology, which can also set it.
+class ArcDialAccessible : public QAccessibleWidget, public QAccessibleValueInterface {
+public:
+    ArcDialAccessible(QWidget* widget, TArcDial& control)
+        : QAccessibleWidget(widget, QAccessible::Dial), m_control(control) {}
+
+    void* interface_cast(QAccessible::InterfaceType type) override {
+        if (type == QAccessible::ValueInterface) {
+            return static_cast<QAccessibleValueInterface*>(this);
+        }
+        return QAccessibleWidget::interface_cast(type);
+    }
+    QString text(QAccessible::Text type) const override {
+        if (type == QAccessible::Value) {
+            return QStringLiteral("%1°").arg(std::lround(m_control.Value()));
+        }
+        return QAccessibleWidget::text(type);
+    }
+    QVariant currentValue() const override { return m_control.Value(); }
+    void setCurrentValue(const QVariant& value) override { m_control.SetValue(value.toDouble()); }
+    QVariant maximumValue() const override { return 180.0; }
+    QVariant minimumValue() const override { return -180.0; }
+    QVariant minimumStepSize() const override { return 1.0; }
+
+private:
+    TArcDial& m_control;
+};
+
+} // namespace
+
+class ArcDialWidget : public QWidget, public AccessibleWidget {
 public:
     explicit ArcDialWidget(TArcDial& control) : m_control(control) {
         setFocusPolicy(Qt::NoFocus);
         setCursor(Qt::PointingHandCursor);
     }
+
+    QAccessibleInterface* CreateAccessible() override { return new ArcDialAccessible(this, m_control); }
 
 protected:
     void mousePressEvent(QMouseEvent* event) override {
@@ -91,6 +126,7 @@ void TArcDial::SetValue(double value) {
     }
     m_relative = relative;
     Repaint();
+    NotifyAccessibleValue(NativeWidget(), Value());
     DispatchEvent(OnChange, this);
 }
 

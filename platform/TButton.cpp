@@ -3,6 +3,7 @@
 #include "QtBridge.h"
 #include "TApplication.h"
 
+#include <QKeyEvent>
 #include <QPushButton>
 #include <QStyleOptionButton>
 #include <QStylePainter>
@@ -10,9 +11,19 @@
 namespace {
 
 // The style draws the button's frame; the caption is centred over the whole face by hand, since the
-// style's own margins do not leave room for it in the narrow fixed buttons.
+// style's own margins do not leave room for it in the narrow fixed buttons. Enter, on the main keys or
+// the keypad, presses a focused button as Space does: Qt keeps Enter for a dialog's default button,
+// and this window has none.
 class ButtonWidget : public QPushButton {
 protected:
+    void keyPressEvent(QKeyEvent* event) override {
+        if ((event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter) && !event->isAutoRepeat()) {
+            click();
+            return;
+        }
+        QPushButton::keyPressEvent(event);
+    }
+
     void paintEvent(QPaintEvent*) override {
         QStylePainter painter(this);
         QStyleOptionButton option;

@@ -1,7 +1,7 @@
 #include "TControl.h"
 
+#include "Accessibility.h"
 #include "AlignLayout.h"
-
 #include "QtBridge.h"
 #include "SurfaceWidget.h"
 
@@ -15,6 +15,9 @@ struct TControl::Extra {
     std::vector<TControl*> controls;
     QPointer<QWidget> widget;
     TBounds margins;
+    std::string accessibleName;
+    TAccessibleRole accessibleRole = TAccessibleRole::None;
+    std::function<std::string()> accessibleDescription;
 };
 
 namespace {
@@ -71,6 +74,7 @@ bool TControl::IsNative() const {
 }
 
 TControl::~TControl() {
+    ForgetAccessible(this);
     // Owned items go first, while their parent and host still exist; then whatever is parented here
     // without being owned here is let go.
     DestroyComponents();
@@ -87,6 +91,38 @@ void TControl::SetName(const std::string& name) {
     TComponent::SetName(name);
     if (QWidget* widget = NativeWidget()) {
         widget->setObjectName(ToQt(name));
+    }
+}
+
+const std::string& TControl::AccessibleName() const {
+    static const std::string none;
+    return m_extra ? m_extra->accessibleName : none;
+}
+
+TAccessibleRole TControl::AccessibleRole() const {
+    return m_extra ? m_extra->accessibleRole : TAccessibleRole::None;
+}
+
+void TControl::SetAccessibleRole(TAccessibleRole role) {
+    Ensure().accessibleRole = role;
+}
+
+std::string TControl::AccessibleDescription() const {
+    return m_extra && m_extra->accessibleDescription ? m_extra->accessibleDescription() : std::string();
+}
+
+void TControl::SetAccessibleDescription(std::function<std::string()> describe) {
+    Ensure().accessibleDescription = std::move(describe);
+}
+
+void TControl::SetAccessibleName(const std::string& name) {
+    Ensure().accessibleName = name;
+    if (QWidget* widget = NativeWidget()) {
+        widget->setAccessibleName(ToQt(name));
+        // A compound control hands focus to a part of it, which a screen reader then announces.
+        if (QWidget* proxy = widget->focusProxy()) {
+            proxy->setAccessibleName(ToQt(name));
+        }
     }
 }
 
@@ -107,6 +143,7 @@ QWidget* TControl::NativeWidget() const {
 }
 
 void TControl::SetNativeWidget(QWidget* widget) {
+    EnsureAccessibleFactory();
     Ensure().widget = widget;
     widget->setObjectName(ToQt(Name()));
 }
@@ -301,6 +338,10 @@ void TControl::SetAlign(TAlignLayout align) {
     if (m_parent) {
         m_parent->Realign();
     }
+}
+
+TBounds TControl::Margins() const {
+    return m_extra ? m_extra->margins : TBounds{};
 }
 
 void TControl::SetMargins(TBounds margins) {

@@ -5,7 +5,9 @@
 #include "TComponent.h"
 
 #include <cstdint>
+#include <functional>
 #include <memory>
+#include <string>
 #include <vector>
 
 class QPainter;
@@ -14,6 +16,9 @@ class SurfaceWidget;
 class TControl;
 
 enum class TPointKind : unsigned char { Position, RotationCenter };
+
+// What a drawn control is to assistive technology; a native control's widget knows its own role.
+enum class TAccessibleRole { None, StaticText, Chart };
 
 // A point property of a control. Assignments go through the control so that it can lay out and repaint;
 // assigning the value it already has does nothing, any other value always takes effect.
@@ -76,7 +81,9 @@ public:
     float RotationAngle() const { return m_rotationAngle; }
     void SetRotationAngle(float angle);
 
+    TAlignLayout Align() const { return m_align; }
     void SetAlign(TAlignLayout align);
+    TBounds Margins() const;
     void SetMargins(TBounds margins);
 
     bool Visible() const { return m_visible; }
@@ -85,6 +92,18 @@ public:
     void SetEnabled(bool enabled);
 
     void SetName(const std::string& name) override;
+
+    // What a screen reader says for the control. A drawn control is shown to it only when it has a
+    // role; the controls below it are shown either way.
+    const std::string& AccessibleName() const;
+    void SetAccessibleName(const std::string& name);
+    virtual TAccessibleRole AccessibleRole() const;
+    void SetAccessibleRole(TAccessibleRole role);
+    // The name as read out: the accessible name, or what the control shows when that is empty.
+    virtual std::string AccessibleText() const { return AccessibleName(); }
+    // A summary, worked out only when assistive technology asks for it; empty without one.
+    std::string AccessibleDescription() const;
+    void SetAccessibleDescription(std::function<std::string()> describe);
 
     // Maps this control's own coordinates to those of the widget that shows it: the nearest native
     // ancestor's for a drawn control and for a native one alike.

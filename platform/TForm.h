@@ -4,7 +4,8 @@
 
 #include <string>
 
-// A top-level window. Its client area is the control's box; the window's size drives the layout.
+// A top-level window. Its client area is the control's box; the window's size drives the layout. It
+// cannot be made so small that the layout would cut an aligned control.
 class TForm : public TControl {
 public:
     explicit TForm(TComponent* AOwner);

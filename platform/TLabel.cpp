@@ -1,6 +1,8 @@
 #include "TLabel.h"
 
+#include "Accessibility.h"
 #include "QtBridge.h"
+#include "SurfaceWidget.h"
 
 #include <QFontMetricsF>
 #include <QGuiApplication>
@@ -12,12 +14,25 @@ TLabel::TLabel(TComponent* AOwner) : TControl(AOwner) {
     SetSize(120, 17);
 }
 
+// The captions of the bars are read out as static text; plotted labels are summed up by their chart
+// instead, as a million of them would read as noise.
+TAccessibleRole TLabel::AccessibleRole() const {
+    return IsItem() ? TAccessibleRole::None : TAccessibleRole::StaticText;
+}
+
+std::string TLabel::AccessibleText() const {
+    return AccessibleName().empty() ? m_text : AccessibleName();
+}
+
 void TLabel::SetText(const std::string& text) {
     if (text == m_text) {
         return;
     }
     m_text = text;
     Repaint();
+    if (m_accessibleLive && QAccessible::isActive()) {
+        NotifyAccessible(SurfaceWidget::AccessibleFor(this), QAccessible::NameChanged);
+    }
 }
 
 void TLabel::Paint(QPainter& painter) const {

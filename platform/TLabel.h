@@ -5,7 +5,7 @@
 #include <string>
 
 // A drawn text, left-aligned and centred vertically in its box, wrapped at the box width and cut at a
-// character where it overflows. It ignores the pointer.
+// character where it overflows. It ignores the pointer. Screen readers see it as static text.
 class TLabel : public TControl {
 public:
     explicit TLabel(TComponent* AOwner);
@@ -15,6 +15,12 @@ public:
 
     void Paint(QPainter& painter) const override;
 
+    // A live label has every change of its text announced by screen readers.
+    void SetAccessibleLive(bool live) { m_accessibleLive = live; }
+    std::string AccessibleText() const override;
+    TAccessibleRole AccessibleRole() const override;
+
 private:
     std::string m_text;
+    bool m_accessibleLive = false;
 };

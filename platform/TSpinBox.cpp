@@ -1,13 +1,16 @@
 #include "TSpinBox.h"
 
+#include "Accessibility.h"
 #include "NumberTexts.h"
 #include "QtBridge.h"
 
 #include <QHBoxLayout>
+#include <QKeyEvent>
 #include <QLineEdit>
 #include <QToolButton>
 #include <QVBoxLayout>
 #include <QValidator>
+#include <QWheelEvent>
 #include <QWidget>
 
 #include <algorithm>
@@ -38,9 +41,35 @@ public:
     }
 };
 
+// A spin box with its value to assistive technology, which can also set it.
+class SpinBoxAccessible : public QAccessibleWidget, public QAccessibleValueInterface {
+public:
+    SpinBoxAccessible(QWidget* widget, TSpinBox& control, const QLineEdit* edit)
+        : QAccessibleWidget(widget, QAccessible::SpinBox), m_control(control), m_edit(edit) {}
+
+    void* interface_cast(QAccessible::InterfaceType type) override {
+        if (type == QAccessible::ValueInterface) {
+            return static_cast<QAccessibleValueInterface*>(this);
+        }
+        return QAccessibleWidget::interface_cast(type);
+    }
+    QString text(QAccessible::Text type) const override {
+        return type == QAccessible::Value ? m_edit->text() : QAccessibleWidget::text(type);
+    }
+    QVariant currentValue() const override { return m_control.Value(); }
+    void setCurrentValue(const QVariant& value) override { m_control.SetValue(value.toDouble()); }
+    QVariant maximumValue() const override { return m_control.Max(); }
+    QVariant minimumValue() const override { return m_control.Min(); }
+    QVariant minimumStepSize() const override { return 1.0; }
+
+private:
+    TSpinBox& m_control;
+    const QLineEdit* m_edit;
+};
+
 } // namespace
 
-class SpinBoxWidget : public QWidget {
+class SpinBoxWidget : public QWidget, public AccessibleWidget {
 public:
     explicit SpinBoxWidget(TSpinBox& control) : m_control(control) {
         auto* row = new QHBoxLayout(this);
@@ -60,16 +89,61 @@ public:
         setFocusProxy(m_edit);
         setFocusPolicy(Qt::StrongFocus);
         QObject::connect(m_edit, &QLineEdit::editingFinished, m_edit, [this] { m_control.Commit(); });
+        // The wheel works over the whole box, the field and its buttons alike.
+        for (QWidget* part :
+             {static_cast<QWidget*>(m_edit), static_cast<QWidget*>(m_up), static_cast<QWidget*>(m_down)}) {
+            part->installEventFilter(this);
+        }
     }
 
     QLineEdit* Edit() const { return m_edit; }
+    QAccessibleInterface* CreateAccessible() override {
+        return new SpinBoxAccessible(this, m_control, m_edit);
+    }
+
+protected:
+    // The arrow and page keys step the value as the buttons do; a page is ten steps.
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        if (event->type() == QEvent::Wheel && (watched == m_edit || watched == m_up || watched == m_down)) {
+            wheelEvent(static_cast<QWheelEvent*>(event));
+            return true;
+        }
+        if (watched == m_edit && event->type() == QEvent::KeyPress) {
+            const auto* key = static_cast<QKeyEvent*>(event);
+            const int steps = key->key() == Qt::Key_Up         ? 1
+                              : key->key() == Qt::Key_Down     ? -1
+                              : key->key() == Qt::Key_PageUp   ? kPageSteps
+                              : key->key() == Qt::Key_PageDown ? -kPageSteps
+                                                               : 0;
+            if (steps != 0 && (key->modifiers() & ~Qt::KeypadModifier) == Qt::NoModifier) {
+                m_control.Step(steps);
+                return true;
+            }
+        }
+        return QWidget::eventFilter(watched, event);
+    }
+
+    // A wheel notch is one step; a touchpad's finer movement adds up to whole steps.
+    void wheelEvent(QWheelEvent* event) override {
+        m_wheelEighths += event->angleDelta().y();
+        const int steps = m_wheelEighths / kNotch;
+        m_wheelEighths -= steps * kNotch;
+        if (steps != 0) {
+            m_control.Step(steps);
+        }
+        event->accept();
+    }
 
 private:
+    static constexpr int kPageSteps = 10;
+    static constexpr int kNotch = 120;
+
     QToolButton* MakeButton(Qt::ArrowType arrow, const QString& name, int direction) {
         auto* button = new QToolButton;
         button->setObjectName(name);
         button->setArrowType(arrow);
         button->setFocusPolicy(Qt::NoFocus);
+        button->setAccessibleName(direction > 0 ? QStringLiteral("Больше") : QStringLiteral("Меньше"));
         button->setAutoRepeat(true);
         button->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Expanding);
         button->setFixedWidth(18);
@@ -82,6 +156,7 @@ private:
     QLineEdit* m_edit = nullptr;
     QToolButton* m_up = nullptr;
     QToolButton* m_down = nullptr;
+    int m_wheelEighths = 0;
 };
 
 TSpinBox::TSpinBox(TComponent* AOwner) : TControl(AOwner) {
@@ -115,8 +190,12 @@ std::optional<double> TSpinBox::ReadEntry(const std::string& text) {
 }
 
 void TSpinBox::SetValue(double value) {
+    const double before = m_value;
     m_value = std::clamp(std::round(value), m_min, m_max);
     ShowValue();
+    if (m_value != before) {
+        NotifyAccessibleValue(NativeWidget(), m_value);
+    }
 }
 
 void TSpinBox::SetRange(double min, double max) {
@@ -142,7 +221,7 @@ void TSpinBox::Commit() {
     }
 }
 
-void TSpinBox::Step(int direction) {
+void TSpinBox::Step(int steps) {
     Commit();
-    SetValue(m_value + direction * m_increment);
+    SetValue(m_value + steps * m_increment);
 }

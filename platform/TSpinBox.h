@@ -8,7 +8,8 @@
 // A whole-number field with up and down buttons. Only "0123456789-+" can be typed or pasted. Typed
 // text takes effect on Enter, on leaving the field or on a step button: it is read as a number, kept
 // within Min..Max and shown again; text that cannot be read keeps the previous Value. Until then Value
-// keeps the previous value.
+// keeps the previous value. Up and Down, Page Up and Page Down (ten steps) and the mouse wheel step
+// the value as the buttons do.
 class TSpinBox : public TControl {
 public:
     explicit TSpinBox(TComponent* AOwner);
@@ -26,7 +27,8 @@ public:
 private:
     friend class SpinBoxWidget;
     void Commit();
-    void Step(int direction);
+    // Takes what was typed, then moves the value by steps increments within Min..Max.
+    void Step(int steps);
     void ShowValue();
 
     double m_value = 0;

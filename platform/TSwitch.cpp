@@ -1,5 +1,6 @@
 #include "TSwitch.h"
 
+#include "Accessibility.h"
 #include "TApplication.h"
 
 #include <QKeyEvent>
@@ -11,12 +12,41 @@
 
 namespace {
 
-class SwitchWidget : public QWidget {
+// A check box to assistive technology, which can also toggle it.
+class SwitchAccessible : public QAccessibleWidget {
+public:
+    SwitchAccessible(QWidget* widget, TSwitch& control)
+        : QAccessibleWidget(widget, QAccessible::CheckBox), m_control(control) {}
+
+    QAccessible::State state() const override {
+        QAccessible::State state = QAccessibleWidget::state();
+        state.checkable = true;
+        state.checked = m_control.IsChecked();
+        return state;
+    }
+    QStringList actionNames() const override {
+        return QStringList{toggleAction()} + QAccessibleWidget::actionNames();
+    }
+    void doAction(const QString& name) override {
+        if (name == toggleAction() || name == pressAction()) {
+            m_control.SetIsChecked(!m_control.IsChecked());
+        } else {
+            QAccessibleWidget::doAction(name);
+        }
+    }
+
+private:
+    TSwitch& m_control;
+};
+
+class SwitchWidget : public QWidget, public AccessibleWidget {
 public:
     explicit SwitchWidget(TSwitch& control) : m_control(control) {
         setFocusPolicy(Qt::StrongFocus);
         setCursor(Qt::PointingHandCursor);
     }
+
+    QAccessibleInterface* CreateAccessible() override { return new SwitchAccessible(this, m_control); }
 
 protected:
     void mousePressEvent(QMouseEvent* event) override {
@@ -113,6 +143,9 @@ void TSwitch::SetIsChecked(bool checked) {
     }
     m_isChecked = checked;
     Repaint();
+    QAccessible::State changed;
+    changed.checked = true;
+    NotifyAccessibleState(NativeWidget(), changed);
     DispatchEvent(OnSwitch, this);
 }
 

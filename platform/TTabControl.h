@@ -7,7 +7,8 @@
 class TTabItem;
 
 // Pages with headers along the top; one page shows at a time. The pages fill the area below the
-// headers, with no frame.
+// headers, with no frame. Ctrl+Tab and Ctrl+Page Down show the next page, Ctrl+Shift+Tab and
+// Ctrl+Page Up the previous one, from any control of the window; both ends wrap around.
 class TTabControl : public TControl {
 public:
     explicit TTabControl(TComponent* AOwner);
@@ -28,6 +29,7 @@ protected:
 
 private:
     void LayoutPages();
+    void StepTab(int direction);
 
     int m_tabIndex = 0;
     float m_tabHeight = 26;

@@ -9,6 +9,8 @@ TTabItem::TTabItem(TComponent* AOwner) : TControl(AOwner) {
 
 void TTabItem::SetText(const std::string& text) {
     m_text = text;
+    // The page goes by its tab's name.
+    SetAccessibleName(text);
     HeaderChanged();
 }
 

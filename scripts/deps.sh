@@ -1,16 +1,22 @@
 #!/usr/bin/env bash
 # Installs the Debian packages a command needs, or says the one line to run when we are not root.
-# Usage: scripts/deps.sh run|test
+# Usage: scripts/deps.sh run|test|package
 set -euo pipefail
 
-build_pkgs=(cmake g++ make qt6-base-dev qt6-qpa-plugins libgl-dev fonts-dejavu-core fonts-liberation2)
-run_pkgs=(xvfb)
-test_pkgs=(libgtest-dev xvfb xdotool x11-utils imagemagick xauth clang-format)
+build_pkgs=(cmake g++ make qt6-base-dev qt6-svg-dev qt6-qpa-plugins libgl-dev fonts-dejavu-core fonts-liberation2)
+# xdpyinfo (x11-utils) tells ./run whether the display it was given works; qt6-wayland opens a native
+# window on a Wayland desktop.
+run_pkgs=(xvfb x11-utils qt6-wayland)
+# The manual page, the .deb with its library dependencies, and the checks a distribution runs on it.
+package_pkgs=(help2man dpkg-dev file lintian desktop-file-utils appstream)
+test_pkgs=(libgtest-dev xvfb xdotool x11-utils imagemagick xauth clang-format qt6-wayland
+  "${package_pkgs[@]}")
 
 case "${1:-}" in
   run) want=("${build_pkgs[@]}" "${run_pkgs[@]}") ;;
   test) want=("${build_pkgs[@]}" "${test_pkgs[@]}") ;;
-  *) echo "usage: $0 run|test" >&2; exit 2 ;;
+  package) want=("${build_pkgs[@]}" "${package_pkgs[@]}") ;;
+  *) echo "usage: $0 run|test|package" >&2; exit 2 ;;
 esac
 
 missing=()

@@ -126,6 +126,28 @@ private slots:
         QCOMPARE(f.Panel5->Height(), 115.0f);
     }
 
+    void neverSoSmallThatABarIsCut() {
+        TestWindow w;
+        TForm1& f = w.Form();
+        // The caption bar's row ends with Конец галса at 353; bars, headers and the sheet's margins
+        // take 89 + 26 + 200.
+        QCOMPARE(w.Window()->minimumSize(), QSize(353, 315));
+        w.Window()->resize(100, 100);
+        QTRY_COMPARE(f.Width(), 353.0f);
+        QCOMPARE(f.Height(), 315.0f);
+        QCOMPARE(w.Window()->windowTitle(), QStringLiteral("Ловремина"));
+        for (TControl* c : {static_cast<TControl*>(f.Button2), static_cast<TControl*>(f.Button1),
+                            static_cast<TControl*>(f.Edit1), static_cast<TControl*>(f.Label4)}) {
+            const QRectF box(ClientPosition(c), QSizeF(c->Width(), c->Height()));
+            QVERIFY(QRectF(0, 0, 353, 315).contains(box));
+        }
+        QCOMPARE(ClientPosition(f.Button2), QPointF(281, 0));
+        QCOMPARE(f.Button2->Width(), 72.0f);
+        QCOMPARE(f.TabControl1->Height(), 226.0f);
+        QCOMPARE(f.Panel3->Width(), 153.0f);
+        QCOMPARE(f.Panel3->Height(), 0.0f);
+    }
+
     void secondTabShowsTheTracing() {
         TestWindow w;
         TForm1& f = w.Form();

@@ -3,6 +3,7 @@
 #include "Survey.h"
 #include "TArcDial.h"
 #include "TButton.h"
+#include "TCircle.h"
 #include "TEdit.h"
 #include "TEllipse.h"
 #include "TLabel.h"
@@ -143,7 +144,39 @@ TForm1::TForm1(TComponent* AOwner) : TForm(AOwner) {
     Button2->OnClick = [this](TObject* sender) { Button2Click(sender); };
     ArcDial1->OnChange = [this](TObject* sender) { ArcDial1Change(sender); };
 
+    NameForScreenReaders();
     Loaded();
+}
+
+// Each control goes by the caption beside it; the course readout is read out whenever it changes,
+// and the chart and the tracing sum up what lies on them.
+void TForm1::NameForScreenReaders() {
+    Switch1->SetAccessibleName("Ход");
+    SpinBox2->SetAccessibleName("Скорость");
+    ArcDial1->SetAccessibleName("Курс");
+    Edit1->SetAccessibleName("Галс");
+    Label2->SetAccessibleLive(true);
+    Panel2->SetAccessibleName("Кордела");
+    Panel2->SetAccessibleRole(TAccessibleRole::Chart);
+    Panel5->SetAccessibleName("Калька глубин");
+    Panel5->SetAccessibleRole(TAccessibleRole::Chart);
+    const auto summary = [this] {
+        const auto count = [](const TControl* panel, auto isKind) {
+            int n = 0;
+            for (const TControl* child : panel->Controls()) {
+                n += child->IsItem() && isKind(child) ? 1 : 0;
+            }
+            return n;
+        };
+        const int fixes =
+            count(Panel2, [](const TControl* c) { return dynamic_cast<const TCircle*>(c) != nullptr; });
+        const int depths =
+            count(Panel5, [](const TControl* c) { return dynamic_cast<const TLabel*>(c) != nullptr; });
+        return "Галс " + Edit1->Text() + ", отметок " + std::to_string(fixes) + ", глубин " +
+               std::to_string(depths);
+    };
+    Panel2->SetAccessibleDescription(summary);
+    Panel5->SetAccessibleDescription(summary);
 }
 
 TForm1::~TForm1() {

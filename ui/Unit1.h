@@ -60,6 +60,8 @@ public:
     Survey& Exercise() { return *m_survey; }
 
 private:
+    void NameForScreenReaders();
+
     std::unique_ptr<Survey> m_survey;
 };
 

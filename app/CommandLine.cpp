@@ -1,0 +1,63 @@
+#include "CommandLine.h"
+
+#ifndef LOVREMINA_VERSION
+#error "the build sets LOVREMINA_VERSION"
+#endif
+
+std::string HelpText() {
+    return "Usage: lovremina [OPTION]\n"
+           "Training simulator for hydrographic survey work: steer a survey vessel across a plotting\n"
+           "sheet, take position fixes along numbered survey lines and lay depth soundings on a\n"
+           "tracing.\n"
+           "\n"
+           "Options:\n"
+           "  -h, --help       display this help and exit\n"
+           "  -v, --version    output version information and exit\n"
+           "\n"
+           "Without options the trainer opens its window. It needs a display: an X server (DISPLAY)\n"
+           "or a Wayland desktop (WAYLAND_DISPLAY). Without one it says so and exits with status 1.\n"
+           "\n"
+           "Exit status: 0 when the window is closed and after --help or --version, 1 when no\n"
+           "display can be opened, 2 for an unknown option or argument.\n";
+}
+
+namespace {
+
+std::string VersionText() {
+    return "lovremina " LOVREMINA_VERSION "\n"
+           "Copyright (C) 2026 The Lovremina developers.\n"
+           "License: MIT <https://opensource.org/licenses/MIT>.\n";
+}
+
+CommandLineAnswer Refuse(const std::string& problem) {
+    CommandLineAnswer answer;
+    answer.next = CommandLineAnswer::Next::Exit;
+    answer.exitCode = 2;
+    answer.err = "lovremina: " + problem + "\n" + HelpText();
+    return answer;
+}
+
+} // namespace
+
+CommandLineAnswer ReadCommandLine(int argc, const char* const* argv) {
+    if (argc <= 1) {
+        return {};
+    }
+    // One option is all the program takes; a second argument of any kind is refused.
+    const std::string first = argv[1];
+    if (argc > 2) {
+        return Refuse("unexpected argument '" + std::string(argv[2]) + "'");
+    }
+    CommandLineAnswer answer;
+    answer.next = CommandLineAnswer::Next::Exit;
+    if (first == "-h" || first == "--help") {
+        answer.out = HelpText();
+    } else if (first == "-v" || first == "--version") {
+        answer.out = VersionText();
+    } else if (!first.empty() && first[0] == '-') {
+        return Refuse("unknown option '" + first + "'");
+    } else {
+        return Refuse("unexpected argument '" + first + "'");
+    }
+    return answer;
+}

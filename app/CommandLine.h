@@ -1,0 +1,19 @@
+#pragma once
+
+#include <string>
+
+// What the command line asks of the process, decided before anything needs a display.
+struct CommandLineAnswer {
+    enum class Next { OpenWindow, Exit };
+    Next next = Next::OpenWindow;
+    int exitCode = 0;
+    std::string out; // for standard output
+    std::string err; // for standard error
+};
+
+// Reads the arguments after the program name. No arguments open the window; --help and --version
+// print and exit 0; anything else is refused with the usage and exit status 2.
+CommandLineAnswer ReadCommandLine(int argc, const char* const* argv);
+
+// The help text, as --help prints it.
+std::string HelpText();

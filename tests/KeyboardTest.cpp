@@ -1,0 +1,199 @@
+// The window operated from the keyboard and the wheel: buttons, the speed box, the tabs, and the dial
+// that still takes neither keys nor the wheel.
+
+#include "support/TestWindow.h"
+
+#include <QApplication>
+#include <QLineEdit>
+#include <QMap>
+#include <QSpontaneKeyEvent>
+#include <QTest>
+#include <QWheelEvent>
+
+namespace {
+
+QLineEdit* SpeedEdit(TForm1& f) {
+    return f.SpinBox2->NativeWidget()->findChild<QLineEdit*>("edit");
+}
+
+// One turn of the wheel over a widget, as the window system delivers it: to the widget under the
+// pointer, passed up to its parents while nobody takes it.
+void Wheel(QWidget* widget, int angleDelta) {
+    const QPointF at = QRectF(widget->rect()).center();
+    QWheelEvent event(at, widget->mapToGlobal(at), QPoint(), QPoint(0, angleDelta), Qt::NoButton,
+                      Qt::NoModifier, Qt::NoScrollPhase, false);
+    // Only an event from the window system travels up to the parents.
+    QSpontaneKeyEvent::setSpontaneous(&event);
+    QApplication::sendEvent(widget, &event);
+}
+
+} // namespace
+
+class KeyboardTest : public QObject {
+    Q_OBJECT
+
+private slots:
+    void enterPressesTheFocusedButton_data() {
+        QTest::addColumn<QString>("button");
+        QTest::addColumn<int>("key");
+        QTest::addColumn<int>("modifiers");
+        QTest::newRow("Return on ОМС takes a fix") << "Button1" << int(Qt::Key_Return) << int(Qt::NoModifier);
+        QTest::newRow("keypad Enter on ОМС takes a fix")
+            << "Button1" << int(Qt::Key_Enter) << int(Qt::KeypadModifier);
+        QTest::newRow("Return on Конец галса ends the line")
+            << "Button2" << int(Qt::Key_Return) << int(Qt::NoModifier);
+        QTest::newRow("keypad Enter on Конец галса ends the line")
+            << "Button2" << int(Qt::Key_Enter) << int(Qt::KeypadModifier);
+    }
+    void enterPressesTheFocusedButton() {
+        QFETCH(QString, button);
+        QFETCH(int, key);
+        QFETCH(int, modifiers);
+        TestWindow w;
+        TForm1& f = w.Form();
+        TButton* target = button == "Button1" ? f.Button1 : f.Button2;
+        target->NativeWidget()->setFocus();
+        QTest::keyClick(target->NativeWidget(), Qt::Key(key), Qt::KeyboardModifiers(modifiers));
+        if (target == f.Button1) {
+            QCOMPARE(f.ListBox1->Items().Count(), 1);
+            QCOMPARE(w.S().n, 2);
+            QCOMPARE(f.Edit1->Text(), std::string("1"));
+        } else {
+            QCOMPARE(f.ListBox1->Items().Count(), 0);
+            QCOMPARE(f.Edit1->Text(), std::string("2"));
+        }
+    }
+
+    void keysStepTheSpeedBox_data() {
+        QTest::addColumn<double>("start");
+        QTest::addColumn<QString>("typed");
+        QTest::addColumn<int>("key");
+        QTest::addColumn<double>("value");
+        QTest::newRow("Down steps down") << 10.0 << "" << int(Qt::Key_Down) << 9.0;
+        QTest::newRow("Up steps up") << 5.0 << "" << int(Qt::Key_Up) << 6.0;
+        QTest::newRow("Up stops at 10") << 10.0 << "" << int(Qt::Key_Up) << 10.0;
+        QTest::newRow("Down stops at 1") << 1.0 << "" << int(Qt::Key_Down) << 1.0;
+        QTest::newRow("Page Up goes ten steps, up to 10") << 2.0 << "" << int(Qt::Key_PageUp) << 10.0;
+        QTest::newRow("Page Down goes ten steps, down to 1") << 9.0 << "" << int(Qt::Key_PageDown) << 1.0;
+        QTest::newRow("a step takes what was typed first") << 10.0 << "3" << int(Qt::Key_Up) << 4.0;
+        QTest::newRow("a step after unreadable text starts from the value")
+            << 5.0 << "-" << int(Qt::Key_Down) << 4.0;
+    }
+    void keysStepTheSpeedBox() {
+        QFETCH(double, start);
+        QFETCH(QString, typed);
+        QFETCH(int, key);
+        QFETCH(double, value);
+        TestWindow w;
+        TForm1& f = w.Form();
+        f.SpinBox2->SetValue(start);
+        QLineEdit* edit = SpeedEdit(f);
+        if (!typed.isEmpty()) {
+            w.TypeSpeed(typed, false);
+        } else {
+            edit->setFocus();
+        }
+        QTest::keyClick(edit, Qt::Key(key));
+        QCOMPARE(f.SpinBox2->Value(), value);
+        QCOMPARE(edit->text(), QString::number(value));
+        QVERIFY(edit->hasFocus());
+    }
+
+    void wheelStepsTheSpeedBox_data() {
+        QTest::addColumn<double>("start");
+        QTest::addColumn<QList<int>>("deltas");
+        QTest::addColumn<double>("value");
+        QTest::addColumn<QString>("over");
+        QTest::newRow("a notch up") << 5.0 << QList<int>{120} << 6.0 << QString();
+        QTest::newRow("a notch over the step buttons") << 5.0 << QList<int>{-120} << 4.0 << "down";
+        QTest::newRow("a notch down") << 5.0 << QList<int>{-120} << 4.0 << QString();
+        QTest::newRow("two notches at once") << 5.0 << QList<int>{240} << 7.0 << QString();
+        QTest::newRow("fine movements add up to a step") << 5.0 << QList<int>{40, 40, 40} << 6.0 << QString();
+        QTest::newRow("less than a notch does nothing") << 5.0 << QList<int>{60, 50} << 5.0 << QString();
+        QTest::newRow("stops at 10") << 9.0 << QList<int>{120, 120, 120} << 10.0 << QString();
+        QTest::newRow("stops at 1") << 2.0 << QList<int>{-360} << 1.0 << QString();
+    }
+    void wheelStepsTheSpeedBox() {
+        QFETCH(double, start);
+        QFETCH(QList<int>, deltas);
+        QFETCH(double, value);
+        QFETCH(QString, over);
+        TestWindow w;
+        TForm1& f = w.Form();
+        f.SpinBox2->SetValue(start);
+        QWidget* target = SpeedEdit(f);
+        if (!over.isEmpty()) {
+            target = f.SpinBox2->NativeWidget()->findChild<QWidget*>(over);
+        }
+        for (const int delta : deltas) {
+            Wheel(target, delta);
+        }
+        QCOMPARE(f.SpinBox2->Value(), value);
+        QCOMPARE(SpeedEdit(f)->text(), QString::number(value));
+    }
+
+    void ctrlKeysSwitchTabsFromAnyControl_data() {
+        QTest::addColumn<QString>("from");
+        QTest::addColumn<int>("key");
+        QTest::addColumn<int>("modifiers");
+        QTest::addColumn<int>("startTab");
+        QTest::addColumn<int>("tab");
+        const int ctrl = int(Qt::ControlModifier);
+        const int ctrlShift = int(Qt::ControlModifier | Qt::ShiftModifier);
+        QTest::newRow("Ctrl+Tab from the switch") << "Switch1" << int(Qt::Key_Tab) << ctrl << 0 << 1;
+        QTest::newRow("Ctrl+Tab wraps round") << "Button1" << int(Qt::Key_Tab) << ctrl << 1 << 0;
+        QTest::newRow("Ctrl+Shift+Tab (Backtab) from the speed box")
+            << "SpinBox2" << int(Qt::Key_Backtab) << ctrlShift << 1 << 0;
+        QTest::newRow("Ctrl+Shift+Tab wraps round") << "Edit1" << int(Qt::Key_Tab) << ctrlShift << 0 << 1;
+        QTest::newRow("Ctrl+Page Down from the line field")
+            << "Edit1" << int(Qt::Key_PageDown) << ctrl << 0 << 1;
+        QTest::newRow("Ctrl+Page Up from the speed box")
+            << "SpinBox2" << int(Qt::Key_PageUp) << ctrl << 1 << 0;
+        QTest::newRow("Ctrl+Page Down from Конец галса")
+            << "Button2" << int(Qt::Key_PageDown) << ctrl << 0 << 1;
+    }
+    void ctrlKeysSwitchTabsFromAnyControl() {
+        QFETCH(QString, from);
+        QFETCH(int, key);
+        QFETCH(int, modifiers);
+        QFETCH(int, startTab);
+        QFETCH(int, tab);
+        TestWindow w;
+        TForm1& f = w.Form();
+        f.TabControl1->SetTabIndex(startTab);
+        const QMap<QString, QWidget*> controls{{"Switch1", f.Switch1->NativeWidget()},
+                                               {"Button1", f.Button1->NativeWidget()},
+                                               {"SpinBox2", SpeedEdit(f)},
+                                               {"Edit1", f.Edit1->NativeWidget()},
+                                               {"Button2", f.Button2->NativeWidget()}};
+        QWidget* focus = controls.value(from);
+        focus->setFocus();
+        QTRY_VERIFY(focus->hasFocus());
+        const double speed = f.SpinBox2->Value();
+        QTest::keyClick(focus, Qt::Key(key), Qt::KeyboardModifiers(modifiers));
+        QCOMPARE(f.TabControl1->TabIndex(), tab);
+        QCOMPARE(f.TabItem2->NativeWidget()->isVisible(), tab == 1);
+        QCOMPARE(f.TabItem1->NativeWidget()->isVisible(), tab == 0);
+        // The keys went to the tabs, not to the control that has focus.
+        QCOMPARE(f.SpinBox2->Value(), speed);
+        QVERIFY(focus->hasFocus());
+    }
+
+    void theDialTakesNeitherKeysNorTheWheel() {
+        TestWindow w;
+        TForm1& f = w.Form();
+        QWidget* dial = f.ArcDial1->NativeWidget();
+        QCOMPARE(dial->focusPolicy(), Qt::NoFocus);
+        Wheel(dial, 120);
+        Wheel(dial, -240);
+        QCOMPARE(f.ArcDial1->Value(), 0.0);
+        QCOMPARE(f.SpinBox2->Value(), 10.0);
+        for (const Qt::Key key : {Qt::Key_Up, Qt::Key_Down, Qt::Key_Left, Qt::Key_Right, Qt::Key_PageUp}) {
+            QTest::keyClick(dial, key);
+        }
+        QCOMPARE(f.ArcDial1->Value(), 0.0);
+    }
+};
+
+QTEST_MAIN(KeyboardTest)
+#include "KeyboardTest.moc"

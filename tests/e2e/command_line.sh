@@ -1,0 +1,59 @@
+#!/usr/bin/env bash
+# The command line of the built trainer: what each option prints first, where, and the exit status;
+# and the one plain line, with status 1, wherever no display can be opened.
+set -uo pipefail
+BINARY=${1:?usage: $0 path/to/lovremina}
+failed=0
+
+# check NAME STREAM STATUS FIRST-LINE ENV... -- ARGS...
+check() {
+    local name=$1 stream=$2 status=$3 first=$4
+    shift 4
+    local envs=()
+    while [ "$1" != -- ]; do envs+=("$1"); shift; done
+    shift
+    local out err code
+    out=$(mktemp)
+    err=$(mktemp)
+    env "${envs[@]}" "$BINARY" "$@" >"$out" 2>"$err" </dev/null
+    code=$?
+    local got
+    if [ "$stream" = out ]; then got=$(head -n1 "$out"); else got=$(head -n1 "$err"); fi
+    if [ "$code" != "$status" ] || [ "$got" != "$first" ]; then
+        echo "FAIL: $name: status $code, first line '$got' (wanted $status, '$first')" >&2
+        failed=1
+    fi
+    # Help and version go to standard output alone; a refusal and the display message to standard error.
+    if [ "$stream" = out ] && [ -s "$err" ]; then echo "FAIL: $name wrote to stderr" >&2; failed=1; fi
+    if [ "$stream" = err ] && [ -s "$out" ]; then echo "FAIL: $name wrote to stdout" >&2; failed=1; fi
+    if [ "$status" = 1 ] && [ "$(wc -l <"$err")" != 1 ]; then
+        echo "FAIL: $name printed more than one line:" >&2
+        cat "$err" >&2
+        failed=1
+    fi
+    rm -f "$out" "$err"
+}
+
+usage='Usage: lovremina [OPTION]'
+version='lovremina 1.0.0'
+nodisplay='cannot open a display: set DISPLAY or WAYLAND_DISPLAY, or run ./run, which starts a virtual one'
+nowhere=(-u DISPLAY -u WAYLAND_DISPLAY -u QT_QPA_PLATFORM)
+
+check "--help" out 0 "$usage" "${nowhere[@]}" -- --help
+check "-h" out 0 "$usage" "${nowhere[@]}" -- -h
+check "--version" out 0 "$version" "${nowhere[@]}" -- --version
+check "-v" out 0 "$version" "${nowhere[@]}" -- -v
+check "unknown long option" err 2 "lovremina: unknown option '--frobnicate'" "${nowhere[@]}" -- --frobnicate
+check "unknown short option" err 2 "lovremina: unknown option '-x'" "${nowhere[@]}" -- -x
+check "an argument" err 2 "lovremina: unexpected argument 'chart.txt'" "${nowhere[@]}" -- chart.txt
+check "help and more" err 2 "lovremina: unexpected argument 'extra'" "${nowhere[@]}" -- --help extra
+check "no display at all" err 1 "$nodisplay" "${nowhere[@]}" --
+check "a DISPLAY that points nowhere" err 1 "$nodisplay" "${nowhere[@]}" DISPLAY=:4711 --
+check "X asked for, none there" err 1 "$nodisplay" "${nowhere[@]}" QT_QPA_PLATFORM=xcb --
+check "a Wayland desktop that is not there" err 1 "$nodisplay" "${nowhere[@]}" WAYLAND_DISPLAY=wayland-4711 \
+    XDG_RUNTIME_DIR=/tmp --
+# The usage follows the refusal.
+grep -qxF "$usage" <("$BINARY" --frobnicate 2>&1) || { echo "FAIL: no usage after a refusal" >&2; failed=1; }
+
+[ "$failed" = 0 ] && echo "command line: ok"
+exit "$failed"

@@ -1,0 +1,30 @@
+#!/usr/bin/env bash
+# The install tree as a package lays it out, in a temporary root: the desktop entry and the AppStream
+# metadata pass their validators, the icon and the manual page are there, and the installed trainer
+# opens its window with its icon and its desktop file name.
+BUILD=${1:?usage: $0 build-dir output-dir}
+OUT=${2:?usage: $0 build-dir output-dir}
+root=$(mktemp -d)
+source "$(dirname "$0")/common.sh" "$root/usr/bin/lovremina" "$OUT"
+trap 'rm -rf "$root"' EXIT
+
+DESTDIR=$root cmake --install "$BUILD" --prefix /usr >/dev/null || fail "cmake --install"
+share=$root/usr/share
+desktop-file-validate "$share/applications/lovremina.desktop" || fail "desktop-file-validate"
+appstreamcli validate --no-net "$share/metainfo/org.example.lovremina.metainfo.xml" || fail "appstreamcli validate"
+for size in 16 24 32 48 64 128 256; do
+    identify -format '%wx%h' "$share/icons/hicolor/${size}x${size}/apps/lovremina.png" | grep -qx "${size}x${size}" ||
+        fail "no ${size}x${size} icon"
+done
+[ -s "$share/icons/hicolor/scalable/apps/lovremina.svg" ] || fail "no scalable icon"
+zcat "$share/man/man1/lovremina.1.gz" | grep -q '^\.TH LOVREMINA "1"' || fail "no manual page"
+[ -s "$share/doc/lovremina/copyright" ] || fail "no copyright"
+
+start_trainer
+trap 'kill $APP_PID $XVFB_PID 2>/dev/null || true; rm -rf "$root"' EXIT
+icon=$(xprop -id "$WINDOW" _NET_WM_ICON)
+echo "$icon" | grep -q 'Icon (128 x 128)' || fail "no 128x128 window icon: $(echo "$icon" | head -n1)"
+echo "$icon" | grep -q 'Icon (16 x 16)' || fail "no 16x16 window icon"
+# Docks match the window to lovremina.desktop by its class.
+xprop -id "$WINDOW" WM_CLASS | grep -q '"lovremina"' || fail "WM_CLASS: $(xprop -id "$WINDOW" WM_CLASS)"
+echo "installed: ok"
