@@ -19,15 +19,13 @@ using namespace SurveyRules;
 
 namespace {
 
-constexpr double kSoundingDistance = 300;
-constexpr float kDepthOffset = 10;   // a depth stands this far right of the marker's box corner
 constexpr float kNumberOffset = 10;  // a fix number stands this far right of the fix centre
 constexpr float kCaptionOffset = 15; // a line caption stands this far below the fix centre
 constexpr float kFixMarkSize = 20;
 
 } // namespace
 
-void Survey::FormCreate() {
+void Survey::Start() {
     c.ArcDial1->SetValue(c.Ellipse1->RotationAngle());
     n = 1;
     c.Panel5->SetWidth(c.Panel3->Width());
@@ -38,7 +36,7 @@ void Survey::FormCreate() {
     rasst = 0;
 }
 
-void Survey::FormResize() {
+void Survey::FitTracingToSheet() {
     c.Panel5->SetWidth(c.Panel3->Width());
     c.Panel5->SetHeight(c.Panel3->Height());
 }
@@ -49,7 +47,7 @@ void Survey::CourseFromDial() {
     u = SurveyRules::CourseFromDial(c.ArcDial1->Value(), u);
 }
 
-void Survey::ArcDial1Change() {
+void Survey::Steer() {
     if (!c.Switch1->IsChecked()) {
         return;
     }
@@ -58,7 +56,7 @@ void Survey::ArcDial1Change() {
     c.Label2->SetText("Курс= " + FloatToFixedStr(u));
 }
 
-void Survey::Switch1Switch() {
+void Survey::SwitchMotion() {
     c.Timer1->SetEnabled(c.Switch1->IsChecked());
     CourseFromDial();
     c.Ellipse1->SetRotationAngle(static_cast<float>(u));
@@ -74,7 +72,7 @@ TLabel* Survey::LayDepth(double x, double y) {
     return label;
 }
 
-void Survey::Timer1Timer() {
+void Survey::Tick() {
     TEllipse* marker = c.Ellipse1;
     const PointF step =
         MotionStep({marker->Position.X(), marker->Position.Y()}, u, static_cast<float>(c.SpinBox2->Value()));
@@ -87,29 +85,24 @@ void Survey::Timer1Timer() {
     // The anchor is in tracing coordinates and the marker in chart coordinates, so every distance
     // carries the sheet's offset; with the sheet at its place that makes a sounding come on every
     // third tick.
-    const double px = marker->Position.X();
-    const double py = marker->Position.Y();
-    const double d = SoundingDistance({px, py}, {x0, y0});
+    const double d = SoundingDistance({marker->Position.X(), marker->Position.Y()}, {x0, y0});
     rasst = d + rasst;
-    if (rasst > kSoundingDistance && sonar) {
-        const double sx = c.Panel3->Position.X();
-        const double sy = c.Panel3->Position.Y();
-        L = LayDepth(px + kDepthOffset - sx, py - sy);
-        x0 = px + kDepthOffset - sx;
-        y0 = py - sy;
+    if (SoundingDue(rasst, sonar)) {
+        const PointD place = DepthPlace(step, {c.Panel3->Position.X(), c.Panel3->Position.Y()});
+        L = LayDepth(place.x, place.y);
+        x0 = place.x;
+        y0 = place.y;
         rasst = 0;
     }
 }
 
-void Survey::Button1Click() {
+void Survey::TakeFix() {
     TEllipse* marker = c.Ellipse1;
-    const double sx = c.Panel3->Position.X();
-    const double sy = c.Panel3->Position.Y();
     sonar = true;
-    const double mx = marker->Position.X();
-    const double my = marker->Position.Y();
-    x0 = mx + kDepthOffset - sx;
-    y0 = my - sy;
+    const PointD anchor = DepthPlace({marker->Position.X(), marker->Position.Y()},
+                                     {c.Panel3->Position.X(), c.Panel3->Position.Y()});
+    x0 = anchor.x;
+    y0 = anchor.y;
 
     E = new TCircle(c.Panel2);
     E->SetParent(c.Panel2);
@@ -132,7 +125,7 @@ void Survey::Button1Click() {
     L->Position.SetY(static_cast<float>(Y));
     L->SetText(IntToStr(n));
 
-    L = LayDepth(mx + kDepthOffset - sx, my - sy);
+    L = LayDepth(anchor.x, anchor.y);
 
     if (n == 1) {
         L = new TLabel(c.Panel2);
@@ -158,7 +151,7 @@ void Survey::Button1Click() {
     n = WrappingIncrement(n);
 }
 
-void Survey::Button2Click() {
+void Survey::EndLine() {
     n = 1;
     c.ListBox1->Items().Clear();
     c.ListBox2->Items().Clear();

@@ -16,13 +16,22 @@ class Survey {
 public:
     explicit Survey(const SurveyControls& controls) : c(controls) {}
 
-    void FormCreate();
-    void FormResize();
-    void Switch1Switch();
-    void ArcDial1Change();
-    void Timer1Timer();
-    void Button1Click();
-    void Button2Click();
+    // Sets the exercise up once the window exists: the dial at the marker's rotation, the first line
+    // without fixes, the tracing laid over the sheet, no soundings yet.
+    void Start();
+    // Keeps the tracing the sheet's size.
+    void FitTracingToSheet();
+    // The switch was turned: the timer follows it, and the course is taken from the dial.
+    void SwitchMotion();
+    // The dial was turned: while the vessel runs, the course follows it.
+    void Steer();
+    // One timer tick: the vessel moves one step; once the line has a fix, a depth when one is due.
+    void Tick();
+    // "ОМС": a position fix of the vessel with its number, its depth, and the line's caption or the
+    // track back to the previous fix.
+    void TakeFix();
+    // "Конец галса": numbering starts again and the line number goes up by one.
+    void EndLine();
 
     // The exercise's state. Coordinates are the chart's, except the sounding anchor (x0, y0), which is
     // the tracing's.

@@ -47,6 +47,17 @@ double SoundingDistance(PointD marker, PointD anchor) {
         std::hypot(static_cast<Extended>(marker.x - anchor.x), static_cast<Extended>(marker.y - anchor.y)));
 }
 
+PointD DepthPlace(PointF marker, PointF sheet) {
+    constexpr double kDepthOffset = 10;
+    return {static_cast<double>(marker.x) + kDepthOffset - static_cast<double>(sheet.x),
+            static_cast<double>(marker.y) - static_cast<double>(sheet.y)};
+}
+
+bool SoundingDue(double sum, bool sonar) {
+    constexpr double kSoundingDistance = 300;
+    return sum > kSoundingDistance && sonar;
+}
+
 PointD MarkerCentre(PointF position, float width, float height) {
     return {static_cast<double>(width) / 2 + static_cast<double>(position.x),
             static_cast<double>(height) / 2 + static_cast<double>(position.y)};

@@ -31,6 +31,13 @@ PointF MotionStep(PointF position, double course, float speed);
 // the sounding anchor (tracing coordinates), so it carries the sheet's offset.
 double SoundingDistance(PointD marker, PointD anchor);
 
+// Where a depth is laid on the tracing for the marker's box corner: 10 units right of it, in the
+// tracing's coordinates (the sheet's position taken off). It is also the next sounding anchor.
+PointD DepthPlace(PointF marker, PointF sheet);
+
+// Whether the distance sum of a tick calls for an automatic sounding.
+bool SoundingDue(double sum, bool sonar);
+
 // The centre of the marker's box; a fix mark's corner goes there.
 PointD MarkerCentre(PointF position, float width, float height);
 // The centre of a fix mark whose box of the given side has its corner at corner.

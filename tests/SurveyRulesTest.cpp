@@ -9,6 +9,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <limits>
+#include <vector>
 
 using namespace SurveyRules;
 
@@ -46,6 +47,40 @@ TEST(SurveyRules, MotionStepFollowsTheCompassCourse) {
     EXPECT_EQ(MotionStep({96, 360}, 90, 1).y, 360.0f);
     EXPECT_EQ(MotionStep({96, 360}, 180, 3).y, 363.0f);
     EXPECT_EQ(MotionStep({96, 360}, 270, 4).x, 92.0f);
+}
+
+// From the first fix on, a depth comes on exactly every third tick at every speed and course: the
+// anchor sits at the sheet's offset from the marker, so two ticks' distances sum to under 300 and three
+// to over it. A fix moves the anchor but keeps the sum, so one two ticks after a sounding brings the
+// next on the following tick.
+TEST(SurveyRules, ADepthOnEveryThirdTickAtEverySpeedAndCourse) {
+    const PointF sheet{100, 100};
+    int rows = 0;
+    for (int speed = 1; speed <= 10; ++speed) {
+        for (const double course : {0.0, 12.3, 45.0, 90.0, 137.0, 180.0, 225.0, 270.0, 315.0, 359.6}) {
+            PointF marker{96, 360};
+            PointD anchor = DepthPlace(marker, sheet); // the first fix
+            double sum = 0;
+            std::vector<int> soundings;
+            for (int tick = 1; tick <= 30; ++tick) {
+                marker = MotionStep(marker, course, float(speed));
+                sum = SoundingDistance({marker.x, marker.y}, anchor) + sum;
+                if (SoundingDue(sum, true)) {
+                    soundings.push_back(tick);
+                    anchor = DepthPlace(marker, sheet);
+                    sum = 0;
+                }
+                if (tick == 23) {
+                    anchor = DepthPlace(marker, sheet); // a fix two ticks after the sounding of tick 21
+                }
+            }
+            const std::vector<int> expected{3, 6, 9, 12, 15, 18, 21, 24, 27, 30};
+            EXPECT_EQ(soundings, expected) << "speed " << speed << " course " << course;
+            ++rows;
+        }
+    }
+    EXPECT_EQ(rows, 100);
+    EXPECT_FALSE(SoundingDue(1e9, false)); // no depths before the exercise's first fix
 }
 
 // The centre is summed in double precision: a float sum would drop the lowest bit of the marker's

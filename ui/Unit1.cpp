@@ -186,23 +186,23 @@ TForm1::~TForm1() {
 }
 
 void TForm1::FormCreate(TObject*) {
-    m_survey->FormCreate();
+    m_survey->Start();
 }
 void TForm1::Switch1Switch(TObject*) {
-    m_survey->Switch1Switch();
+    m_survey->SwitchMotion();
 }
 void TForm1::Timer1Timer(TObject*) {
-    m_survey->Timer1Timer();
+    m_survey->Tick();
 }
 void TForm1::Button1Click(TObject*) {
-    m_survey->Button1Click();
+    m_survey->TakeFix();
 }
 void TForm1::Button2Click(TObject*) {
-    m_survey->Button2Click();
+    m_survey->EndLine();
 }
 void TForm1::ArcDial1Change(TObject*) {
-    m_survey->ArcDial1Change();
+    m_survey->Steer();
 }
 void TForm1::FormResize(TObject*) {
-    m_survey->FormResize();
+    m_survey->FitTracingToSheet();
 }
