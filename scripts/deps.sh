@@ -5,7 +5,7 @@ set -euo pipefail
 
 build_pkgs=(cmake g++ make qt6-base-dev qt6-qpa-plugins libgl-dev fonts-dejavu-core)
 run_pkgs=(xvfb)
-test_pkgs=(libgtest-dev libbenchmark-dev xvfb xdotool x11-utils imagemagick xauth clang-format)
+test_pkgs=(libgtest-dev libbenchmark-dev xvfb xdotool x11-utils imagemagick xauth clang-format libx11-dev)
 
 case "${1:-}" in
   run) want=("${build_pkgs[@]}" "${run_pkgs[@]}") ;;
