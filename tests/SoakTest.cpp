@@ -84,11 +84,12 @@ private slots:
         const double cpuLate = (end.cpu - lateStart.cpu) / double(tenth) * 1e6;
         const double memEarly = (earlyEnd.memory - start.memory) / double(earlyEnd.items - start.items);
         const double memLate = (end.memory - lateStart.memory) / double(end.items - lateStart.items);
-        std::printf("soak: %ld ticks, %ld fixes, %ld ends of line, %zu items; CPU per tick (fix and paint "
-              "included) %.1f us in the first tenth, %.1f us in the last; memory per item %.0f B in the "
-              "first tenth, %.0f B in the last; marker at %.0f,%.0f\n",
-              total, fixes, lines, end.items, cpuEarly, cpuLate, memEarly, memLate,
-              double(f.Ellipse1->Position.X()), double(f.Ellipse1->Position.Y()));
+        std::printf(
+            "soak: %ld ticks, %ld fixes, %ld ends of line, %zu items; CPU per tick (fix and paint "
+            "included) %.1f us in the first tenth, %.1f us in the last; memory per item %.0f B in the "
+            "first tenth, %.0f B in the last; marker at %.0f,%.0f\n",
+            total, fixes, lines, end.items, cpuEarly, cpuLate, memEarly, memLate,
+            double(f.Ellipse1->Position.X()), double(f.Ellipse1->Position.Y()));
         QVERIFY2(cpuLate <= 2 * cpuEarly, "CPU per tick more than doubled");
         QVERIFY2(memLate <= 2 * std::max(memEarly, 1.0), "memory per item more than doubled");
         // The vessel stayed by the sheet, so the whole run was painted.
