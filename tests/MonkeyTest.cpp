@@ -168,7 +168,7 @@ private slots:
         std::deque<QString> recent;
         long counts[10] = {};
         const char* names[10] = {"clicks",  "drags",        "typed texts", "pastes", "keys",
-                                 "resizes", "tab switches", "ticks",       "",       ""};
+                                 "resizes", "tab switches", "tick events", "",       ""};
         for (long event = 1; event <= events; ++event) {
             const Counts before = CountItems(w);
             const TPointF markerBefore = f.Ellipse1->Position.Point();
@@ -328,8 +328,9 @@ private slots:
         for (int i = 0; i < 8; ++i) {
             ran += QStringLiteral("%1 %2, ").arg(counts[i]).arg(names[i]);
         }
-        qInfo(
-            "monkey: seed %llu ran %ld events (%s%d ticks in all, %d error boxes answered); held after every "
+        std::printf(
+            "monkey: seed %llu ran %ld events (%s%d ticks taken while running, %d error boxes answered); "
+            "held after every "
             "one: no escape, marker steps, n >= 1, equal fix lists, items = %zu fixes (%zu captions, %zu "
             "tracks) + %zu soundings, at most one box (most seen %d)\n",
             static_cast<unsigned long long>(seed), events, qPrintable(ran), ticks, boxesAnswered, end.marks,
