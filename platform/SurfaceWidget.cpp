@@ -129,6 +129,12 @@ private:
     const TControl& m_root;
 };
 
+// A layer is cut down to the widget's size only once it is larger by more than this in a direction,
+// so that a small resize back and forth neither copies the layer nor redraws the items at its edge.
+int LayerSlack(int size) {
+    return std::max(64, size / 16);
+}
+
 } // namespace
 
 QAccessibleInterface* SurfaceWidget::CreateAccessible() {
@@ -293,6 +299,25 @@ void SurfaceWidget::PrepareLayer() {
     }
 }
 
+void SurfaceWidget::FitLayerToSize() {
+    if (m_layer.isNull()) {
+        return;
+    }
+    const QSize present = size().expandedTo(QSize(1, 1));
+    const QSize held = m_layerLogicalSize;
+    if (held.width() <= present.width() + LayerSlack(present.width()) &&
+        held.height() <= present.height() + LayerSlack(present.height())) {
+        return;
+    }
+    // Items keep their place from the top left corner, so the smaller layer is the top left part of
+    // this one. The bounds of every item stay listed: growing again redraws what reaches into the
+    // new ground, as for any growth.
+    const QSize kept = held.boundedTo(present);
+    m_layer = m_layer.copy(QRect(QPoint(0, 0), kept * m_layerDpr));
+    m_layer.setDevicePixelRatio(m_layerDpr);
+    m_layerLogicalSize = kept;
+}
+
 void SurfaceWidget::paintEvent(QPaintEvent* event) {
     PrepareLayer();
     m_damageCount = 0;
@@ -322,6 +347,7 @@ void SurfaceWidget::paintEvent(QPaintEvent* event) {
 
 void SurfaceWidget::resizeEvent(QResizeEvent* event) {
     QWidget::resizeEvent(event);
+    FitLayerToSize();
     if (OnResized) {
         OnResized();
     }

@@ -46,6 +46,13 @@ public:
     // drawn into it so far.
     size_t LayeredItemCount() const { return m_layerCount; }
     size_t ItemDrawCount() const { return m_itemDraws; }
+    // The cached layer's size in device pixels (four bytes each); empty when there is none.
+    QSize LayerSize() const { return m_layer.size(); }
+
+    // Gives back the layer's memory beyond the widget's present size, once the layer is clearly larger
+    // than that. Runs on every resize, and from the control when it resizes the widget while hidden,
+    // which Qt tells the widget only once it shows again.
+    void FitLayerToSize();
 
 protected:
     void paintEvent(QPaintEvent* event) override;

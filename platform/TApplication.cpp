@@ -9,7 +9,9 @@
 #include <QApplication>
 #include <QFile>
 #include <QFont>
+#include <QFontMetrics>
 #include <QIcon>
+#include <QLabel>
 #include <QLocale>
 #include <QMessageBox>
 #include <QPalette>
@@ -101,14 +103,6 @@ void PreferWayland() {
     }
 }
 
-void ShowErrorBox(const std::exception& error) {
-    const auto* own = dynamic_cast<const Exception*>(&error);
-    const std::string message = own ? own->Message() : std::string(error.what());
-    QMessageBox box(QMessageBox::Critical, QStringLiteral("Error"), ToQt(MessageWithFullStop(message)),
-                    QMessageBox::Ok, QApplication::activeWindow());
-    box.exec();
-}
-
 // One look on every desktop: the light default style with dark text, whatever colour scheme or font
 // the desktop sets. A dark scheme would otherwise give the labels light text on the window's fixed light
 // panels. Every role is set explicitly, so a later change of the desktop's theme finds nothing left to
@@ -131,6 +125,84 @@ void ApplyLook() {
     QFont font(QStringLiteral("Liberation Sans"));
     font.setPixelSize(12);
     QApplication::setFont(font);
+}
+
+// A quotation longer than this many characters or this many pixels shows its head and tail only, and
+// so does a whole message longer than the third limit. They keep the box well inside any screen: the
+// box wraps words, but a quotation without blanks is one word, and a word wider than the screen makes
+// the box wider than the screen.
+constexpr qsizetype kMaxShownQuotation = 40;
+constexpr int kMaxQuotationWidth = 400;
+constexpr qsizetype kMaxShownMessage = 320;
+
+const char* const kUnknownErrorMessage = "Unexpected error";
+
+QString ElidedInTheMiddle(const QString& text, qsizetype limit) {
+    if (text.size() <= limit) {
+        return text;
+    }
+    qsizetype head = (limit - 1) / 2;
+    qsizetype tail = text.size() - (limit - 1 - head);
+    // Never split a surrogate pair.
+    if (head > 0 && text[head - 1].isHighSurrogate()) {
+        --head;
+    }
+    if (tail < text.size() && text[tail].isLowSurrogate()) {
+        ++tail;
+    }
+    return text.left(head) + QChar(0x2026) + text.mid(tail);
+}
+
+// The message as the box shows it. Messages quote what the user typed between the first and the last
+// apostrophe, and a paste can be thousands of characters long.
+QString ShownMessage(const QString& message, const QFontMetrics& metrics) {
+    QString shown = message;
+    const qsizetype open = message.indexOf(u'\'');
+    const qsizetype close = message.lastIndexOf(u'\'');
+    if (open >= 0 && close > open) {
+        const QString quotation =
+            ElidedInTheMiddle(message.mid(open + 1, close - open - 1), kMaxShownQuotation);
+        shown = message.left(open + 1) + metrics.elidedText(quotation, Qt::ElideMiddle, kMaxQuotationWidth) +
+                message.mid(close);
+    }
+    return ElidedInTheMiddle(shown, kMaxShownMessage);
+}
+
+void ShowErrorBox(const std::exception& error) {
+    const auto* own = dynamic_cast<const Exception*>(&error);
+    const QString message = ToQt(MessageWithFullStop(own ? own->Message() : std::string(error.what())));
+    QMessageBox box(QMessageBox::Critical, QStringLiteral("Error"), QString(), QMessageBox::Ok,
+                    QApplication::activeWindow());
+    auto* label = box.findChild<QLabel*>(QStringLiteral("qt_msgbox_label"));
+    // The message quotes the user's text, which must never be read as markup.
+    box.setTextFormat(Qt::PlainText);
+    box.setText(ShownMessage(message, label ? label->fontMetrics() : box.fontMetrics()));
+    // What the box shows may be shortened; a screen reader still reads the whole message.
+    if (label) {
+        label->setAccessibleName(message);
+    }
+    box.setAccessibleDescription(message);
+    box.exec();
+}
+
+// Whether an error box is open. Timers keep ticking under it, and a tick that fails every time would
+// otherwise open a box over the box on every tick; such errors are dropped while the user has not yet
+// answered the one before.
+bool g_errorBoxOpen = false;
+
+void ReportError(const std::exception& error) {
+    if (g_errorBoxOpen) {
+        return;
+    }
+    g_errorBoxOpen = true;
+    struct Closed {
+        ~Closed() { g_errorBoxOpen = false; }
+    } closed;
+    if (Application) {
+        Application->HandleException(error);
+    } else {
+        ShowErrorBox(error);
+    }
 }
 
 } // namespace
@@ -197,11 +269,9 @@ void DispatchEvent(const TNotifyEvent& handler, TObject* sender) {
     try {
         handler(sender);
     } catch (const std::exception& error) {
-        if (Application) {
-            Application->HandleException(error);
-        } else {
-            ShowErrorBox(error);
-        }
+        ReportError(error);
+    } catch (...) {
+        ReportError(Exception(kUnknownErrorMessage));
     }
 }
 

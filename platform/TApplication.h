@@ -37,7 +37,8 @@ public:
     // Shows the main form and runs the event loop until it closes; returns the exit code.
     int Run();
 
-    // Shows the error's message in a modal box titled "Error" and returns when the user presses OK.
+    // Shows the error's message in a modal box titled "Error" and returns when the user presses OK. The
+    // message is plain text; a long quotation in it is shown shortened in the middle.
     void HandleException(const std::exception& error);
 
 private:
@@ -51,6 +52,8 @@ extern TApplication* Application;
 extern const char* const NoDisplayMessage;
 
 // Runs an event handler; an error that escapes it goes to the default handler and the loop goes on.
+// Anything thrown that is not a std::exception shows a generic message. While an error box is open,
+// further errors (from timers, which tick on under it) are dropped rather than stacked.
 void DispatchEvent(const TNotifyEvent& handler, TObject* sender);
 
 // The message as the error box shows it: a full stop is added unless the last character already sorts

@@ -319,6 +319,9 @@ void TControl::SetBounds(float x, float y, float width, float height) {
     m_height = height;
     GeometryChanged(oldBounds, moved || (resized && m_rotationAngle != 0));
     if (resized) {
+        if (SurfaceWidget* surface = Surface()) {
+            surface->FitLayerToSize();
+        }
         Realign();
         Resized();
     }

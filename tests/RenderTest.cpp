@@ -239,6 +239,71 @@ private slots:
         const int s = int(std::lround(image.devicePixelRatio()));
         QVERIFY(!DarkIn(image, QRect(118 * s, 380 * s, 2 * s, 1)).empty()); // the track down from fix 4
     }
+
+    // One trip to a very large window and back leaves no more layer than the window needs now, on both
+    // tabs, and the pages look as before; a small resize keeps the layer and redraws nothing.
+    void theCachedLayersFollowTheWindowSize() {
+        TestWindow w;
+        TForm1& f = w.Form();
+        auto* chart = static_cast<SurfaceWidget*>(f.TabItem1->NativeWidget());
+        auto* tracing = static_cast<SurfaceWidget*>(f.TabItem2->NativeWidget());
+        w.ClickSwitch();
+        for (int i = 0; i < 4; ++i) {
+            w.ClickButton(f.Button1);
+            w.Tick(4);
+        }
+        const auto fitsTheWidget = [](const SurfaceWidget* surface) {
+            const QSize device = surface->size() * surface->devicePixelRatioF();
+            const QSize layer = surface->LayerSize();
+            const int slackX = std::max(64, surface->width() / 16) * int(surface->devicePixelRatioF());
+            const int slackY = std::max(64, surface->height() / 16) * int(surface->devicePixelRatioF());
+            return !layer.isEmpty() && layer.width() <= device.width() + slackX &&
+                   layer.height() <= device.height() + slackY;
+        };
+        f.TabControl1->SetTabIndex(1);
+        const QImage tracingBefore = GrabPage(f.TabItem2);
+        f.TabControl1->SetTabIndex(0);
+        const QImage chartBefore = GrabPage(f.TabItem1);
+        QVERIFY(fitsTheWidget(chart));
+        QVERIFY(fitsTheWidget(tracing));
+
+        w.Window()->resize(5000, 5000);
+        QTRY_COMPARE(chart->width(), 5000);
+        chart->repaint();
+        f.TabControl1->SetTabIndex(1);
+        QTRY_COMPARE(tracing->width(), 5000);
+        tracing->repaint();
+        // At that size each layer is exactly the page, not a pixel more.
+        QCOMPARE(chart->LayerSize(), chart->size() * chart->devicePixelRatioF());
+        QCOMPARE(tracing->LayerSize(), tracing->size() * tracing->devicePixelRatioF());
+
+        // Back to the first size while the tracing shows: the hidden chart gives back its memory too.
+        w.Window()->resize(525, 530);
+        QTRY_COMPARE(tracing->width(), 525);
+        QVERIFY2(fitsTheWidget(tracing), qPrintable(QStringLiteral("%1x%2")
+                                                        .arg(tracing->LayerSize().width())
+                                                        .arg(tracing->LayerSize().height())));
+        QVERIFY2(
+            fitsTheWidget(chart),
+            qPrintable(
+                QStringLiteral("%1x%2").arg(chart->LayerSize().width()).arg(chart->LayerSize().height())));
+        QCOMPARE(GrabPage(f.TabItem2), tracingBefore);
+        f.TabControl1->SetTabIndex(0);
+        QCOMPARE(GrabPage(f.TabItem1), chartBefore);
+
+        // A resize by a few units keeps the layer as it is and draws no item again.
+        chart->repaint();
+        const QSize layer = chart->LayerSize();
+        const size_t draws = chart->ItemDrawCount();
+        for (const QSize size : {QSize(515, 520), QSize(521, 526), QSize(525, 530)}) {
+            w.Window()->resize(size);
+            QTRY_COMPARE(w.Window()->size(), size);
+            chart->repaint();
+        }
+        QCOMPARE(chart->LayerSize(), layer);
+        QCOMPARE(chart->ItemDrawCount(), draws);
+        QCOMPARE(GrabPage(f.TabItem1), chartBefore);
+    }
 };
 
 QTEST_MAIN(RenderTest)

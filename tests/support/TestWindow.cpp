@@ -4,11 +4,13 @@
 #include "TCircle.h"
 #include "TLine.h"
 
+#include <QAccessible>
 #include <QApplication>
 #include <QCoreApplication>
 #include <QLineEdit>
 #include <QMessageBox>
 #include <QPushButton>
+#include <QScreen>
 #include <QTest>
 #include <QTimer>
 #include <QTimerEvent>
@@ -134,6 +136,12 @@ QPointF ClientPosition(const TControl* control) {
     return QPointF(x, y) + QPointF(widget->mapTo(widget->window(), QPoint(0, 0)));
 }
 
+bool LaysOutAsPlainText(const QLabel* label) {
+    // How QLabel itself decides.
+    return label->textFormat() == Qt::PlainText ||
+           (label->textFormat() == Qt::AutoText && !Qt::mightBeRichText(label->text()));
+}
+
 ErrorBoxSeen AnswerErrorBox(const std::function<void()>& action, const std::function<bool()>& closeWhen) {
     ErrorBoxSeen seen;
     QTimer poll;
@@ -145,9 +153,21 @@ ErrorBoxSeen AnswerErrorBox(const std::function<void()>& action, const std::func
         }
         seen.shown = true;
         seen.title = box->windowTitle();
-        seen.text = box->text();
+        seen.shownText = box->text();
+        seen.text = seen.shownText;
+        if (auto* label = box->findChild<QLabel*>(QStringLiteral("qt_msgbox_label"))) {
+            if (QAccessibleInterface* accessible = QAccessible::queryAccessibleInterface(label)) {
+                seen.text = accessible->text(QAccessible::Name);
+            }
+            seen.plainText = LaysOutAsPlainText(label);
+        }
         seen.criticalIcon = box->icon() == QMessageBox::Critical;
+        seen.frame = box->frameGeometry();
+        seen.screen = box->screen()->availableGeometry();
         QAbstractButton* ok = box->button(QMessageBox::Ok);
+        if (ok) {
+            seen.okButton = QRect(ok->mapToGlobal(QPoint(0, 0)), ok->size());
+        }
         if (ok && box->buttons().size() == 1) {
             QTest::mouseClick(ok, Qt::LeftButton);
         } else {

@@ -20,6 +20,7 @@
 #include "Unit1.h"
 
 #include <QImage>
+#include <QLabel>
 #include <QPoint>
 #include <QString>
 #include <QWidget>
@@ -69,9 +70,17 @@ QPointF ClientPosition(const TControl* control);
 struct ErrorBoxSeen {
     bool shown = false;
     QString title;
-    QString text;
+    QString text;      // the message as a screen reader reads it
+    QString shownText; // the message as the box shows it
     bool criticalIcon = false;
+    bool plainText = false; // the box lays its message out as plain text, never as markup
+    QRect frame;            // the box and its OK button on the screen, and the screen's free area
+    QRect okButton;
+    QRect screen;
 };
+
+// Whether a label shows its text as plain text rather than reading it as markup.
+bool LaysOutAsPlainText(const QLabel* label);
 
 // Runs action; when a modal error box opens, records it and presses its OK button, once closeWhen
 // (if given) holds.
