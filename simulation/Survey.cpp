@@ -1,4 +1,5 @@
 #include "Survey.h"
+#include "SurveyRecord.h"
 #include "SurveyRules.h"
 
 #include "NumberTexts.h"
@@ -98,6 +99,9 @@ void Survey::Timer1Timer() {
         x0 = px + kDepthOffset - sx;
         y0 = py - sy;
         rasst = 0;
+        if (m_record) {
+            m_record->DepthSounded(x0, y0, L->Text());
+        }
     }
 }
 
@@ -133,6 +137,7 @@ void Survey::Button1Click() {
     L->SetText(IntToStr(n));
 
     L = LayDepth(mx + kDepthOffset - sx, my - sy);
+    const TLabel* depth = L;
 
     if (n == 1) {
         L = new TLabel(c.Panel2);
@@ -154,6 +159,11 @@ void Survey::Button1Click() {
         Li->SetRotationAngle(TrackRotation({X, Y}, {x1, y1}, marker->RotationAngle()));
         Li->SetWidth(1);
         Li->SetHeight(TrackLength({X, Y}, {x1, y1}));
+    }
+    if (m_record) {
+        const int count = c.ListBox1->Items().Count();
+        m_record->FixTaken(n, n == 1 ? L->Text() : std::string(), c.ListBox1->Items()[count - 1],
+                           c.ListBox2->Items()[count - 1], x0, y0, depth->Text());
     }
     n = WrappingIncrement(n);
 }

@@ -4,6 +4,7 @@
 
 #include <cstdint>
 
+class SurveyRecord;
 class TCircle;
 class TLabel;
 class TLine;
@@ -23,6 +24,9 @@ public:
     void Timer1Timer();
     void Button1Click();
     void Button2Click();
+
+    // Where the exercise reports each fix and automatic sounding; none by default.
+    void SetRecord(SurveyRecord* record) { m_record = record; }
 
     // The exercise's state. Coordinates are the chart's, except the sounding anchor (x0, y0), which is
     // the tracing's.
@@ -45,4 +49,5 @@ private:
     TLabel* LayDepth(double x, double y);
 
     SurveyControls c;
+    SurveyRecord* m_record = nullptr;
 };
