@@ -86,7 +86,9 @@ bool WriteWhole(const std::string& path, const std::string& what,
         ReportWriteFailure(what, path, file.errorString());
         return false;
     }
-    if (!write(file)) {
+    // QSaveFile's commit does not look at errors of the final flush, so a write cut short by a full
+    // disk would replace the old file with a truncated one: flush first and check.
+    if (!write(file) || !file.flush() || file.error() != QFileDevice::NoError) {
         const QString reason =
             file.error() != QFileDevice::NoError ? file.errorString() : QStringLiteral("запись не удалась");
         file.cancelWriting();

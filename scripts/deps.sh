@@ -3,9 +3,9 @@
 # Usage: scripts/deps.sh run|test
 set -euo pipefail
 
-build_pkgs=(cmake g++ make qt6-base-dev qt6-qpa-plugins libgl-dev fonts-dejavu-core fonts-liberation2)
+build_pkgs=(cmake g++ make qt6-base-dev qt6-svg-dev qt6-qpa-plugins libgl-dev fonts-dejavu-core fonts-liberation2)
 run_pkgs=(xvfb)
-test_pkgs=(libgtest-dev libbenchmark-dev xvfb xdotool x11-utils imagemagick xauth clang-format)
+test_pkgs=(libgtest-dev libbenchmark-dev xvfb xdotool x11-utils imagemagick xauth clang-format poppler-utils python3)
 
 case "${1:-}" in
   run) want=("${build_pkgs[@]}" "${run_pkgs[@]}") ;;
