@@ -7,6 +7,7 @@
 #include "TLine.h"
 
 #include <QDateTime>
+#include <QFileInfo>
 #include <QFontMetricsF>
 #include <QImage>
 #include <QPageLayout>
@@ -340,11 +341,12 @@ void TSheetExport::Save() {
     }
     const SheetFilter& filter = kFilters[std::clamp(choice->Filter, 0, int(std::size(kFilters)) - 1)];
     static const char* const suffixes[] = {"png", "svg", "pdf"};
-    std::string path = WithSuffix(choice->Path, suffixes[int(filter.format)], {"png", "svg", "pdf"});
+    const std::string path = WithSuffix(choice->Path, suffixes[int(filter.format)], {"png", "svg", "pdf"});
     // A name that says its format wins over the filter's, which then only says where the tracing goes.
+    const QString named = QFileInfo(ToQt(path)).suffix().toLower();
     TSheetFormat format = filter.format;
     for (int i = 0; i < 3; ++i) {
-        if (path.size() > 4 && path.substr(path.size() - 4) == std::string(".") + suffixes[i]) {
+        if (named == QLatin1String(suffixes[i])) {
             format = TSheetFormat(i);
         }
     }
@@ -352,11 +354,10 @@ void TSheetExport::Save() {
 }
 
 void TSheetExport::Print() {
-    const Scene scene = Collect(m_content);
     QPrinter printer(QPrinter::HighResolution);
     printer.setDocName(ToQt(m_form.Caption()));
-    SetOrientation(printer, scene);
-    std::string target = "принтер";
+    SetOrientation(printer, Collect(m_content));
+    std::string target;
     if (PrintAnswer()) {
         const std::optional<std::string> file = PrintAnswer()();
         if (!file) {
@@ -370,9 +371,11 @@ void TSheetExport::Print() {
         if (dialog.exec() != QDialog::Accepted) {
             return;
         }
-        target = printer.outputFileName().isEmpty() ? FromQt(printer.printerName())
-                                                    : FromQt(printer.outputFileName());
+        target =
+            FromQt(printer.outputFileName().isEmpty() ? printer.printerName() : printer.outputFileName());
     }
+    // The vessel went on while the dialog was open: print what is plotted now.
+    const Scene scene = Collect(m_content);
     QPainter painter;
     if (!painter.begin(&printer)) {
         ReportFailure("Не удалось напечатать карту на «" + target + "»: печать не началась");

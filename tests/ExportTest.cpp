@@ -741,9 +741,10 @@ private slots:
         QTemporaryDir dir;
         QVERIFY(QDir().mkpath(dir.filePath(QStringLiteral("a"))));
         const QString first = dir.filePath(QStringLiteral("a/sheet.svg"));
-        dialogs.Choose(first, QStringLiteral("*.svg"), true);
+        // A name that says its format wins over the file type left selected.
+        dialogs.Choose(first, QStringLiteral("*.png"), true);
         QVERIFY(!Command(w.Window(), Qt::Key_S).shown);
-        QVERIFY(QFileInfo::exists(first));
+        QVERIFY(Bytes(first).startsWith("<?xml"));
         dialogs.Choose(QString(), QString(), false); // the user cancels: nothing is written
         QVERIFY(!Command(w.Window(), Qt::Key_S).shown);
         QCOMPARE(dialogs.requests.size(), size_t(2));
