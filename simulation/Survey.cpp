@@ -1,4 +1,5 @@
 #include "Survey.h"
+#include "SurveyRecord.h"
 #include "SurveyRules.h"
 
 #include "NumberTexts.h"
@@ -93,6 +94,9 @@ void Survey::Tick() {
         x0 = place.x;
         y0 = place.y;
         rasst = 0;
+        if (m_record) {
+            m_record->DepthSounded(x0, y0, L->Text());
+        }
     }
 }
 
@@ -126,6 +130,7 @@ void Survey::TakeFix() {
     L->SetText(IntToStr(n));
 
     L = LayDepth(anchor.x, anchor.y);
+    const TLabel* depth = L;
 
     if (n == 1) {
         L = new TLabel(c.Panel2);
@@ -147,6 +152,11 @@ void Survey::TakeFix() {
         Li->SetRotationAngle(TrackRotation({X, Y}, {x1, y1}, marker->RotationAngle()));
         Li->SetWidth(1);
         Li->SetHeight(TrackLength({X, Y}, {x1, y1}));
+    }
+    if (m_record) {
+        const int count = c.ListBox1->Items().Count();
+        m_record->FixTaken(n, n == 1 ? L->Text() : std::string(), c.ListBox1->Items()[count - 1],
+                           c.ListBox2->Items()[count - 1], x0, y0, depth->Text());
     }
     n = WrappingIncrement(n);
 }

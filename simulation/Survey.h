@@ -4,6 +4,7 @@
 
 #include <cstdint>
 
+class SurveyRecord;
 class TCircle;
 class TLabel;
 class TLine;
@@ -33,6 +34,9 @@ public:
     // "Конец галса": numbering starts again and the line number goes up by one.
     void EndLine();
 
+    // Where the exercise reports each fix and automatic sounding; none by default.
+    void SetRecord(SurveyRecord* record) { m_record = record; }
+
     // The exercise's state. Coordinates are the chart's, except the sounding anchor (x0, y0), which is
     // the tracing's.
     std::int32_t n = 0; // number of the next fix of the current line; 1 while the line has none
@@ -54,4 +58,5 @@ private:
     TLabel* LayDepth(double x, double y);
 
     SurveyControls c;
+    SurveyRecord* m_record = nullptr;
 };

@@ -1,6 +1,7 @@
 #include "Unit1.h"
 
 #include "Survey.h"
+#include "SurveyKeeping.h"
 #include "TArcDial.h"
 #include "TButton.h"
 #include "TCircle.h"
@@ -135,6 +136,7 @@ TForm1::TForm1(TComponent* AOwner) : TForm(AOwner) {
     controls.ListBox1 = ListBox1;
     controls.ListBox2 = ListBox2;
     m_survey = std::make_unique<Survey>(controls);
+    m_keeping = std::make_unique<SurveyKeeping>(*this);
 
     OnCreate = [this](TObject* sender) { FormCreate(sender); };
     OnResize = [this](TObject* sender) { FormResize(sender); };
@@ -180,7 +182,8 @@ void TForm1::NameForScreenReaders() {
 }
 
 TForm1::~TForm1() {
-    // The exercise points into the components, so it goes first.
+    // The exercise points into the components, and the keeper into the exercise, so they go first.
+    m_keeping.reset();
     m_survey.reset();
     DestroyComponents();
 }

@@ -5,6 +5,7 @@
 #include <memory>
 
 class Survey;
+class SurveyKeeping;
 class TArcDial;
 class TButton;
 class TEdit;
@@ -63,6 +64,7 @@ private:
     void NameForScreenReaders();
 
     std::unique_ptr<Survey> m_survey;
+    std::unique_ptr<SurveyKeeping> m_keeping; // the log, saving and printing, all on the user's command
 };
 
 extern TForm1* Form1;

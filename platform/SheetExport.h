@@ -1,0 +1,45 @@
+#pragma once
+
+#include <functional>
+#include <memory>
+#include <string>
+
+class TControl;
+class TForm;
+
+enum class TSheetFormat { Png, Svg, Pdf };
+
+// Where the depth tracing goes: on a page of its own after the chart's (in a picture file, below the
+// chart), or over the chart, where the window shows it when the tabs are switched.
+enum class TTracingPlacement { SecondPage, OverChart };
+
+// What a saved or printed sheet shows, by the components that hold it.
+struct TSheetContent {
+    TControl* Chart = nullptr;   // the chart: the sheet, the marker and everything plotted on it
+    TControl* Tracing = nullptr; // the depth tracing, which the window lays over the sheet
+    // The title block's account of the exercise: the lines run, the number of fixes and soundings.
+    std::function<std::string()> Summary;
+};
+
+// Saves and prints the chart and the depth tracing with everything plotted so far, including what lies
+// outside the tab's visible area: a picture's extent is the sheet together with every item. PDF and SVG
+// keep shapes and texts as vectors; PNG is drawn at twice the screen's scale. Each PDF or printed page
+// starts with a one-line title block: the program's name, the date and time, and the summary.
+class TSheetExport {
+public:
+    TSheetExport(TForm& form, TSheetContent content);
+    ~TSheetExport();
+
+    // Asks for a file and a format, then writes it.
+    void Save();
+    // Asks for a printer, then prints the pages a PDF file holds with the tracing on a page of its own.
+    void Print();
+    // Writes the sheet; a failure is reported in a box. Returns whether the file was written.
+    bool Write(const std::string& path, TSheetFormat format, TTracingPlacement placement);
+
+private:
+    std::string TitleLine() const;
+
+    TForm& m_form;
+    TSheetContent m_content;
+};

@@ -1,0 +1,55 @@
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <string>
+#include <vector>
+
+// One fix or automatic sounding, with the texts the window shows for it.
+struct SurveyEvent {
+    enum class Kind { Fix, Sounding };
+    Kind kind = Kind::Fix;
+    std::string line;     // the line's caption after "г= "
+    std::int32_t fix = 0; // the fix's number; for a sounding, the number of the line's newest fix
+    double seconds = 0;   // since the exercise started
+    std::string x;        // the fix centre as the fix lists keep it; empty for a sounding
+    std::string y;
+    std::string depthX; // where the depth stands on the tracing
+    std::string depthY;
+    std::string depth;
+};
+
+// What the exercise has done so far, in the order it happened. The survey reports into it as it
+// plots, so the log and the title of a saved sheet never have to read the window's items back.
+class SurveyRecord {
+public:
+    // Seconds from any fixed origin; the record's own start is the exercise's start.
+    using Clock = std::function<double()>;
+    explicit SurveyRecord(Clock clock = {});
+
+    // caption is the text of the line caption laid with this fix, or empty when it laid none.
+    void FixTaken(std::int32_t number, const std::string& caption, const std::string& x, const std::string& y,
+                  double depthX, double depthY, const std::string& depth);
+    void DepthSounded(double depthX, double depthY, const std::string& depth);
+
+    const std::vector<SurveyEvent>& Events() const { return m_events; }
+    // The names of the lines that have fixes, each once, in the order they were run.
+    std::vector<std::string> LinesRun() const;
+    int Count(SurveyEvent::Kind kind) const;
+
+    // The log's table: its header, and one row of texts for an event.
+    static std::vector<std::string> Columns();
+    static std::vector<std::string> Row(const SurveyEvent& event);
+
+    // Runs after every event added.
+    std::function<void(const SurveyEvent&)> OnAdded;
+
+private:
+    void Add(SurveyEvent event);
+
+    Clock m_clock;
+    double m_start = 0;
+    std::string m_line;
+    std::int32_t m_lastFix = 0;
+    std::vector<SurveyEvent> m_events;
+};

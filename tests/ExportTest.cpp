@@ -1,0 +1,759 @@
+// Keeping an exercise: the sheet saved as PNG, SVG and PDF and printed, and the log of fixes and
+// soundings saved as CSV, all started through the window's keys and menu and read back with real
+// readers (Qt's image and XML readers, poppler's pdftotext and pdfinfo, Python's csv module).
+
+#include "support/TestWindow.h"
+
+#include "NumberTexts.h"
+#include "QtBridge.h"
+#include "Random.h"
+#include "SaveFilesForTests.h"
+#include "TCircle.h"
+#include "TLine.h"
+
+#include <QApplication>
+#include <QContextMenuEvent>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QMenu>
+#include <QProcess>
+#include <QPushButton>
+#include <QRegularExpression>
+#include <QStandardPaths>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QTimer>
+#include <QXmlStreamReader>
+
+#include <csignal>
+#include <sys/resource.h>
+#include <unistd.h>
+
+#include <cmath>
+#include <map>
+
+namespace {
+
+const std::string kOddLineName = "Галс, \"Б\"\nвторой";
+
+// What the exercise did, in order, as the window shows it.
+struct Done {
+    std::string kinds;             // 'F' for a fix, 'S' for an automatic sounding
+    std::vector<std::string> fixX; // the fix lists' texts, fix by fix
+    std::vector<std::string> fixY;
+    std::vector<std::string> lines; // the line of every event
+    std::vector<int> numbers;       // the fix number every event carries
+};
+
+// A known exercise through the window's own operations: a line of three fixes, a turn to the left,
+// an end of line, and a second line named with a comma, a quote and a line break, whose last fix lies
+// left of the tab's visible area.
+Done RunExercise(TestWindow& w) {
+    TForm1& f = w.Form();
+    Done done;
+    RandSeed(20240501);
+    std::string line = "1";
+    int number = 0;
+    const auto fix = [&] {
+        w.ClickButton(f.Button1);
+        done.kinds += 'F';
+        done.lines.push_back(line);
+        done.numbers.push_back(++number);
+    };
+    const auto ticks = [&](int count) {
+        for (int i = 0; i < count; ++i) {
+            const size_t before = w.ItemsOn(f.Panel5).size();
+            w.Tick();
+            if (w.ItemsOn(f.Panel5).size() != before) {
+                done.kinds += 'S';
+                done.lines.push_back(line);
+                done.numbers.push_back(number);
+            }
+        }
+    };
+    const auto keepFixLists = [&] {
+        for (int i = 0; i < f.ListBox1->Items().Count(); ++i) {
+            done.fixX.push_back(f.ListBox1->Items()[i]);
+            done.fixY.push_back(f.ListBox2->Items()[i]);
+        }
+    };
+    w.ClickSwitch();
+    ticks(1);
+    fix();
+    ticks(3);
+    fix();
+    w.DragDial(QPointF(-300, 0)); // course 270, to the left
+    ticks(4);
+    fix();
+    keepFixLists();
+    w.ClickButton(f.Button2);
+    f.Edit1->SetText(kOddLineName);
+    line = kOddLineName;
+    number = 0;
+    ticks(5);
+    fix();
+    ticks(6);
+    fix();
+    keepFixLists();
+    return done;
+}
+
+// Answers the save and print dialogs for the test that owns it, and counts what they were asked.
+class Dialogs {
+public:
+    Dialogs() {
+        AnswerSaveDialogsForTests([this](const TFileRequest& request) -> std::optional<TFileChoice> {
+            requests.push_back(request);
+            if (path.isEmpty()) {
+                return std::nullopt;
+            }
+            for (size_t i = 0; i < request.Filters.size(); ++i) {
+                const QString filter = ToQt(request.Filters[i]);
+                if (filter.contains(filterWith) && filter.contains(QStringLiteral("поверх")) == overChart) {
+                    return TFileChoice{FromQt(path), int(i)};
+                }
+            }
+            return TFileChoice{FromQt(path), 0};
+        });
+        AnswerPrintDialogForTests([this]() -> std::optional<std::string> {
+            ++printRequests;
+            return printTo.isEmpty() ? std::nullopt : std::optional<std::string>(FromQt(printTo));
+        });
+    }
+    ~Dialogs() {
+        AnswerSaveDialogsForTests({});
+        AnswerPrintDialogForTests({});
+    }
+
+    // The next save dialog answers path with the first filter that names filterWith and puts the
+    // tracing over the chart or not.
+    void Choose(const QString& p, const QString& with, bool over) {
+        path = p;
+        filterWith = with;
+        overChart = over;
+    }
+
+    std::vector<TFileRequest> requests;
+    QString path;
+    QString filterWith;
+    bool overChart = false;
+    QString printTo;
+    int printRequests = 0;
+};
+
+void PressControl(QWidget* window, Qt::Key key) {
+    window->activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(window));
+    QTest::keyClick(window, key, Qt::ControlModifier);
+}
+
+// Presses Ctrl+key on the window; a box that opens is answered and returned.
+ErrorBoxSeen Command(QWidget* window, Qt::Key key) {
+    return AnswerErrorBox([&] { PressControl(window, key); });
+}
+
+// The picture's extent as the issue states it: the sheet together with every item, and the marker,
+// with 10 units of paper around, in whole units.
+QRectF ExpectedExtent(TForm1& f) {
+    TRectF all;
+    for (TControl* c : f.Panel2->Controls()) {
+        if (!c->IsNative()) {
+            all = all.United(c->HostBounds());
+        }
+    }
+    all = all.United(f.Panel5->HostBounds());
+    for (TControl* c : f.Panel5->Controls()) {
+        all = all.United(c->HostBounds());
+    }
+    const double left = std::floor(all.Left - 10);
+    const double top = std::floor(all.Top - 10);
+    return QRectF(left, top, std::ceil(all.Right + 10) - left, std::ceil(all.Bottom + 10) - top);
+}
+
+struct Png {
+    QImage image;
+    QRectF extent;
+    double pageOffset = 0; // where the second page starts, in units below the first
+
+    QPoint Pixel(QPointF chart, int page = 0) const {
+        const double s = 2; // twice the screen's scale, which is 1 here
+        return QPoint(int(std::floor((chart.x() - extent.left()) * s)),
+                      int(std::floor((chart.y() - extent.top() + page * pageOffset) * s)));
+    }
+    // The darkest grey within r device pixels of a chart point.
+    int Darkest(QPointF chart, int r, int page = 0) const {
+        const QPoint p = Pixel(chart, page);
+        int darkest = 255;
+        for (int y = p.y() - r; y <= p.y() + r; ++y) {
+            for (int x = p.x() - r; x <= p.x() + r; ++x) {
+                darkest = std::min(darkest, qGray(image.pixel(x, y)));
+            }
+        }
+        return darkest;
+    }
+    int DarkPixels(QRectF chartBox, int page = 0) const {
+        const QPoint a = Pixel(chartBox.topLeft(), page);
+        const QPoint b = Pixel(chartBox.bottomRight(), page);
+        int dark = 0;
+        for (int y = a.y(); y < b.y(); ++y) {
+            for (int x = a.x(); x < b.x(); ++x) {
+                dark += qGray(image.pixel(x, y)) < 100 ? 1 : 0;
+            }
+        }
+        return dark;
+    }
+};
+
+QString Run(const QString& program, const QStringList& arguments) {
+    QProcess process;
+    process.start(program, arguments);
+    if (!process.waitForFinished(60000) || process.exitStatus() != QProcess::NormalExit ||
+        process.exitCode() != 0) {
+        qWarning() << program << arguments << process.readAllStandardError();
+        return QStringLiteral("<failed>");
+    }
+    return QString::fromUtf8(process.readAllStandardOutput());
+}
+
+int PdfPages(const QString& path) {
+    const QRegularExpressionMatch m =
+        QRegularExpression(QStringLiteral("^Pages:\\s+(\\d+)$"), QRegularExpression::MultilineOption)
+            .match(Run(QStringLiteral("pdfinfo"), {path}));
+    return m.hasMatch() ? m.captured(1).toInt() : -1;
+}
+
+QString TitleRegex(const Done& done) {
+    // The odd line name goes on the title's one line with its line break as a space.
+    return QStringLiteral(
+               "Ловремина — \\d\\d\\.\\d\\d\\.\\d{4} \\d\\d:\\d\\d — галсы: 1, Галс, \"Б\" второй — ОМС: %1, "
+               "промеров: %2")
+        .arg(std::count(done.kinds.begin(), done.kinds.end(), 'F'))
+        .arg(std::count(done.kinds.begin(), done.kinds.end(), 'S'));
+}
+
+QByteArray Bytes(const QString& path) {
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray("<missing>");
+}
+
+std::vector<TLabel*> Depths(TForm1& f) {
+    std::vector<TLabel*> depths;
+    for (TControl* c : f.Panel5->Controls()) {
+        depths.push_back(dynamic_cast<TLabel*>(c));
+    }
+    return depths;
+}
+
+QWidget* LogWindow() {
+    for (QWidget* widget : QApplication::topLevelWidgets()) {
+        if (widget->isVisible() && widget->windowTitle().startsWith(QStringLiteral("Журнал"))) {
+            return widget;
+        }
+    }
+    return nullptr;
+}
+
+} // namespace
+
+// What an SVG file draws, each shape's place mapped through the groups' transforms into the file's
+// coordinates.
+struct Svg {
+    struct Shape {
+        QString kind;    // circle, ellipse, polyline, rect, text
+        QPointF at;      // centre, first point, corner or text origin
+        QPointF end;     // a polyline's last point
+        double size = 0; // a circle's radius
+        QString text;
+    };
+    std::vector<Shape> shapes;
+    QSizeF viewBox;
+    QString title;
+    QString description;
+
+    std::vector<Shape> Of(const QString& kind) const {
+        std::vector<Shape> found;
+        std::copy_if(shapes.begin(), shapes.end(), std::back_inserter(found),
+                     [&](const Shape& s) { return s.kind == kind; });
+        return found;
+    }
+};
+
+QTransform ParseTransform(const QString& text) {
+    const QRegularExpressionMatch m =
+        QRegularExpression(QStringLiteral("matrix\\(([^,]+),([^,]+),([^,]+),([^,]+),([^,]+),([^)]+)\\)"))
+            .match(text);
+    if (!m.hasMatch()) {
+        return {};
+    }
+    return QTransform(m.captured(1).toDouble(), m.captured(2).toDouble(), m.captured(3).toDouble(),
+                      m.captured(4).toDouble(), m.captured(5).toDouble(), m.captured(6).toDouble());
+}
+
+Svg ReadSvg(const QString& path) {
+    Svg svg;
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly)) {
+        return svg;
+    }
+    QXmlStreamReader xml(&file);
+    std::vector<QTransform> groups{QTransform()};
+    while (!xml.atEnd()) {
+        xml.readNext();
+        if (xml.isEndElement() && xml.name() == QStringLiteral("g")) {
+            groups.pop_back();
+        }
+        if (!xml.isStartElement()) {
+            continue;
+        }
+        const QXmlStreamAttributes a = xml.attributes();
+        const auto number = [&a](const char* name) { return a.value(QLatin1String(name)).toDouble(); };
+        const QTransform& t = groups.back();
+        const QString name = xml.name().toString();
+        if (name == QStringLiteral("svg")) {
+            const QStringList box = a.value(QStringLiteral("viewBox")).toString().split(QLatin1Char(' '));
+            svg.viewBox = QSizeF(box.value(2).toDouble(), box.value(3).toDouble());
+        } else if (name == QStringLiteral("title")) {
+            svg.title = xml.readElementText();
+        } else if (name == QStringLiteral("desc")) {
+            svg.description = xml.readElementText();
+        } else if (name == QStringLiteral("g")) {
+            groups.push_back(ParseTransform(a.value(QStringLiteral("transform")).toString()) * t);
+        } else if (name == QStringLiteral("circle")) {
+            svg.shapes.push_back({name, t.map(QPointF(number("cx"), number("cy"))), {}, number("r"), {}});
+        } else if (name == QStringLiteral("ellipse")) {
+            svg.shapes.push_back({name, t.map(QPointF(number("cx"), number("cy"))), {}, 0, {}});
+        } else if (name == QStringLiteral("rect")) {
+            svg.shapes.push_back({name, t.map(QPointF(number("x"), number("y"))), {}, 0, {}});
+        } else if (name == QStringLiteral("polyline")) {
+            const QStringList points =
+                a.value(QStringLiteral("points")).toString().simplified().split(QLatin1Char(' '));
+            const auto point = [&t](const QString& p) {
+                const QStringList xy = p.split(QLatin1Char(','));
+                return t.map(QPointF(xy.value(0).toDouble(), xy.value(1).toDouble()));
+            };
+            svg.shapes.push_back({name, point(points.first()), point(points.last()), 0, {}});
+        } else if (name == QStringLiteral("text")) {
+            const QPointF at = t.map(QPointF(number("x"), number("y")));
+            svg.shapes.push_back({name, at, {}, 0, xml.readElementText()});
+        }
+    }
+    if (xml.hasError()) {
+        qWarning() << "SVG:" << xml.errorString();
+        svg.shapes.clear();
+    }
+    return svg;
+}
+
+// The centres of the fixes, from the fix lists' texts.
+std::vector<QPointF> FixCentres(const Done& done) {
+    std::vector<QPointF> centres;
+    for (size_t i = 0; i < done.fixX.size(); ++i) {
+        centres.emplace_back(StrToFloat(done.fixX[i]), StrToFloat(done.fixY[i]));
+    }
+    return centres;
+}
+
+bool Near(QPointF a, QPointF b, double tolerance) {
+    return std::fabs(a.x() - b.x()) <= tolerance && std::fabs(a.y() - b.y()) <= tolerance;
+}
+
+// Where a control's box corner lies on the chart; the tracing shows where the window lays it.
+QPointF OnChart(const TControl* c) {
+    double x = 0;
+    double y = 0;
+    c->LocalToHost().Map(0, 0, x, y);
+    return QPointF(x, y);
+}
+
+class ExportTest : public QObject {
+    Q_OBJECT
+
+private slots:
+    void pngHoldsTheMarksTheTracksAndTheDepths() {
+        TestWindow w;
+        TForm1& f = w.Form();
+        const Done done = RunExercise(w);
+        Dialogs dialogs;
+        QTemporaryDir dir;
+        const QString over = dir.filePath(QStringLiteral("over.png"));
+        const QString below = dir.filePath(QStringLiteral("below")); // the filter adds ".png"
+        dialogs.Choose(over, QStringLiteral("*.png"), true);
+        QVERIFY(!Command(w.Window(), Qt::Key_S).shown);
+        dialogs.Choose(below, QStringLiteral("*.png"), false);
+        QVERIFY(!Command(w.Window(), Qt::Key_S).shown);
+
+        const QRectF extent = ExpectedExtent(f);
+        // Everything is there, also the last fix, which lies left of the tab's visible area.
+        QVERIFY(extent.left() < 0);
+        Png one{QImage(over), extent, 0};
+        QCOMPARE(one.image.size(), (extent.size() * 2).toSize());
+        Png two{QImage(below + QStringLiteral(".png")), extent, extent.height() + 20};
+        QCOMPARE(two.image.size(), QSize(int(extent.width() * 2), int((2 * extent.height() + 20) * 2)));
+
+        const std::vector<QPointF> fixes = FixCentres(done);
+        QCOMPARE(fixes.size(), size_t(5));
+        for (const Png* png : {&one, &two}) {
+            for (const QPointF& centre : fixes) {
+                QCOMPARE(png->image.pixel(png->Pixel(centre)), qRgb(0xE0, 0xE0, 0xE0));
+                QVERIFY2(png->Darkest(centre - QPointF(9.5, 0), 1) < 100, "no outline left of a fix mark");
+                QVERIFY2(png->Darkest(centre + QPointF(9.5, 0), 1) < 100, "no outline right of a fix mark");
+            }
+            // Tracks between the fixes of one line, none between the lines.
+            const auto track = [&](int a, int b) { return png->Darkest((fixes[a] + fixes[b]) / 2, 2); };
+            QVERIFY(track(0, 1) < 100);
+            QVERIFY(track(1, 2) < 100);
+            QVERIFY(track(3, 4) < 100);
+            QCOMPARE(track(2, 3), 255);
+        }
+
+        // A depth digit: over the chart in one picture, on the lower page only in the other.
+        const TLabel* depth = Depths(f)[size_t(done.kinds.find('S'))];
+        const QRectF digitBox(OnChart(depth), QSizeF(10, 17));
+        QVERIFY(one.DarkPixels(digitBox) > 10);
+        QCOMPARE(two.DarkPixels(digitBox, 0), 0);
+        QVERIFY(two.DarkPixels(digitBox, 1) > 10);
+        // The same digit in the same place on both.
+        const QRect a(one.Pixel(digitBox.topLeft()), one.Pixel(digitBox.bottomRight()));
+        const QRect b(two.Pixel(digitBox.topLeft(), 1), two.Pixel(digitBox.bottomRight(), 1));
+        QCOMPARE(one.image.copy(a), two.image.copy(b));
+    }
+
+    void svgHoldsEveryShapeAndTextWhereTheWindowHasIt() {
+        TestWindow w;
+        TForm1& f = w.Form();
+        const Done done = RunExercise(w);
+        Dialogs dialogs;
+        QTemporaryDir dir;
+        const QString over = dir.filePath(QStringLiteral("over.svg"));
+        const QString below = dir.filePath(QStringLiteral("below.svg"));
+        dialogs.Choose(over, QStringLiteral("*.svg"), true);
+        QVERIFY(!Command(w.Window(), Qt::Key_S).shown);
+        dialogs.Choose(below, QStringLiteral("*.svg"), false);
+        QVERIFY(!Command(w.Window(), Qt::Key_S).shown);
+
+        const QRectF extent = ExpectedExtent(f);
+        const QPointF origin = extent.topLeft();
+        const std::vector<QPointF> fixes = FixCentres(done);
+        const std::vector<TLabel*> depths = Depths(f);
+        QCOMPARE(depths.size(), done.kinds.size());
+        const int lineCount = 3;      // two tracks on the first line, one on the second
+        const int chartTexts = 5 + 2; // fix numbers and line captions
+
+        for (const QString& path : {over, below}) {
+            const bool overChart = path == over;
+            const Svg svg = ReadSvg(path);
+            QCOMPARE(svg.title, QStringLiteral("Ловремина"));
+            QVERIFY(QRegularExpression(TitleRegex(done)).match(svg.description).hasMatch());
+            const double pageOffset = extent.height() + 20;
+            QCOMPARE(svg.viewBox,
+                     overChart ? extent.size() : QSizeF(extent.width(), 2 * extent.height() + 20));
+
+            // QSvgGenerator writes a fix mark as a circle, the marker as an ellipse, a track as a
+            // two-point polyline and every label as one text.
+            const auto circles = svg.Of(QStringLiteral("circle"));
+            QCOMPARE(circles.size(), fixes.size());
+            for (size_t i = 0; i < fixes.size(); ++i) {
+                QVERIFY2(Near(circles[i].at, fixes[i] - origin, 1e-3), qPrintable(QString::number(i)));
+                QCOMPARE(circles[i].size, 9.5);
+            }
+            const auto ellipses = svg.Of(QStringLiteral("ellipse"));
+            QCOMPARE(ellipses.size(), size_t(1));
+            QPointF markerCentre;
+            f.Ellipse1->LocalToHost().Map(12.5, 32.5, markerCentre.rx(), markerCentre.ry());
+            QVERIFY(Near(ellipses[0].at, markerCentre - origin, 1e-3));
+
+            const auto tracks = svg.Of(QStringLiteral("polyline"));
+            QCOMPARE(tracks.size(), size_t(lineCount));
+            const std::pair<int, int> joined[] = {{1, 0}, {2, 1}, {4, 3}};
+            for (int i = 0; i < lineCount; ++i) {
+                // From the newer fix to the older, pulled in by a unit at each end.
+                QVERIFY(Near(tracks[size_t(i)].at, fixes[size_t(joined[i].first)] - origin, 1.1));
+                QVERIFY(Near(tracks[size_t(i)].end, fixes[size_t(joined[i].second)] - origin, 1.1));
+            }
+
+            const auto texts = svg.Of(QStringLiteral("text"));
+            QCOMPARE(int(texts.size()), chartTexts + int(depths.size()));
+            QCOMPARE(texts[1].text, QStringLiteral("г= 1"));
+            QVERIFY(texts[5].text.startsWith(QStringLiteral("г= Галс, \"Б\"")));
+            for (size_t i = 0; i < depths.size(); ++i) {
+                const Svg::Shape& text = texts[size_t(chartTexts) + i];
+                QCOMPARE(text.text, ToQt(depths[i]->Text()));
+                // The text starts at the label's left and its baseline lies in the label's box.
+                const QPointF corner = OnChart(depths[i]) - origin + QPointF(0, overChart ? 0 : pageOffset);
+                QCOMPARE(text.at.x(), corner.x());
+                QVERIFY(text.at.y() > corner.y() && text.at.y() < corner.y() + 17);
+            }
+            // The paper, and the sheet's border and face; with two pages also the grey between them, the
+            // second page's paper, and the tracing's border and face.
+            QCOMPARE(svg.Of(QStringLiteral("rect")).size(), size_t(overChart ? 1 + 2 : 1 + 2 + 1 + 1 + 2));
+        }
+    }
+
+    void pdfAndPrintCarryTheTitleBlockOnEveryPage() {
+        TestWindow w;
+        const Done done = RunExercise(w);
+        Dialogs dialogs;
+        QTemporaryDir dir;
+        const QString pages = dir.filePath(QStringLiteral("pages.pdf"));
+        const QString over = dir.filePath(QStringLiteral("over.pdf"));
+        const QString printed = dir.filePath(QStringLiteral("printed.pdf"));
+        dialogs.Choose(pages, QStringLiteral("*.pdf"), false);
+        QVERIFY(!Command(w.Window(), Qt::Key_S).shown);
+        dialogs.Choose(over, QStringLiteral("*.pdf"), true);
+        QVERIFY(!Command(w.Window(), Qt::Key_S).shown);
+        dialogs.printTo = printed;
+        QVERIFY(!Command(w.Window(), Qt::Key_P).shown);
+        QCOMPARE(dialogs.printRequests, 1);
+
+        const QRegularExpression title(TitleRegex(done));
+        const struct {
+            QString path;
+            int pages;
+        } expected[] = {{pages, 2}, {over, 1}, {printed, 2}};
+        for (const auto& e : expected) {
+            QCOMPARE(PdfPages(e.path), e.pages);
+            for (int page = 1; page <= e.pages; ++page) {
+                const QString text = Run(QStringLiteral("pdftotext"),
+                                         {QStringLiteral("-f"), QString::number(page), QStringLiteral("-l"),
+                                          QString::number(page), e.path, QStringLiteral("-")});
+                QVERIFY2(title.match(text).hasMatch(), qPrintable(e.path + QStringLiteral(": ") + text));
+                // The chart's numbers on the first page, the depths on the page that holds the tracing.
+                if (page == 1) {
+                    QVERIFY(text.contains(QStringLiteral("г= 1")));
+                }
+            }
+        }
+        // The numbers are text too: below the title block, the chart's page holds the fix numbers and
+        // the first line's number, the tracing's page one digit for every depth.
+        const auto digitsBelowTitle = [&](int page) {
+            QString text = Run(QStringLiteral("pdftotext"),
+                               {QStringLiteral("-f"), QString::number(page), QStringLiteral("-l"),
+                                QString::number(page), pages, QStringLiteral("-")});
+            return int(text.remove(title).count(QRegularExpression(QStringLiteral("\\d"))));
+        };
+        QCOMPARE(digitsBelowTitle(1), 5 + 1);
+        QCOMPARE(digitsBelowTitle(2), int(done.kinds.size()));
+    }
+
+    void theLogGrowsLiveAndItsCsvReadsBackWhole() {
+        TestWindow w;
+        TForm1& f = w.Form();
+        Done done = RunExercise(w);
+        QCOMPARE(f.Edit1->Text(), kOddLineName);
+        Dialogs dialogs;
+        QVERIFY(!Command(w.Window(), Qt::Key_L).shown);
+        QWidget* log = LogWindow();
+        QVERIFY(log);
+        QVERIFY(!log->isModal());
+        QCOMPARE(log->windowTitle(), QStringLiteral("Журнал — %1 записей").arg(done.kinds.size()));
+
+        // Live: the vessel goes on and the soundings come in while the log is open.
+        const size_t before = done.kinds.size();
+        for (int i = 0; i < 6; ++i) {
+            const size_t depths = f.Panel5->Controls().size();
+            w.Tick();
+            if (f.Panel5->Controls().size() != depths) {
+                done.kinds += 'S';
+                done.lines.push_back(kOddLineName);
+                done.numbers.push_back(2);
+            }
+        }
+        QCOMPARE(done.kinds.size(), before + 2);
+        QCOMPARE(log->windowTitle(), QStringLiteral("Журнал — %1 записей").arg(done.kinds.size()));
+
+        QTemporaryDir dir;
+        const QString csv = dir.filePath(QStringLiteral("log.csv"));
+        dialogs.Choose(csv, QStringLiteral("*.csv"), false);
+        auto* save = log->findChild<QPushButton*>();
+        QVERIFY(save);
+        QCOMPARE(save->text(), QStringLiteral("Сохранить CSV…"));
+        QVERIFY(!AnswerErrorBox([&] { QTest::mouseClick(save, Qt::LeftButton); }).shown);
+        QCOMPARE(ToQt(dialogs.requests.back().Filters.at(0)), QStringLiteral("Таблица CSV (*.csv)"));
+
+        const QString json = Run(QStringLiteral("python3"), {QStringLiteral(CSV_READER), csv});
+        const QJsonArray rows = QJsonDocument::fromJson(json.toUtf8()).array();
+        QCOMPARE(rows.size(), qsizetype(done.kinds.size() + 1));
+        QCOMPARE(rows[0].toArray().toVariantList(), (QVariantList{"Событие", "Галс", "№ ОМС", "Время, с", "X",
+                                                                  "Y", "X глубины", "Y глубины", "Глубина"}));
+        const std::vector<TLabel*> depths = Depths(f);
+        QCOMPARE(depths.size(), done.kinds.size());
+        size_t fix = 0;
+        double lastTime = 0;
+        for (size_t i = 0; i < done.kinds.size(); ++i) {
+            const QJsonArray row = rows[qsizetype(i + 1)].toArray();
+            const auto cell = [&row](int c) { return row[c].toString(); };
+            QCOMPARE(row.size(), 9);
+            const bool isFix = done.kinds[i] == 'F';
+            QCOMPARE(cell(0), isFix ? QStringLiteral("ОМС") : QStringLiteral("промер"));
+            QCOMPARE(cell(1), ToQt(done.lines[i])); // the odd name comes back whole
+            QCOMPARE(cell(2), QString::number(done.numbers[i]));
+            const double time = StrToFloat(FromQt(cell(3)));
+            QVERIFY(time >= lastTime);
+            lastTime = time;
+            QCOMPARE(cell(4), isFix ? ToQt(done.fixX[fix]) : QString());
+            QCOMPARE(cell(5), isFix ? ToQt(done.fixY[fix]) : QString());
+            fix += isFix ? 1 : 0;
+            QCOMPARE(StrToFloat(FromQt(cell(6))), double(depths[i]->Position.X()));
+            QCOMPARE(StrToFloat(FromQt(cell(7))), double(depths[i]->Position.Y()));
+            QCOMPARE(cell(8), ToQt(depths[i]->Text()));
+        }
+        QCOMPARE(fix, done.fixX.size());
+        // The odd name goes to the file quoted, its quote doubled, with its line break.
+        QVERIFY(Bytes(csv).contains("\"Галс, \"\"Б\"\"\nвторой\""));
+
+        // Closing the log changes nothing in the exercise: the vessel goes on, the items stay.
+        const size_t items = f.Panel2->Controls().size();
+        const float y = f.Ellipse1->Position.Y();
+        const float x = f.Ellipse1->Position.X();
+        log->close();
+        QVERIFY(!log->isVisible());
+        QVERIFY(f.Timer1->Handle()->isActive());
+        w.Tick();
+        QCOMPARE(f.Ellipse1->Position.X(), x - 10);
+        QCOMPARE(f.Ellipse1->Position.Y(), y);
+        QCOMPARE(f.Panel2->Controls().size(), items);
+    }
+
+    void theChartsMenuOffersSavePrintAndLog() {
+        TestWindow w;
+        TForm1& f = w.Form();
+        Dialogs dialogs;
+        w.ClickSwitch();
+        w.ClickButton(f.Button1);
+        QWidget* page = f.TabItem1->NativeWidget();
+        QStringList offered;
+        QTimer poll;
+        poll.setInterval(10);
+        QObject::connect(&poll, &QTimer::timeout, [&] {
+            auto* menu = qobject_cast<QMenu*>(QApplication::activePopupWidget());
+            if (!menu) {
+                return;
+            }
+            for (QAction* action : menu->actions()) {
+                offered << action->text();
+            }
+            menu->setActiveAction(menu->actions().last());
+            QTest::keyClick(menu, Qt::Key_Return);
+        });
+        poll.start();
+        const QPoint at(300, 200);
+        QContextMenuEvent event(QContextMenuEvent::Mouse, at, page->mapToGlobal(at));
+        QApplication::sendEvent(page, &event);
+        poll.stop();
+        QCOMPARE(offered,
+                 (QStringList{QStringLiteral("Сохранить карту…\tCtrl+S"), QStringLiteral("Печать…\tCtrl+P"),
+                              QStringLiteral("Журнал…\tCtrl+L")}));
+        QWidget* log = LogWindow();
+        QVERIFY(log);
+        QCOMPARE(log->windowTitle(), QStringLiteral("Журнал — 1 запись"));
+    }
+
+    void aFailedWriteSaysWhereLeavesTheFilesAndTheVesselGoesOn_data() {
+        QTest::addColumn<QString>("failure");
+        QTest::newRow("the path is a folder") << "folder";
+        QTest::newRow("the path lies under a regular file") << "under a file";
+        QTest::newRow("the folder is /proc") << "proc";
+        QTest::newRow("the disk fills up while the old file stays") << "full";
+        QTest::newRow("the folder is read-only") << "read-only";
+    }
+
+    void aFailedWriteSaysWhereLeavesTheFilesAndTheVesselGoesOn() {
+        QFETCH(QString, failure);
+        if (failure == QStringLiteral("read-only") && geteuid() == 0) {
+            QSKIP("a read-only folder does not stop root");
+        }
+        QTemporaryDir dir;
+        QString path;
+        QString untouched; // a file that must keep its bytes
+        const QByteArray old("the previous file");
+        const auto makeFile = [&old](const QString& name) {
+            QFile file(name);
+            return file.open(QIODevice::WriteOnly) && file.write(old) == old.size();
+        };
+        if (failure == QStringLiteral("folder")) {
+            path = dir.filePath(QStringLiteral("sheet.png"));
+            QVERIFY(QDir().mkpath(path));
+            untouched = path + QStringLiteral("/inside.png");
+        } else if (failure == QStringLiteral("under a file")) {
+            untouched = dir.filePath(QStringLiteral("plain"));
+            path = untouched + QStringLiteral("/sheet.png");
+        } else if (failure == QStringLiteral("proc")) {
+            path = QStringLiteral("/proc/sheet.png");
+        } else {
+            path = dir.filePath(QStringLiteral("sheet.png"));
+            untouched = path;
+        }
+        if (!untouched.isEmpty()) {
+            QVERIFY(makeFile(untouched));
+        }
+        if (failure == QStringLiteral("read-only")) {
+            QVERIFY(QFile::setPermissions(dir.path(), QFileDevice::ReadOwner | QFileDevice::ExeOwner));
+        }
+        // The file size limit stands in for a full disk: a write past it fails as ENOSPC would.
+        rlimit oldLimit{};
+        getrlimit(RLIMIT_FSIZE, &oldLimit);
+        if (failure == QStringLiteral("full")) {
+            signal(SIGXFSZ, SIG_IGN);
+            rlimit small = oldLimit;
+            small.rlim_cur = 200;
+            QCOMPARE(setrlimit(RLIMIT_FSIZE, &small), 0);
+        }
+
+        TestWindow w;
+        TForm1& f = w.Form();
+        w.ClickSwitch();
+        w.ClickButton(f.Button1);
+        w.ClickButton(f.Button1);
+        f.Timer1->SetInterval(10); // real ticks, quickly
+        Dialogs dialogs;
+        dialogs.Choose(path, QStringLiteral("*.png"), false);
+        const float before = f.Ellipse1->Position.Y();
+        const ErrorBoxSeen seen = AnswerErrorBox([&] { PressControl(w.Window(), Qt::Key_S); },
+                                                 [&] { return f.Ellipse1->Position.Y() <= before - 20; });
+        setrlimit(RLIMIT_FSIZE, &oldLimit);
+        QFile::setPermissions(dir.path(),
+                              QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+
+        QVERIFY(seen.shown);
+        QVERIFY(seen.criticalIcon);
+        QVERIFY2(seen.text.startsWith(QStringLiteral("Не удалось сохранить карту в «%1»: ").arg(path)),
+                 qPrintable(seen.text));
+        QVERIFY(f.Timer1->Handle()->isActive());
+        QVERIFY(f.Ellipse1->Position.Y() <= before - 20);
+        if (!untouched.isEmpty()) {
+            QCOMPARE(Bytes(untouched), old);
+        }
+        // Nothing else is left behind: no half-written or temporary file.
+        const QStringList left =
+            QDir(dir.path()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden);
+        QCOMPARE(left.size(), untouched.isEmpty() ? 0 : 1);
+        if (failure == QStringLiteral("folder")) {
+            QCOMPARE(QDir(path).entryList(QDir::Files | QDir::Hidden).size(), 1);
+        }
+    }
+
+    void theDialogOpensWhereTheLastFileWent() {
+        TestWindow w;
+        Dialogs dialogs;
+        QTemporaryDir dir;
+        QVERIFY(QDir().mkpath(dir.filePath(QStringLiteral("a"))));
+        const QString first = dir.filePath(QStringLiteral("a/sheet.svg"));
+        // A name that says its format wins over the file type left selected.
+        dialogs.Choose(first, QStringLiteral("*.png"), true);
+        QVERIFY(!Command(w.Window(), Qt::Key_S).shown);
+        QVERIFY(Bytes(first).startsWith("<?xml"));
+        dialogs.Choose(QString(), QString(), false); // the user cancels: nothing is written
+        QVERIFY(!Command(w.Window(), Qt::Key_S).shown);
+        QCOMPARE(dialogs.requests.size(), size_t(2));
+        QCOMPARE(ToQt(dialogs.requests[1].Folder), dir.filePath(QStringLiteral("a")));
+        QCOMPARE(QDir(dir.filePath(QStringLiteral("a"))).entryList(QDir::Files).size(), 1);
+        QCOMPARE(ToQt(dialogs.requests[1].Title), QStringLiteral("Сохранить карту"));
+        QCOMPARE(dialogs.requests[1].Filters.size(), size_t(6));
+    }
+};
+
+QTEST_MAIN(ExportTest)
+#include "ExportTest.moc"
