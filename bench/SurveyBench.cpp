@@ -4,8 +4,8 @@
 //
 // Run: scripts/bench (or build/bench/survey_bench [--max-items N]; it sets the offscreen platform).
 
+#include "PlatformTesting.h"
 #include "Random.h"
-#include "SurfaceWidget.h"
 #include "Survey.h"
 #include "TApplication.h"
 #include "TArcDial.h"
@@ -91,14 +91,14 @@ long StatusKib(const char* field) {
 class Exercise {
 public:
     Exercise() {
-        form = std::make_unique<TForm1>(nullptr);
+        form.reset(new TForm1(nullptr));
         form->Show();
         QApplication::processEvents();
         form->Switch1->SetIsChecked(true);
         // Ticks come from here, not from the clock.
         form->Timer1->SetEnabled(false);
-        chart = static_cast<SurfaceWidget*>(form->TabItem1->NativeWidget());
-        tracing = static_cast<SurfaceWidget*>(form->TabItem2->NativeWidget());
+        chart = static_cast<SurfaceWidget*>(NativeWidget(form->TabItem1));
+        tracing = static_cast<SurfaceWidget*>(NativeWidget(form->TabItem2));
         SteerAcross();
     }
 
@@ -138,7 +138,10 @@ public:
         QApplication::processEvents();
     }
 
-    std::unique_ptr<TForm1> form;
+    struct Free {
+        void operator()(TForm1* form) const { TComponent::Free(form); }
+    };
+    std::unique_ptr<TForm1, Free> form;
     SurfaceWidget* chart = nullptr;
     SurfaceWidget* tracing = nullptr;
 

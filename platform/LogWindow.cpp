@@ -1,6 +1,7 @@
 #include "LogWindow.h"
 
 #include "CsvText.h"
+#include "NativeWidget.h"
 #include "QtBridge.h"
 #include "SaveFiles.h"
 #include "TForm.h"
@@ -98,7 +99,7 @@ TLogWindow::TLogWindow(TForm& owner, std::vector<std::string> columns)
     : m_impl(std::make_unique<Impl>(std::move(columns))) {
     // A window of its own that belongs to the main one: it goes when the main window goes, and never
     // keeps the program running.
-    auto* window = new QWidget(owner.NativeWidget(), Qt::Window);
+    auto* window = new QWidget(NativeWidget(&owner), Qt::Window);
     window->setObjectName(QStringLiteral("LogWindow"));
     window->resize(720, 360);
     auto* view = new QTableView(window);

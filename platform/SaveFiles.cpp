@@ -2,8 +2,8 @@
 
 #include "Exception.h"
 #include "QtBridge.h"
-#include "SaveFilesForTests.h"
 #include "TApplication.h"
+#include "testing/SaveFilesForTests.h"
 
 #include <QDir>
 #include <QFileDialog>

@@ -1,5 +1,6 @@
 #include "SheetCommands.h"
 
+#include "NativeWidget.h"
 #include "QtBridge.h"
 #include "TForm.h"
 
@@ -34,7 +35,7 @@ struct TSheetCommands::Impl : QObject {
         auto* menuEvent = static_cast<QContextMenuEvent*>(event);
         for (const TControl* area : areas) {
             const TControl* host = NativeHost(area);
-            if (host && host->NativeWidget() == watched && area->Visible() &&
+            if (host && NativeWidget(host) == watched && area->Visible() &&
                 ToQt(area->HostBounds()).contains(menuEvent->pos())) {
                 ShowMenu(static_cast<QWidget*>(watched), menuEvent->globalPos());
                 return true;
@@ -72,7 +73,7 @@ struct TSheetCommands::Impl : QObject {
 TSheetCommands::TSheetCommands(TForm& form, std::vector<TControl*> menuAreas)
     : m_impl(std::make_unique<Impl>(*this)) {
     m_impl->areas = std::move(menuAreas);
-    QWidget* window = form.NativeWidget();
+    QWidget* window = NativeWidget(&form);
     const auto add = [&](QKeyCombination keys, std::function<void()> TSheetCommands::*handler) {
         auto* shortcut = new QShortcut(QKeySequence(keys), window);
         shortcut->setContext(Qt::WindowShortcut);
@@ -84,8 +85,8 @@ TSheetCommands::TSheetCommands(TForm& form, std::vector<TControl*> menuAreas)
     add(Qt::CTRL | Qt::Key_P, &TSheetCommands::OnPrint);
     add(Qt::CTRL | Qt::Key_L, &TSheetCommands::OnLog);
     for (const TControl* area : m_impl->areas) {
-        if (const TControl* host = NativeHost(area); host && host->NativeWidget()) {
-            host->NativeWidget()->installEventFilter(m_impl.get());
+        if (const TControl* host = NativeHost(area); host && NativeWidget(host)) {
+            NativeWidget(host)->installEventFilter(m_impl.get());
         }
     }
 }

@@ -1,10 +1,12 @@
 #include "SheetExport.h"
 
+#include "Canvas.h"
+#include "NativeWidget.h"
 #include "QtBridge.h"
 #include "SaveFiles.h"
-#include "SaveFilesForTests.h"
 #include "TForm.h"
 #include "TLine.h"
+#include "testing/SaveFilesForTests.h"
 
 #include <QDateTime>
 #include <QFileInfo>
@@ -73,8 +75,8 @@ QTransform ToWindow(const TControl* control) {
         host = host->Parent();
     }
     QTransform t = ToQt(control->LocalToHost());
-    if (host && host->NativeWidget()) {
-        const QWidget* widget = host->NativeWidget();
+    if (host && NativeWidget(host)) {
+        const QWidget* widget = NativeWidget(host);
         const QPoint origin = widget->mapTo(widget->window(), QPoint(0, 0));
         t *= QTransform::fromTranslate(origin.x(), origin.y());
     }
@@ -141,7 +143,8 @@ void PaintPlaced(QPainter& painter, const Placed& placed, const QTransform& char
     if (line && kind == Kind::Vector) {
         PaintLineAsVector(painter, *line);
     } else {
-        placed.control->Paint(painter);
+        TCanvas canvas(painter);
+        placed.control->Paint(canvas);
     }
     painter.restore();
 }
@@ -314,7 +317,7 @@ std::string TSheetExport::TitleLine() const {
 bool TSheetExport::Write(const std::string& path, TSheetFormat format, TTracingPlacement placement) {
     const Scene scene = Collect(m_content);
     const std::string title = TitleLine();
-    const double screenScale = m_form.NativeWidget()->devicePixelRatioF();
+    const double screenScale = NativeWidget(&m_form)->devicePixelRatioF();
     return WriteWhole(path, "карту", [&](QIODevice& device) {
         switch (format) {
         case TSheetFormat::Png:
@@ -335,7 +338,7 @@ void TSheetExport::Save() {
         request.Filters.emplace_back(filter.text);
     }
     request.FileName = "карта.pdf";
-    const std::optional<TFileChoice> choice = ChooseFileToSave(m_form.NativeWidget(), request);
+    const std::optional<TFileChoice> choice = ChooseFileToSave(NativeWidget(&m_form), request);
     if (!choice) {
         return;
     }
@@ -367,7 +370,7 @@ void TSheetExport::Print() {
         printer.setOutputFileName(ToQt(*file));
         target = *file;
     } else {
-        QPrintDialog dialog(&printer, m_form.NativeWidget());
+        QPrintDialog dialog(&printer, NativeWidget(&m_form));
         if (dialog.exec() != QDialog::Accepted) {
             return;
         }

@@ -1,5 +1,7 @@
 #include "SurfaceWidget.h"
 
+#include "Canvas.h"
+#include "NativeWidget.h"
 #include "QtBridge.h"
 #include "TControl.h"
 
@@ -109,7 +111,7 @@ private:
                 continue;
             }
             if (control->IsNative()) {
-                QWidget* native = control->NativeWidget();
+                QWidget* native = NativeWidget(control);
                 if (native && native->parentWidget() == widget()) {
                     if (QAccessibleInterface* iface = QAccessible::queryAccessibleInterface(native)) {
                         children.push_back(iface);
@@ -155,7 +157,7 @@ SurfaceWidget::SurfaceWidget(TControl& root, QWidget* parent) : QWidget(parent),
 
 void SurfaceWidget::ControlAttached(TControl* control) {
     if (!m_listDirty && control->IsItem() && control->Controls().empty() && IsLastInTreeOrder(control)) {
-        control->m_hostIndex = long(m_paintList.size());
+        control->SetHostIndex({}, std::int32_t(m_paintList.size()));
         m_paintList.push_back(control);
     } else {
         m_listDirty = true;
@@ -171,7 +173,7 @@ void SurfaceWidget::ControlDetached(TControl* control) {
 }
 
 void SurfaceWidget::ControlChanged(TControl* control, const TRectF& oldBounds, bool movedBelow) {
-    const long index = control->m_hostIndex;
+    const long index = control->HostIndex();
     const bool layered = !m_listDirty && index >= long(m_layerBegin) &&
                          index < long(m_layerBegin + m_layerCount) && m_paintList[size_t(index)] == control;
     if (layered || (movedBelow && !control->Controls().empty() && m_layerCount > 0)) {
@@ -215,7 +217,7 @@ void SurfaceWidget::CollectDrawn(TControl* parent) {
         if (child->IsNative()) {
             continue;
         }
-        child->m_hostIndex = long(m_paintList.size());
+        child->SetHostIndex({}, std::int32_t(m_paintList.size()));
         m_paintList.push_back(child);
         CollectDrawn(child);
     }
@@ -241,7 +243,8 @@ void SurfaceWidget::DrawItem(QPainter& painter, const TControl* item) {
     ++m_itemDraws;
     painter.save();
     painter.setTransform(ToQt(item->LocalToHost()));
-    item->Paint(painter);
+    TCanvas canvas(painter);
+    item->Paint(canvas);
     painter.restore();
 }
 
@@ -331,7 +334,8 @@ void SurfaceWidget::paintEvent(QPaintEvent* event) {
         if (control->VisibleToHost() && control->HostBounds().IntersectsWith(dirtyF)) {
             painter.save();
             painter.setTransform(ToQt(control->LocalToHost()));
-            control->Paint(painter);
+            TCanvas canvas(painter);
+            control->Paint(canvas);
             painter.restore();
         }
     }

@@ -1,5 +1,7 @@
 #include "TArcDial.h"
 
+#include "NativeWidget.h"
+
 #include "Accessibility.h"
 #include "TApplication.h"
 
@@ -98,13 +100,9 @@ private:
     TArcDial& m_control;
 };
 
-TArcDial::TArcDial(TComponent* AOwner) : TControl(AOwner) {
-    SetNativeWidget(new ArcDialWidget(*this));
+TArcDial::TArcDial(TComponent* AOwner) : TNativeControl(AOwner) {
+    SetNativeWidget(*this, new ArcDialWidget(*this));
     SetSize(50, 50);
-}
-
-TArcDial::~TArcDial() {
-    ReleaseNativeWidget();
 }
 
 double TArcDial::RelativeFromValue(double value) {
@@ -126,7 +124,7 @@ void TArcDial::SetValue(double value) {
     }
     m_relative = relative;
     Repaint();
-    NotifyAccessibleValue(NativeWidget(), Value());
+    NotifyAccessibleValue(NativeWidget(this), Value());
     DispatchEvent(OnChange, this);
 }
 

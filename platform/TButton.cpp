@@ -1,5 +1,7 @@
 #include "TButton.h"
 
+#include "NativeWidget.h"
+
 #include "QtBridge.h"
 #include "TApplication.h"
 
@@ -38,22 +40,18 @@ protected:
 
 } // namespace
 
-TButton::TButton(TComponent* AOwner) : TControl(AOwner) {
+TButton::TButton(TComponent* AOwner) : TNativeControl(AOwner) {
     auto* button = new ButtonWidget;
     button->setAutoDefault(false);
     QObject::connect(button, &QPushButton::clicked, button, [this] { DispatchEvent(OnClick, this); });
-    SetNativeWidget(button);
+    SetNativeWidget(*this, button);
     SetSize(80, 22);
 }
 
-TButton::~TButton() {
-    ReleaseNativeWidget();
-}
-
-std::string TButton::Text() const {
-    return FromQt(static_cast<QPushButton*>(NativeWidget())->text());
-}
-
 void TButton::SetText(const std::string& text) {
-    static_cast<QPushButton*>(NativeWidget())->setText(ToQt(text));
+    if (text == m_text) {
+        return;
+    }
+    m_text = text;
+    static_cast<QPushButton*>(NativeWidget(this))->setText(ToQt(text));
 }

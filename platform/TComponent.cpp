@@ -36,8 +36,19 @@ void TComponent::SetName(const std::string& name) {
     Ensure().name = name;
 }
 
+void TComponent::Free(TComponent* component) {
+    if (component) {
+        component->BeforeDestruction();
+        delete component;
+    }
+}
+
+void TComponent::BeforeDestruction() {
+    DestroyComponents();
+}
+
 void TComponent::DestroyComponents() {
     while (m_extra && !m_extra->components.empty()) {
-        delete m_extra->components.back();
+        Free(m_extra->components.back());
     }
 }

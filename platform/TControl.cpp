@@ -2,18 +2,13 @@
 
 #include "Accessibility.h"
 #include "AlignLayout.h"
-#include "QtBridge.h"
 #include "SurfaceWidget.h"
-
-#include <QPointer>
-#include <QWidget>
 
 #include <algorithm>
 #include <cmath>
 
 struct TControl::Extra {
     std::vector<TControl*> controls;
-    QPointer<QWidget> widget;
     TBounds margins;
     std::string accessibleName;
     TAccessibleRole accessibleRole = TAccessibleRole::None;
@@ -69,30 +64,18 @@ const std::vector<TControl*>& TControl::Controls() const {
     return m_extra ? m_extra->controls : none;
 }
 
-bool TControl::IsNative() const {
-    return m_extra && m_extra->widget;
-}
-
-TControl::~TControl() {
+void TControl::BeforeDestruction() {
     ForgetAccessible(this);
     // Owned items go first, while their parent and host still exist; then whatever is parented here
     // without being owned here is let go.
-    DestroyComponents();
+    TComponent::BeforeDestruction();
     while (!Controls().empty()) {
         Controls().back()->SetParent(nullptr);
     }
     SetParent(nullptr);
-    if (QWidget* widget = NativeWidget()) {
-        delete widget;
-    }
 }
 
-void TControl::SetName(const std::string& name) {
-    TComponent::SetName(name);
-    if (QWidget* widget = NativeWidget()) {
-        widget->setObjectName(ToQt(name));
-    }
-}
+TControl::~TControl() = default;
 
 const std::string& TControl::AccessibleName() const {
     static const std::string none;
@@ -116,36 +99,11 @@ void TControl::SetAccessibleDescription(std::function<std::string()> describe) {
 }
 
 void TControl::SetAccessibleName(const std::string& name) {
-    Ensure().accessibleName = name;
-    if (QWidget* widget = NativeWidget()) {
-        widget->setAccessibleName(ToQt(name));
-        // A compound control hands focus to a part of it, which a screen reader then announces.
-        if (QWidget* proxy = widget->focusProxy()) {
-            proxy->setAccessibleName(ToQt(name));
-        }
-    }
-}
-
-void TControl::ReleaseNativeWidget() {
-    QWidget* widget = NativeWidget();
-    if (!widget) {
+    if (name == AccessibleName()) {
         return;
     }
-    widget->blockSignals(true);
-    for (QObject* child : widget->findChildren<QObject*>()) {
-        child->blockSignals(true);
-    }
-    delete widget;
-}
-
-QWidget* TControl::NativeWidget() const {
-    return m_extra ? m_extra->widget.data() : nullptr;
-}
-
-void TControl::SetNativeWidget(QWidget* widget) {
-    EnsureAccessibleFactory();
-    Ensure().widget = widget;
-    widget->setObjectName(ToQt(Name()));
+    Ensure().accessibleName = name;
+    AccessibleNameChanged();
 }
 
 const TControl* TControl::NativeAncestor() const {
@@ -184,16 +142,6 @@ void TControl::SetParent(TControl* parent) {
 }
 
 void TControl::AttachToHost() {
-    if (IsNative()) {
-        const TControl* ancestor = NativeAncestor();
-        QWidget* widget = NativeWidget();
-        if (widget && ancestor) {
-            widget->setParent(ancestor->NativeWidget());
-            UpdateNativeGeometry();
-            UpdateNativeVisibility();
-        }
-        return;
-    }
     if (SurfaceWidget* host = HostSurface()) {
         host->ControlAttached(this);
     }
@@ -206,12 +154,6 @@ void TControl::AttachToHost() {
 }
 
 void TControl::DetachFromHost() {
-    if (IsNative()) {
-        if (QWidget* widget = NativeWidget()) {
-            widget->hide();
-        }
-        return;
-    }
     if (SurfaceWidget* host = HostSurface()) {
         host->ControlDetached(this);
     }
@@ -242,36 +184,20 @@ TRectF TControl::HostBounds() const {
 }
 
 void TControl::GeometryChanged(const TRectF& oldBounds, bool moved) {
-    if (IsNative()) {
-        UpdateNativeGeometry();
-    } else if (SurfaceWidget* host = HostSurface()) {
+    if (SurfaceWidget* host = HostSurface()) {
         host->ControlChanged(this, oldBounds, moved);
     }
-    if (moved && !IsNative()) {
-        UpdateNativeGeometryBelow();
+    if (moved) {
+        HostGeometryChanged();
     }
 }
 
-void TControl::UpdateNativeGeometry() {
-    QWidget* widget = NativeWidget();
-    if (!widget || !m_parent) {
-        return;
-    }
-    double x = 0;
-    double y = 0;
-    LocalToHost().Map(0, 0, x, y);
-    const int left = int(std::lround(x));
-    const int top = int(std::lround(y));
-    widget->setGeometry(left, top, int(std::lround(x + m_width)) - left,
-                        int(std::lround(y + m_height)) - top);
-}
-
-void TControl::UpdateNativeGeometryBelow() {
+// Native controls placed on drawn ones move with them; drawn leaves (the plotted items) have nothing
+// to pass it on to.
+void TControl::HostGeometryChanged() {
     for (TControl* child : Controls()) {
-        if (child->IsNative()) {
-            child->UpdateNativeGeometry();
-        } else if (!child->Controls().empty()) {
-            child->UpdateNativeGeometryBelow();
+        if (child->IsNative() || !child->Controls().empty()) {
+            child->HostGeometryChanged();
         }
     }
 }
@@ -288,15 +214,10 @@ bool TControl::VisibleToHost() const {
     return true;
 }
 
-void TControl::UpdateNativeVisibility() {
-    if (QWidget* widget = NativeWidget(); widget && m_parent) {
-        widget->setVisible(VisibleToHost());
-    }
-    if (!IsNative()) {
-        for (TControl* child : Controls()) {
-            if (child->IsNative() || !child->Controls().empty()) {
-                child->UpdateNativeVisibility();
-            }
+void TControl::HostVisibilityChanged() {
+    for (TControl* child : Controls()) {
+        if (child->IsNative() || !child->Controls().empty()) {
+            child->HostVisibilityChanged();
         }
     }
 }
@@ -319,9 +240,6 @@ void TControl::SetBounds(float x, float y, float width, float height) {
     m_height = height;
     GeometryChanged(oldBounds, moved || (resized && m_rotationAngle != 0));
     if (resized) {
-        if (SurfaceWidget* surface = Surface()) {
-            surface->FitLayerToSize();
-        }
         Realign();
         Resized();
     }
@@ -360,31 +278,32 @@ void TControl::SetVisible(bool visible) {
     }
     const TRectF oldBounds = HostBounds();
     m_visible = visible;
-    if (!IsNative()) {
-        // Passed as a move: whatever is drawn below this control appears or vanishes with it.
-        if (SurfaceWidget* host = HostSurface()) {
-            host->ControlChanged(this, oldBounds, true);
-        }
+    VisibilityChanged(oldBounds);
+}
+
+void TControl::VisibilityChanged(const TRectF& oldBounds) {
+    // Passed as a move: whatever is drawn below this control appears or vanishes with it.
+    if (SurfaceWidget* host = HostSurface()) {
+        host->ControlChanged(this, oldBounds, true);
     }
-    UpdateNativeVisibility();
+    HostVisibilityChanged();
 }
 
 void TControl::SetEnabled(bool enabled) {
-    m_enabled = enabled;
-    if (QWidget* widget = NativeWidget()) {
-        widget->setEnabled(enabled);
+    if (enabled == m_enabled) {
+        return;
     }
+    m_enabled = enabled;
+    EnabledChanged();
 }
 
 void TControl::Repaint() {
-    if (QWidget* widget = NativeWidget()) {
-        widget->update();
-    } else if (SurfaceWidget* host = HostSurface()) {
+    if (SurfaceWidget* host = HostSurface()) {
         host->ControlChanged(this, HostBounds(), false);
     }
 }
 
-void TControl::Paint(QPainter&) const {}
+void TControl::Paint(TCanvas&) const {}
 
 void TControl::Realign() {
     if (m_realigning || IsLoading()) {
@@ -395,8 +314,7 @@ void TControl::Realign() {
     std::vector<TAlignedChild> children;
     children.reserve(controls.size());
     for (const TControl* c : controls) {
-        children.push_back({c->m_align, c->m_extra ? c->m_extra->margins : TBounds{}, c->Position.Point(),
-                            c->m_width, c->m_height});
+        children.push_back({c->m_align, c->Margins(), c->Position.Point(), c->m_width, c->m_height});
     }
     // A child's own layout may run as it is placed, but it never changes its siblings.
     const std::vector<TControl*> snapshot = controls;

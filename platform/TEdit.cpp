@@ -1,18 +1,20 @@
 #include "TEdit.h"
 
+#include "NativeWidget.h"
+
 #include "QtBridge.h"
 
 #include <QLineEdit>
 
-TEdit::TEdit(TComponent* AOwner) : TControl(AOwner) {
-    SetNativeWidget(new QLineEdit);
+TEdit::TEdit(TComponent* AOwner) : TNativeControl(AOwner) {
+    SetNativeWidget(*this, new QLineEdit);
     SetSize(100, 22);
 }
 
 std::string TEdit::Text() const {
-    return FromQt(static_cast<QLineEdit*>(NativeWidget())->text());
+    return FromQt(static_cast<QLineEdit*>(NativeWidget(this))->text());
 }
 
 void TEdit::SetText(const std::string& text) {
-    static_cast<QLineEdit*>(NativeWidget())->setText(ToQt(text));
+    static_cast<QLineEdit*>(NativeWidget(this))->setText(ToQt(text));
 }

@@ -1,5 +1,7 @@
 #include "TForm.h"
 
+#include "NativeWidget.h"
+
 #include "QtBridge.h"
 #include "SurfaceWidget.h"
 #include "TApplication.h"
@@ -84,22 +86,17 @@ protected:
 
 } // namespace
 
-TForm::TForm(TComponent* AOwner) : TControl(AOwner) {
+TForm::TForm(TComponent* AOwner) : TNativeControl(AOwner) {
     m_surface = new SurfaceWidget(*this);
-    SetNativeWidget(m_surface);
+    SetNativeWidget(*this, m_surface);
     m_surface->OnResized = [this] { WindowResized(); };
 }
 
-TForm::~TForm() {
-    // Components go while the form is still whole, so they can still reach its surface.
-    DestroyComponents();
-}
-
-std::string TForm::Caption() const {
-    return FromQt(m_surface->windowTitle());
-}
-
 void TForm::SetCaption(const std::string& caption) {
+    if (caption == m_caption) {
+        return;
+    }
+    m_caption = caption;
     m_surface->setWindowTitle(ToQt(caption));
 }
 
@@ -125,7 +122,7 @@ void TForm::WindowResized() {
 void TForm::MarkSurfacesLive(TControl* control) {
     for (TControl* child : control->Controls()) {
         if (child->IsNative()) {
-            if (auto* surface = dynamic_cast<SurfaceWidget*>(child->NativeWidget())) {
+            if (auto* surface = dynamic_cast<SurfaceWidget*>(NativeWidget(child))) {
                 surface->SetLive();
             }
         }

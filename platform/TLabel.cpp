@@ -1,5 +1,7 @@
 #include "TLabel.h"
 
+#include "Canvas.h"
+
 #include "Accessibility.h"
 #include "QtBridge.h"
 #include "SurfaceWidget.h"
@@ -35,7 +37,8 @@ void TLabel::SetText(const std::string& text) {
     }
 }
 
-void TLabel::Paint(QPainter& painter) const {
+void TLabel::Paint(TCanvas& canvas) const {
+    QPainter& painter = canvas.Painter();
     if (m_text.empty()) {
         return;
     }

@@ -1,5 +1,7 @@
 #include "TLine.h"
 
+#include "Canvas.h"
+
 #include "QtBridge.h"
 #include "ShapePainting.h"
 
@@ -44,7 +46,8 @@ TRectF TLine::PaintRect() const {
     return TRectF{0, 0, Width(), Height()}.Inflated(t + 1);
 }
 
-void TLine::Paint(QPainter& painter) const {
+void TLine::Paint(TCanvas& canvas) const {
+    QPainter& painter = canvas.Painter();
     const double scale = painter.device() ? painter.device()->devicePixelRatioF() : 1.0;
     const Stroke s = StrokeFor(Width(), Height(), StrokeThickness(), scale);
     const QColor color = ToQtColor(StrokeColor());

@@ -1,12 +1,14 @@
 #include "TListBox.h"
 
+#include "NativeWidget.h"
+
 #include "QtBridge.h"
 
 #include <QListWidget>
 
-TListBox::TListBox(TComponent* AOwner) : TControl(AOwner) {
+TListBox::TListBox(TComponent* AOwner) : TNativeControl(AOwner) {
     auto* list = new QListWidget;
-    SetNativeWidget(list);
+    SetNativeWidget(*this, list);
     SetSize(120, 200);
     m_items.OnChange = [this, list](int addedIndex) {
         if (addedIndex < 0) {

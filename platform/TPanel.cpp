@@ -1,5 +1,7 @@
 #include "TPanel.h"
 
+#include "Canvas.h"
+
 #include <QPaintDevice>
 #include <QPainter>
 
@@ -16,7 +18,8 @@ TPanel::TPanel(TComponent* AOwner) : TControl(AOwner) {
     SetSize(120, 100);
 }
 
-void TPanel::Paint(QPainter& painter) const {
+void TPanel::Paint(TCanvas& canvas) const {
+    QPainter& painter = canvas.Painter();
     const QTransform toDevice = painter.deviceTransform();
     if (toDevice.type() > QTransform::TxScale) {
         painter.setRenderHint(QPainter::Antialiasing, false);

@@ -1,5 +1,7 @@
 #include "TSpinBox.h"
 
+#include "NativeWidget.h"
+
 #include "Accessibility.h"
 #include "NumberTexts.h"
 #include "QtBridge.h"
@@ -159,14 +161,10 @@ private:
     int m_wheelEighths = 0;
 };
 
-TSpinBox::TSpinBox(TComponent* AOwner) : TControl(AOwner) {
-    SetNativeWidget(new SpinBoxWidget(*this));
+TSpinBox::TSpinBox(TComponent* AOwner) : TNativeControl(AOwner) {
+    SetNativeWidget(*this, new SpinBoxWidget(*this));
     SetSize(100, 22);
     ShowValue();
-}
-
-TSpinBox::~TSpinBox() {
-    ReleaseNativeWidget();
 }
 
 std::optional<double> TSpinBox::ReadEntry(const std::string& text) {
@@ -194,7 +192,7 @@ void TSpinBox::SetValue(double value) {
     m_value = std::clamp(std::round(value), m_min, m_max);
     ShowValue();
     if (m_value != before) {
-        NotifyAccessibleValue(NativeWidget(), m_value);
+        NotifyAccessibleValue(NativeWidget(this), m_value);
     }
 }
 
@@ -205,7 +203,7 @@ void TSpinBox::SetRange(double min, double max) {
 }
 
 void TSpinBox::ShowValue() {
-    auto* widget = static_cast<SpinBoxWidget*>(NativeWidget());
+    auto* widget = static_cast<SpinBoxWidget*>(NativeWidget(this));
     const QString text = ToQt(FloatToStr(m_value));
     if (widget->Edit()->text() != text) {
         widget->Edit()->setText(text);
@@ -213,7 +211,7 @@ void TSpinBox::ShowValue() {
 }
 
 void TSpinBox::Commit() {
-    const auto* widget = static_cast<SpinBoxWidget*>(NativeWidget());
+    const auto* widget = static_cast<SpinBoxWidget*>(NativeWidget(this));
     if (const auto entry = ReadEntry(FromQt(widget->Edit()->text()))) {
         SetValue(*entry);
     } else {

@@ -1,5 +1,7 @@
 #include "TSwitch.h"
 
+#include "NativeWidget.h"
+
 #include "Accessibility.h"
 #include "TApplication.h"
 
@@ -128,13 +130,9 @@ private:
 
 } // namespace
 
-TSwitch::TSwitch(TComponent* AOwner) : TControl(AOwner) {
-    SetNativeWidget(new SwitchWidget(*this));
+TSwitch::TSwitch(TComponent* AOwner) : TNativeControl(AOwner) {
+    SetNativeWidget(*this, new SwitchWidget(*this));
     SetSize(78, 27);
-}
-
-TSwitch::~TSwitch() {
-    ReleaseNativeWidget();
 }
 
 void TSwitch::SetIsChecked(bool checked) {
@@ -145,7 +143,7 @@ void TSwitch::SetIsChecked(bool checked) {
     Repaint();
     QAccessible::State changed;
     changed.checked = true;
-    NotifyAccessibleState(NativeWidget(), changed);
+    NotifyAccessibleState(NativeWidget(this), changed);
     DispatchEvent(OnSwitch, this);
 }
 

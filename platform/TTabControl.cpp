@@ -1,5 +1,7 @@
 #include "TTabControl.h"
 
+#include "NativeWidget.h"
+
 #include "Accessibility.h"
 #include "QtBridge.h"
 #include "TTabItem.h"
@@ -26,7 +28,7 @@ int IndexOf(const TTabControl& control, const TTabItem* tab) {
 class TabAccessible : public QAccessibleInterface, public QAccessibleActionInterface {
 public:
     TabAccessible(TTabControl& control, const TTabItem* tab)
-        : m_control(control), m_tab(tab), m_widget(control.NativeWidget()), m_guard(tab) {}
+        : m_control(control), m_tab(tab), m_widget(NativeWidget(&control)), m_guard(tab) {}
 
     bool isValid() const override { return !m_widget.isNull() && IndexOf(m_control, m_tab) >= 0; }
     QObject* object() const override { return nullptr; }
@@ -163,9 +165,9 @@ private:
 
 } // namespace
 
-TTabControl::TTabControl(TComponent* AOwner) : TControl(AOwner) {
+TTabControl::TTabControl(TComponent* AOwner) : TNativeControl(AOwner) {
     auto* widget = new TabControlWidget(*this);
-    SetNativeWidget(widget);
+    SetNativeWidget(*this, widget);
     SetSize(200, 200);
     // The headers take no focus, so the pages are switched from whichever control has it.
     const auto addShortcut = [&](QKeyCombination keys, int direction) {
@@ -178,10 +180,6 @@ TTabControl::TTabControl(TComponent* AOwner) : TControl(AOwner) {
     addShortcut(Qt::CTRL | Qt::SHIFT | Qt::Key_Backtab, -1);
     addShortcut(Qt::CTRL | Qt::SHIFT | Qt::Key_Tab, -1);
     addShortcut(Qt::CTRL | Qt::Key_PageUp, -1);
-}
-
-TTabControl::~TTabControl() {
-    ReleaseNativeWidget();
 }
 
 std::vector<TTabItem*> TTabControl::Tabs() const {
@@ -239,7 +237,7 @@ void TTabControl::LayoutPages() {
         tab->SetBounds(0, m_tabHeight, Width(), Height() - m_tabHeight);
         tab->SetVisible(i == m_tabIndex);
     }
-    if (QWidget* widget = NativeWidget()) {
+    if (QWidget* widget = NativeWidget(this)) {
         widget->update();
     }
 }

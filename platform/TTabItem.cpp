@@ -1,10 +1,12 @@
 #include "TTabItem.h"
 
+#include "NativeWidget.h"
+
 #include "SurfaceWidget.h"
 
-TTabItem::TTabItem(TComponent* AOwner) : TControl(AOwner) {
+TTabItem::TTabItem(TComponent* AOwner) : TNativeControl(AOwner) {
     m_surface = new SurfaceWidget(*this);
-    SetNativeWidget(m_surface);
+    SetNativeWidget(*this, m_surface);
 }
 
 void TTabItem::SetText(const std::string& text) {
@@ -20,7 +22,7 @@ void TTabItem::SetHeaderWidth(float width) {
 }
 
 void TTabItem::HeaderChanged() {
-    if (Parent() && Parent()->NativeWidget()) {
-        Parent()->NativeWidget()->update();
+    if (Parent() && NativeWidget(Parent())) {
+        NativeWidget(Parent())->update();
     }
 }

@@ -1,5 +1,6 @@
 #include "TTimer.h"
 
+#include "NativeWidget.h"
 #include "QtBridge.h"
 #include "TApplication.h"
 
@@ -13,6 +14,10 @@ TTimer::TTimer(TComponent* AOwner) : TComponent(AOwner), m_timer(std::make_uniqu
 }
 
 TTimer::~TTimer() = default;
+
+QTimer* QtTimer(const TTimer* timer) {
+    return timer ? timer->m_timer.get() : nullptr;
+}
 
 void TTimer::SetEnabled(bool enabled) {
     if (enabled == m_enabled) {

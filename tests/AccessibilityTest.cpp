@@ -137,7 +137,7 @@ private slots:
         w.DragDial({-20, 0}); // to the left of the dial, which is turned by 270: its Value is 90
         QCOMPARE(dial->valueInterface()->currentValue().toDouble(), f.ArcDial1->Value());
         QCOMPARE(dial->text(QAccessible::Value), QStringLiteral("90°"));
-        QTest::keyClick(f.Edit1->NativeWidget(), Qt::Key_PageDown, Qt::ControlModifier);
+        QTest::keyClick(NativeWidget(f.Edit1), Qt::Key_PageDown, Qt::ControlModifier);
         QVERIFY(!tab1->state().selected);
         QVERIFY(tab2->state().selected);
     }

@@ -35,14 +35,14 @@ private slots:
         QFETCH(QString, shown);
         TestWindow w;
         TForm1& f = w.Form();
-        auto* edit = f.SpinBox2->NativeWidget()->findChild<QLineEdit*>("edit");
+        auto* edit = NativeWidget(f.SpinBox2)->findChild<QLineEdit*>("edit");
         w.TypeSpeed(typed, false);
         // Until the entry is confirmed the vessel keeps the previous speed.
         QCOMPARE(f.SpinBox2->Value(), 10.0);
         if (enter) {
             QTest::keyClick(edit, Qt::Key_Return);
         } else {
-            f.Edit1->NativeWidget()->setFocus();
+            NativeWidget(f.Edit1)->setFocus();
             QTRY_VERIFY(!edit->hasFocus());
         }
         QCOMPARE(f.SpinBox2->Value(), value);
@@ -52,8 +52,8 @@ private slots:
     void speedButtonsStepWithinTheRange() {
         TestWindow w;
         TForm1& f = w.Form();
-        auto* up = f.SpinBox2->NativeWidget()->findChild<QToolButton*>("up");
-        auto* down = f.SpinBox2->NativeWidget()->findChild<QToolButton*>("down");
+        auto* up = NativeWidget(f.SpinBox2)->findChild<QToolButton*>("up");
+        auto* down = NativeWidget(f.SpinBox2)->findChild<QToolButton*>("down");
         QTest::mouseClick(up, Qt::LeftButton);
         QCOMPARE(f.SpinBox2->Value(), 10.0);
         QTest::mouseClick(down, Qt::LeftButton);
@@ -69,7 +69,7 @@ private slots:
 
     void pastedTextKeepsOnlyDigitsAndSigns() {
         TestWindow w;
-        auto* edit = w.Form().SpinBox2->NativeWidget()->findChild<QLineEdit*>("edit");
+        auto* edit = NativeWidget(w.Form().SpinBox2)->findChild<QLineEdit*>("edit");
         edit->setFocus();
         edit->selectAll();
         edit->insert(QStringLiteral("x4 y"));
@@ -115,7 +115,7 @@ private slots:
     void dialIgnoresTheWheelAndTheKeyboard() {
         TestWindow w;
         TForm1& f = w.Form();
-        QWidget* dial = f.ArcDial1->NativeWidget();
+        QWidget* dial = NativeWidget(f.ArcDial1);
         QWheelEvent wheel(QPointF(32, 24), dial->mapToGlobal(QPointF(32, 24)), QPoint(), QPoint(0, 120),
                           Qt::NoButton, Qt::NoModifier, Qt::NoScrollPhase, false);
         QApplication::sendEvent(dial, &wheel);

@@ -14,7 +14,7 @@ namespace {
 
 // Puts text into the line-number field the way a user pastes it.
 void PasteLineNumber(TestWindow& w, const QString& text) {
-    auto* edit = w.Form().Edit1->NativeWidget();
+    auto* edit = NativeWidget(w.Form().Edit1);
     QTest::mouseClick(edit, Qt::LeftButton, {}, edit->rect().center());
     QTest::keyClick(edit, Qt::Key_A, Qt::ControlModifier);
     QApplication::clipboard()->setText(text);

@@ -5,9 +5,7 @@
 #include "support/TestWindow.h"
 
 #include "NumberTexts.h"
-#include "QtBridge.h"
 #include "Random.h"
-#include "SaveFilesForTests.h"
 #include "TCircle.h"
 #include "TLine.h"
 
@@ -610,7 +608,7 @@ private slots:
         const float x = f.Ellipse1->Position.X();
         log->close();
         QVERIFY(!log->isVisible());
-        QVERIFY(f.Timer1->Handle()->isActive());
+        QVERIFY(QtTimer(f.Timer1)->isActive());
         w.Tick();
         QCOMPARE(f.Ellipse1->Position.X(), x - 10);
         QCOMPARE(f.Ellipse1->Position.Y(), y);
@@ -623,7 +621,7 @@ private slots:
         Dialogs dialogs;
         w.ClickSwitch();
         w.ClickButton(f.Button1);
-        QWidget* page = f.TabItem1->NativeWidget();
+        QWidget* page = NativeWidget(f.TabItem1);
         QStringList offered;
         QTimer poll;
         poll.setInterval(10);
@@ -721,7 +719,7 @@ private slots:
         QVERIFY(seen.criticalIcon);
         QVERIFY2(seen.text.startsWith(QStringLiteral("Не удалось сохранить карту в «%1»: ").arg(path)),
                  qPrintable(seen.text));
-        QVERIFY(f.Timer1->Handle()->isActive());
+        QVERIFY(QtTimer(f.Timer1)->isActive());
         QVERIFY(f.Ellipse1->Position.Y() <= before - 20);
         if (!untouched.isEmpty()) {
             QCOMPARE(Bytes(untouched), old);

@@ -42,7 +42,7 @@ QPointF OnPanel(const TLine* line, double a, double b) {
 
 // How many pixels of a box of the chart page are dark: text, outlines, strokes.
 int DarkPixels(TControl* page, QRectF box) {
-    const QImage image = page->NativeWidget()->grab().toImage();
+    const QImage image = NativeWidget(page)->grab().toImage();
     const double s = image.devicePixelRatio();
     int dark = 0;
     for (int y = int(box.top() * s); y < int(box.bottom() * s); ++y) {
@@ -177,7 +177,7 @@ private slots:
                                                  [&] { return f.Ellipse1->Position.Y() <= before - 20; });
         QVERIFY(seen.shown);
         QCOMPARE(seen.text, QStringLiteral("'q1' is not a valid integer value."));
-        QVERIFY(f.Timer1->Handle()->isActive());
+        QVERIFY(QtTimer(f.Timer1)->isActive());
     }
 
     void lineNumberIncrement_data() {
@@ -318,7 +318,7 @@ private slots:
         TForm1& f = w.Form();
         const QString typed = QStringLiteral("1") + QChar(0) + QStringLiteral("2");
         QApplication::clipboard()->setText(typed);
-        auto* edit = static_cast<QLineEdit*>(f.Edit1->NativeWidget());
+        auto* edit = static_cast<QLineEdit*>(NativeWidget(f.Edit1));
         QTest::mouseClick(edit, Qt::LeftButton, {}, edit->rect().center());
         edit->selectAll();
         QTest::keyClick(edit, Qt::Key_V, Qt::ControlModifier);

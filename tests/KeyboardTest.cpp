@@ -13,7 +13,7 @@
 namespace {
 
 QLineEdit* SpeedEdit(TForm1& f) {
-    return f.SpinBox2->NativeWidget()->findChild<QLineEdit*>("edit");
+    return NativeWidget(f.SpinBox2)->findChild<QLineEdit*>("edit");
 }
 
 // One turn of the wheel over a widget, as the window system delivers it: to the widget under the
@@ -52,8 +52,8 @@ private slots:
         TestWindow w;
         TForm1& f = w.Form();
         TButton* target = button == "Button1" ? f.Button1 : f.Button2;
-        target->NativeWidget()->setFocus();
-        QTest::keyClick(target->NativeWidget(), Qt::Key(key), Qt::KeyboardModifiers(modifiers));
+        NativeWidget(target)->setFocus();
+        QTest::keyClick(NativeWidget(target), Qt::Key(key), Qt::KeyboardModifiers(modifiers));
         if (target == f.Button1) {
             QCOMPARE(f.ListBox1->Items().Count(), 1);
             QCOMPARE(w.S().n, 2);
@@ -123,7 +123,7 @@ private slots:
         f.SpinBox2->SetValue(start);
         QWidget* target = SpeedEdit(f);
         if (!over.isEmpty()) {
-            target = f.SpinBox2->NativeWidget()->findChild<QWidget*>(over);
+            target = NativeWidget(f.SpinBox2)->findChild<QWidget*>(over);
         }
         for (const int delta : deltas) {
             Wheel(target, delta);
@@ -161,19 +161,19 @@ private slots:
         TestWindow w;
         TForm1& f = w.Form();
         f.TabControl1->SetTabIndex(startTab);
-        const QMap<QString, QWidget*> controls{{"Switch1", f.Switch1->NativeWidget()},
-                                               {"Button1", f.Button1->NativeWidget()},
+        const QMap<QString, QWidget*> controls{{"Switch1", NativeWidget(f.Switch1)},
+                                               {"Button1", NativeWidget(f.Button1)},
                                                {"SpinBox2", SpeedEdit(f)},
-                                               {"Edit1", f.Edit1->NativeWidget()},
-                                               {"Button2", f.Button2->NativeWidget()}};
+                                               {"Edit1", NativeWidget(f.Edit1)},
+                                               {"Button2", NativeWidget(f.Button2)}};
         QWidget* focus = controls.value(from);
         focus->setFocus();
         QTRY_VERIFY(focus->hasFocus());
         const double speed = f.SpinBox2->Value();
         QTest::keyClick(focus, Qt::Key(key), Qt::KeyboardModifiers(modifiers));
         QCOMPARE(f.TabControl1->TabIndex(), tab);
-        QCOMPARE(f.TabItem2->NativeWidget()->isVisible(), tab == 1);
-        QCOMPARE(f.TabItem1->NativeWidget()->isVisible(), tab == 0);
+        QCOMPARE(NativeWidget(f.TabItem2)->isVisible(), tab == 1);
+        QCOMPARE(NativeWidget(f.TabItem1)->isVisible(), tab == 0);
         // The keys went to the tabs, not to the control that has focus.
         QCOMPARE(f.SpinBox2->Value(), speed);
         QVERIFY(focus->hasFocus());
@@ -182,7 +182,7 @@ private slots:
     void theDialTakesNeitherKeysNorTheWheel() {
         TestWindow w;
         TForm1& f = w.Form();
-        QWidget* dial = f.ArcDial1->NativeWidget();
+        QWidget* dial = NativeWidget(f.ArcDial1);
         QCOMPARE(dial->focusPolicy(), Qt::NoFocus);
         Wheel(dial, 120);
         Wheel(dial, -240);

@@ -141,7 +141,7 @@ private slots:
         const double onChart = Contrast(Darkest(image, ClientBox(number).adjusted(0, 0, -100, 0)), panel);
         QVERIFY2(onChart >= 4.5, qPrintable(QString::number(onChart)));
         // Native controls share the light look: the line field's face is light and its text dark.
-        const QPalette palette = f.Edit1->NativeWidget()->palette();
+        const QPalette palette = NativeWidget(f.Edit1)->palette();
         QVERIFY(Contrast(palette.color(QPalette::Text), palette.color(QPalette::Base)) >= 4.5);
         QVERIFY(Luminance(palette.color(QPalette::Base)) > 0.8);
         QVERIFY(Luminance(QApplication::palette().color(QPalette::Window)) > 0.8);

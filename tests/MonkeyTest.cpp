@@ -104,7 +104,7 @@ private slots:
             f.Timer1Timer(sender);
         };
         const auto tick = [&] {
-            QTimer* timer = f.Timer1->Handle();
+            QTimer* timer = QtTimer(f.Timer1);
             if (timer->isActive()) {
                 QTimerEvent event(timer->timerId());
                 QCoreApplication::sendEvent(timer, &event);
@@ -142,10 +142,10 @@ private slots:
         });
         poll.start();
 
-        const std::vector<QWidget*> controls = {f.Switch1->NativeWidget(),    f.Button1->NativeWidget(),
-                                                f.Button2->NativeWidget(),    f.Edit1->NativeWidget(),
-                                                f.SpinBox2->NativeWidget(),   f.ArcDial1->NativeWidget(),
-                                                f.TabControl1->NativeWidget()};
+        const std::vector<QWidget*> controls = {NativeWidget(f.Switch1),    NativeWidget(f.Button1),
+                                                NativeWidget(f.Button2),    NativeWidget(f.Edit1),
+                                                NativeWidget(f.SpinBox2),   NativeWidget(f.ArcDial1),
+                                                NativeWidget(f.TabControl1)};
         const auto pick = [&](long n) { return long(random() % std::uint64_t(n)); };
         const auto pointIn = [&](QWidget* widget) {
             return QPoint(int(pick(std::max(1, widget->width()))), int(pick(std::max(1, widget->height()))));
@@ -198,7 +198,7 @@ private slots:
                 QTest::mouseClick(widget, Qt::LeftButton, {}, local);
                 ++counts[0];
             } else if (kind < 40) { // a drag, mostly on the dial
-                QWidget* start = pick(3) != 0 ? f.ArcDial1->NativeWidget() : window;
+                QWidget* start = pick(3) != 0 ? NativeWidget(f.ArcDial1) : window;
                 const QPoint from = pointIn(start);
                 const QPoint to = from + QPoint(int(pick(801)) - 400, int(pick(801)) - 400);
                 what = QStringLiteral("drag %1 from %2,%3 to %4,%5")
@@ -248,7 +248,7 @@ private slots:
                 ++counts[5];
             } else if (kind < 70) {
                 const int index = int(pick(2));
-                QWidget* header = f.TabControl1->NativeWidget();
+                QWidget* header = NativeWidget(f.TabControl1);
                 const TRectF r = f.TabControl1->HeaderRect(index);
                 const QPoint p(int(r.Left + r.Width() / 2), int(r.Top + r.Height() / 2));
                 what = QStringLiteral("tab %1").arg(index);

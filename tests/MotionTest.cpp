@@ -71,7 +71,7 @@ private slots:
         w.Tick(2);
         w.ClickSwitch();
         QCOMPARE(f.Ellipse1->Position.Y(), 340.0f);
-        QVERIFY(!f.Timer1->Handle()->isActive());
+        QVERIFY(!QtTimer(f.Timer1)->isActive());
     }
 
     void noDepthBeforeTheFirstFixWhateverTheDistance() {

@@ -4,7 +4,6 @@
 
 #include "support/TestWindow.h"
 
-#include "SurfaceWidget.h"
 #include "TLine.h"
 
 #include <QTest>
@@ -66,7 +65,7 @@ QString Describe(const std::set<std::pair<int, int>>& pixels) {
 }
 
 QImage GrabPage(TControl* tab) {
-    return tab->NativeWidget()->grab().toImage();
+    return NativeWidget(tab)->grab().toImage();
 }
 
 } // namespace
@@ -151,7 +150,7 @@ private slots:
         label->SetParent(f.Panel5);
         label->Position.SetPoint({300, 100});
         label->SetText("8888888888");
-        QTest::mouseClick(f.TabControl1->NativeWidget(), Qt::LeftButton, {}, QPoint(100, 13));
+        QTest::mouseClick(NativeWidget(f.TabControl1), Qt::LeftButton, {}, QPoint(100, 13));
         const QImage image = GrabPage(f.TabItem2);
         const int s = int(std::lround(image.devicePixelRatio()));
         // The tracing ends at page x 425; the text goes on past it.
@@ -204,7 +203,7 @@ private slots:
     void eachItemIsDrawnOnceAndTheMarkerMovesOverTheCache() {
         TestWindow w;
         TForm1& f = w.Form();
-        auto* surface = static_cast<SurfaceWidget*>(f.TabItem1->NativeWidget());
+        auto* surface = static_cast<SurfaceWidget*>(NativeWidget(f.TabItem1));
         w.ClickSwitch();
         for (int i = 0; i < 5; ++i) {
             w.ClickButton(f.Button1);
@@ -245,8 +244,8 @@ private slots:
     void theCachedLayersFollowTheWindowSize() {
         TestWindow w;
         TForm1& f = w.Form();
-        auto* chart = static_cast<SurfaceWidget*>(f.TabItem1->NativeWidget());
-        auto* tracing = static_cast<SurfaceWidget*>(f.TabItem2->NativeWidget());
+        auto* chart = static_cast<SurfaceWidget*>(NativeWidget(f.TabItem1));
+        auto* tracing = static_cast<SurfaceWidget*>(NativeWidget(f.TabItem2));
         w.ClickSwitch();
         for (int i = 0; i < 4; ++i) {
             w.ClickButton(f.Button1);

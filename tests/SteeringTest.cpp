@@ -28,8 +28,8 @@ private slots:
         w.ClickSwitch();
         QVERIFY(f.Switch1->IsChecked());
         QVERIFY(f.Timer1->Enabled());
-        QVERIFY(f.Timer1->Handle()->isActive());
-        QCOMPARE(f.Timer1->Handle()->interval(), 1000);
+        QVERIFY(QtTimer(f.Timer1)->isActive());
+        QCOMPARE(QtTimer(f.Timer1)->interval(), 1000);
         // The dial was never moved, so the course stays 0.
         QCOMPARE(w.S().u, 0.0);
         QCOMPARE(f.Label2->Text(), std::string("Курс=0"));
@@ -37,7 +37,7 @@ private slots:
 
         w.ClickSwitch();
         QVERIFY(!f.Switch1->IsChecked());
-        QVERIFY(!f.Timer1->Handle()->isActive());
+        QVERIFY(!QtTimer(f.Timer1)->isActive());
         QCOMPARE(f.Label2->Text(), std::string("Курс=0"));
     }
 
@@ -94,7 +94,7 @@ private slots:
         QVERIFY(std::fabs(w.S().u - 45) < 1e-9);
         QCOMPARE(f.Ellipse1->RotationAngle(), 45.0f);
         QCOMPARE(f.Label2->Text(), std::string("Курс=45"));
-        QVERIFY(f.Timer1->Handle()->isActive());
+        QVERIFY(QtTimer(f.Timer1)->isActive());
     }
 
     void switchingOffRecomputesTheCourseAndStops() {
@@ -104,7 +104,7 @@ private slots:
         w.DragDial(QPointF(300, 0));
         QCOMPARE(f.Label2->Text(), std::string("Курс= 90"));
         w.ClickSwitch();
-        QVERIFY(!f.Timer1->Handle()->isActive());
+        QVERIFY(!QtTimer(f.Timer1)->isActive());
         QCOMPARE(f.Label2->Text(), std::string("Курс=90"));
         // Back at exactly 0 the course keeps its previous value.
         f.ArcDial1->SetValue(0);
@@ -118,7 +118,7 @@ private slots:
         TForm1& f = w.Form();
         int changes = 0;
         f.ArcDial1->OnChange = [&](TObject*) { ++changes; };
-        QWidget* dial = f.ArcDial1->NativeWidget();
+        QWidget* dial = NativeWidget(f.ArcDial1);
         const QPoint centre(dial->width() / 2, dial->height() / 2);
         // A press without movement changes nothing.
         QTest::mousePress(dial, Qt::LeftButton, {}, centre);
@@ -156,7 +156,7 @@ private slots:
         TForm1& f = w.Form();
         int fired = 0;
         f.Switch1->OnSwitch = [&](TObject*) { ++fired; };
-        QWidget* widget = f.Switch1->NativeWidget();
+        QWidget* widget = NativeWidget(f.Switch1);
         const QPoint start(20, widget->height() / 2);
         QTest::mousePress(widget, Qt::LeftButton, {}, start);
         QTest::mouseMove(widget, start + QPoint(dragBy / 2, 0));

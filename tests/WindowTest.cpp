@@ -2,8 +2,6 @@
 
 #include "support/TestWindow.h"
 
-#include "QtBridge.h"
-
 #include <QApplication>
 #include <QLineEdit>
 #include <QTest>
@@ -27,10 +25,10 @@ private slots:
         QCOMPARE(f.Ellipse1->Position.Point(), (TPointF{96, 360}));
         QCOMPARE(f.Ellipse1->RotationAngle(), 0.0f);
         QCOMPARE(f.TabControl1->TabIndex(), 0);
-        QVERIFY(f.TabItem1->NativeWidget()->isVisible());
-        QVERIFY(!f.TabItem2->NativeWidget()->isVisible());
-        QVERIFY(!f.ListBox1->NativeWidget()->isVisible());
-        QVERIFY(!f.ListBox2->NativeWidget()->isVisible());
+        QVERIFY(NativeWidget(f.TabItem1)->isVisible());
+        QVERIFY(!NativeWidget(f.TabItem2)->isVisible());
+        QVERIFY(!NativeWidget(f.ListBox1)->isVisible());
+        QVERIFY(!NativeWidget(f.ListBox2)->isVisible());
 
         // The exercise is idle, and the tracing lies over the sheet.
         QCOMPARE(w.S().n, 1);
@@ -71,7 +69,7 @@ private slots:
         // Native widgets stand exactly where their controls say.
         for (TControl* c : {static_cast<TControl*>(f.Switch1), static_cast<TControl*>(f.Button1),
                             static_cast<TControl*>(f.Button2), static_cast<TControl*>(f.Edit1)}) {
-            QWidget* widget = c->NativeWidget();
+            QWidget* widget = NativeWidget(c);
             QCOMPARE(QRectF(widget->mapTo(w.Window(), QPoint(0, 0)), widget->size()),
                      QRectF(ClientPosition(c), QSizeF(c->Width(), c->Height())));
         }
@@ -89,16 +87,16 @@ private slots:
     void keyboardFocusFollowsTheControlBar() {
         TestWindow w;
         TForm1& f = w.Form();
-        f.Switch1->NativeWidget()->setFocus();
-        QCOMPARE(QApplication::focusWidget(), f.Switch1->NativeWidget());
-        QWidget* expected[] = {f.Button1->NativeWidget(),
-                               f.SpinBox2->NativeWidget()->findChild<QLineEdit*>("edit"),
-                               f.Edit1->NativeWidget()};
+        NativeWidget(f.Switch1)->setFocus();
+        QCOMPARE(QApplication::focusWidget(), NativeWidget(f.Switch1));
+        QWidget* expected[] = {NativeWidget(f.Button1),
+                               NativeWidget(f.SpinBox2)->findChild<QLineEdit*>("edit"),
+                               NativeWidget(f.Edit1)};
         for (QWidget* next : expected) {
             QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
             QCOMPARE(QApplication::focusWidget(), next);
         }
-        QCOMPARE(f.ArcDial1->NativeWidget()->focusPolicy(), Qt::NoFocus);
+        QCOMPARE(NativeWidget(f.ArcDial1)->focusPolicy(), Qt::NoFocus);
     }
 
     void resizeGrowsTheSheetAndTheTracingFollows() {
@@ -151,11 +149,11 @@ private slots:
     void secondTabShowsTheTracing() {
         TestWindow w;
         TForm1& f = w.Form();
-        QWidget* tabs = f.TabControl1->NativeWidget();
+        QWidget* tabs = NativeWidget(f.TabControl1);
         QTest::mouseClick(tabs, Qt::LeftButton, {}, QPoint(69 + 49, 13));
         QCOMPARE(f.TabControl1->TabIndex(), 1);
-        QVERIFY(f.TabItem2->NativeWidget()->isVisible());
-        QVERIFY(!f.TabItem1->NativeWidget()->isVisible());
+        QVERIFY(NativeWidget(f.TabItem2)->isVisible());
+        QVERIFY(!NativeWidget(f.TabItem1)->isVisible());
         QCOMPARE(ClientPosition(f.Panel5), QPointF(100, 215));
         QTest::mouseClick(tabs, Qt::LeftButton, {}, QPoint(30, 13));
         QCOMPARE(f.TabControl1->TabIndex(), 0);

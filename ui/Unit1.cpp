@@ -181,11 +181,13 @@ void TForm1::NameForScreenReaders() {
     Panel5->SetAccessibleDescription(summary);
 }
 
-TForm1::~TForm1() {
-    // The exercise points into the components, and the keeper into the exercise, so they go first.
+TForm1::~TForm1() = default;
+
+// The exercise points into the components, and the keeper into the exercise, so they go first.
+void TForm1::BeforeDestruction() {
     m_keeping.reset();
     m_survey.reset();
-    DestroyComponents();
+    TForm::BeforeDestruction();
 }
 
 void TForm1::FormCreate(TObject*) {

@@ -60,6 +60,9 @@ public:
     // The exercise that the events run.
     Survey& Exercise() { return *m_survey; }
 
+protected:
+    void BeforeDestruction() override;
+
 private:
     void NameForScreenReaders();
 

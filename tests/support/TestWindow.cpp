@@ -1,6 +1,6 @@
 #include "TestWindow.h"
+#include "PlatformTesting.h"
 
-#include "QtBridge.h"
 #include "TCircle.h"
 #include "TLine.h"
 
@@ -34,20 +34,20 @@ TestWindow::TestWindow() {
 }
 
 TestWindow::~TestWindow() {
-    delete m_form;
+    TComponent::Free(m_form);
 }
 
 QWidget* TestWindow::Window() const {
-    return m_form->NativeWidget();
+    return NativeWidget(m_form);
 }
 
 void TestWindow::ClickSwitch() {
-    QWidget* widget = m_form->Switch1->NativeWidget();
+    QWidget* widget = NativeWidget(m_form->Switch1);
     QTest::mouseClick(widget, Qt::LeftButton, {}, widget->rect().center());
 }
 
 void TestWindow::DragDial(QPointF offset) {
-    QWidget* widget = m_form->ArcDial1->NativeWidget();
+    QWidget* widget = NativeWidget(m_form->ArcDial1);
     const QPointF centre(widget->width() / 2.0, widget->height() / 2.0);
     const QPointF to = centre + offset;
     const QPointF global = widget->mapToGlobal(to);
@@ -60,7 +60,7 @@ void TestWindow::DragDial(QPointF offset) {
 }
 
 void TestWindow::Tick(int count) {
-    QTimer* timer = m_form->Timer1->Handle();
+    QTimer* timer = QtTimer(m_form->Timer1);
     if (!timer->isActive()) {
         qFatal("tick asked for while the timer is stopped");
     }
@@ -71,12 +71,12 @@ void TestWindow::Tick(int count) {
 }
 
 void TestWindow::ClickButton(TButton* button) {
-    QWidget* widget = button->NativeWidget();
+    QWidget* widget = NativeWidget(button);
     QTest::mouseClick(widget, Qt::LeftButton, {}, widget->rect().center());
 }
 
 void TestWindow::TypeSpeed(const QString& keys, bool pressEnter) {
-    auto* edit = m_form->SpinBox2->NativeWidget()->findChild<QLineEdit*>("edit");
+    auto* edit = NativeWidget(m_form->SpinBox2)->findChild<QLineEdit*>("edit");
     QTest::mouseClick(edit, Qt::LeftButton, {}, edit->rect().center());
     edit->selectAll();
     QTest::keyClicks(edit, keys);
@@ -86,7 +86,7 @@ void TestWindow::TypeSpeed(const QString& keys, bool pressEnter) {
 }
 
 void TestWindow::TypeLineNumber(const QString& text) {
-    auto* edit = static_cast<QLineEdit*>(m_form->Edit1->NativeWidget());
+    auto* edit = static_cast<QLineEdit*>(NativeWidget(m_form->Edit1));
     QTest::mouseClick(edit, Qt::LeftButton, {}, edit->rect().center());
     edit->selectAll();
     for (const QChar c : text) {
@@ -132,7 +132,7 @@ QPointF ClientPosition(const TControl* control) {
     while (host && !host->IsNative()) {
         host = host->Parent();
     }
-    QWidget* widget = control->IsNative() ? control->NativeWidget()->parentWidget() : host->NativeWidget();
+    QWidget* widget = control->IsNative() ? NativeWidget(control)->parentWidget() : NativeWidget(host);
     return QPointF(x, y) + QPointF(widget->mapTo(widget->window(), QPoint(0, 0)));
 }
 

@@ -2,6 +2,7 @@
 
 // Drives the real main window through Qt events, for the in-process window tests.
 
+#include "PlatformTesting.h"
 #include "Survey.h"
 #include "TApplication.h"
 #include "TArcDial.h"

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "TControl.h"
+#include "TNativeControl.h"
 
 #include <optional>
 #include <string>
@@ -10,10 +10,9 @@
 // within Min..Max and shown again; text that cannot be read keeps the previous Value. Until then Value
 // keeps the previous value. Up and Down, Page Up and Page Down (ten steps) and the mouse wheel step
 // the value as the buttons do.
-class TSpinBox : public TControl {
+class TSpinBox : public TNativeControl {
 public:
     explicit TSpinBox(TComponent* AOwner);
-    ~TSpinBox() override;
 
     double Value() const { return m_value; }
     void SetValue(double value);

@@ -10,10 +10,7 @@
 #include <string>
 #include <vector>
 
-class QPainter;
-class QWidget;
-class SurfaceWidget;
-class TControl;
+#include "Forward.h"
 
 enum class TPointKind : unsigned char { Position, RotationCenter };
 
@@ -50,13 +47,19 @@ using TRotationCenter = TPointProperty<TPointKind::RotationCenter>;
 
 // A visual component. Its properties are the single source of truth; Qt only shows them.
 //
-// Two kinds of control share this class. Native controls (buttons, fields, the form, tab pages) are
-// backed by a Qt widget, so focus, editing and accessibility are Qt's. Drawn controls (panels, shapes,
-// labels) have no widget: the nearest native ancestor that is a surface paints them in tree order,
-// later siblings on top, and does not clip them to their parent.
+// Two kinds of control share this class. Native controls (TNativeControl: buttons, fields, the form,
+// tab pages) are shown by a Qt widget of their own, so focus, editing and accessibility are Qt's.
+// Drawn controls (panels, shapes, labels) have no widget: the nearest native ancestor that is a
+// surface paints them in tree order, later siblings on top, and does not clip them to their parent.
 //
 // Controls parented after their form has loaded are items: they are drawn once into the surface's
 // cached layer. Changing an item afterwards still shows, at the cost of redrawing the layer.
+//
+// Every property setter has one shape: a value the property already has (within its threshold, as
+// for RotationAngle) changes nothing; otherwise it is assigned, what it changes is repainted, and
+// the change event, where the property has one, fires. Setting a property from code fires its event
+// just as the user's change does (TSwitch::SetIsChecked fires OnSwitch, TArcDial::SetValue fires
+// OnChange); no property setter is silent.
 class TControl : public TComponent {
 public:
     explicit TControl(TComponent* AOwner);
@@ -91,8 +94,6 @@ public:
     bool Enabled() const { return m_enabled; }
     void SetEnabled(bool enabled);
 
-    void SetName(const std::string& name) override;
-
     // What a screen reader says for the control. A drawn control is shown to it only when it has a
     // role; the controls below it are shown either way.
     const std::string& AccessibleName() const;
@@ -110,8 +111,11 @@ public:
     TTransform LocalToHost() const;
     TRectF HostBounds() const;
     bool IsItem() const { return m_isItem; }
-    bool IsNative() const;
-    QWidget* NativeWidget() const;
+    virtual bool IsNative() const { return false; }
+    // Whether the control shows on its host: it and every drawn parent up to the host are visible.
+    bool VisibleToHost() const;
+    // The surface that paints this drawn control (or, for a native one, its parent's), if any.
+    SurfaceWidget* HostSurface() const;
 
     // Lays the aligned children out again in the current size. Nothing is laid out while the form is
     // still being built, so aligned controls keep their design order until then.
@@ -120,48 +124,52 @@ public:
     virtual bool IsLoading() const { return m_parent && m_parent->IsLoading(); }
 
     // Draws a drawn control in its own coordinates.
-    virtual void Paint(QPainter& painter) const;
+    virtual void Paint(TCanvas& canvas) const;
     // The area that Paint may touch, in own coordinates.
     virtual TRectF PaintRect() const { return TRectF{0, 0, m_width, m_height}.Inflated(1); }
 
+    // Its place in the paint list of the surface that draws it; only that surface keeps it.
+    std::int32_t HostIndex() const { return m_hostIndex; }
+    void SetHostIndex(TBadge<SurfaceWidget>, std::int32_t index) { m_hostIndex = index; }
+
 protected:
-    void SetNativeWidget(QWidget* widget);
-    // Deletes the widget now, with its signals blocked. A control whose widget calls back into it does
-    // this first thing in its destructor, so that nothing the widget does while going away (losing
-    // focus, say) reaches a control that is half destroyed.
-    void ReleaseNativeWidget();
+    void BeforeDestruction() override;
     // A surface control (form, tab page) paints the drawn controls below it.
     virtual SurfaceWidget* Surface() const { return nullptr; }
     // Asks for a repaint after a change of look that keeps the geometry.
-    void Repaint();
+    virtual void Repaint();
     virtual void Resized() {}
     // Runs on a control after a child joined or left it.
     virtual void ChildrenChanged() {}
 
+    // How a control is shown, which native controls do their own way: joining and leaving the widget
+    // that shows it, a change of its box (oldBounds in host coordinates; moved says that what is drawn
+    // below it moves too), a move or a change of visibility of the drawn controls it sits on, and
+    // changes of its visibility, enabled state and accessible name.
+    virtual void AttachToHost();
+    virtual void DetachFromHost();
+    virtual void GeometryChanged(const TRectF& oldBounds, bool moved);
+    virtual void HostGeometryChanged();
+    virtual void HostVisibilityChanged();
+    virtual void VisibilityChanged(const TRectF& oldBounds);
+    virtual void EnabledChanged() {}
+    virtual void AccessibleNameChanged() {}
+
 private:
     template <TPointKind> friend class TPointProperty;
-    friend class SurfaceWidget;
-    // What only containers, native controls and aligned controls have; a plotted item has none of it.
+    // What only containers, aligned controls and named ones have; a plotted item has none of it.
     struct Extra;
     Extra& Ensure();
 
-    void GeometryChanged(const TRectF& oldBounds, bool moved);
-    SurfaceWidget* HostSurface() const;
     const TControl* NativeAncestor() const;
     TTransform LocalTransform() const;
-    void UpdateNativeGeometry();
-    void UpdateNativeGeometryBelow();
-    void UpdateNativeVisibility();
-    bool VisibleToHost() const;
-    void AttachToHost();
-    void DetachFromHost();
 
     TControl* m_parent = nullptr;
     std::unique_ptr<Extra> m_extra;
     float m_width = 0;
     float m_height = 0;
     float m_rotationAngle = 0;
-    std::int32_t m_hostIndex = -1; // its place in the host surface's paint list
+    std::int32_t m_hostIndex = -1;
     TAlignLayout m_align = TAlignLayout::None;
     bool m_visible = true;
     bool m_enabled = true;

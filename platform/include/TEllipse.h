@@ -6,5 +6,5 @@
 class TEllipse : public TShape {
 public:
     explicit TEllipse(TComponent* AOwner) : TShape(AOwner) {}
-    void Paint(QPainter& painter) const override;
+    void Paint(TCanvas& canvas) const override;
 };

@@ -13,7 +13,7 @@ public:
     const std::string& Text() const { return m_text; }
     void SetText(const std::string& text);
 
-    void Paint(QPainter& painter) const override;
+    void Paint(TCanvas& canvas) const override;
 
     // A live label has every change of its text announced by screen readers.
     void SetAccessibleLive(bool live) { m_accessibleLive = live; }

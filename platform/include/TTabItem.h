@@ -1,12 +1,12 @@
 #pragma once
 
-#include "TControl.h"
+#include "TNativeControl.h"
 
 #include <string>
 
 // One page of a TTabControl. The control's box is the page's content area, below the headers;
 // HeaderWidth is the width of its header.
-class TTabItem : public TControl {
+class TTabItem : public TNativeControl {
 public:
     explicit TTabItem(TComponent* AOwner);
 

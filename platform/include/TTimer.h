@@ -18,12 +18,10 @@ public:
     void SetInterval(int milliseconds);
     void SetName(const std::string& name) override;
 
-    // The Qt timer underneath, for tests that deliver its event themselves.
-    QTimer* Handle() const { return m_timer.get(); }
-
     TNotifyEvent OnTimer;
 
 private:
+    friend QTimer* QtTimer(const TTimer* timer);
     void Update();
 
     std::unique_ptr<QTimer> m_timer;

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "TControl.h"
+#include "TNativeControl.h"
 
 // A rotary dial. Value is an angle in degrees in (-180, 180], counter-clockwise positive, measured from
 // the dial's own +x axis (turn the dial with RotationAngle to point that axis elsewhere). It is stored
@@ -10,10 +10,9 @@
 // pointer goes; a change of 0.0001 or less is ignored. OnChange fires after every change of Value,
 // from the pointer or from code, and once more on release when Value differs from its value at the
 // press. The dial takes no keyboard focus and ignores the wheel.
-class TArcDial : public TControl {
+class TArcDial : public TNativeControl {
 public:
     explicit TArcDial(TComponent* AOwner);
-    ~TArcDial() override;
 
     double Value() const { return ValueFromRelative(m_relative); }
     void SetValue(double value);

@@ -1,10 +1,10 @@
 #pragma once
 
-#include "TControl.h"
+#include "TNativeControl.h"
 #include "TStrings.h"
 
 // A list of texts shown one per row.
-class TListBox : public TControl {
+class TListBox : public TNativeControl {
 public:
     explicit TListBox(TComponent* AOwner);
 

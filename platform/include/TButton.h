@@ -1,17 +1,19 @@
 #pragma once
 
-#include "TControl.h"
+#include "TNativeControl.h"
 
 #include <string>
 
 // A push button; OnClick once per click.
-class TButton : public TControl {
+class TButton : public TNativeControl {
 public:
     explicit TButton(TComponent* AOwner);
-    ~TButton() override;
 
-    std::string Text() const;
+    const std::string& Text() const { return m_text; }
     void SetText(const std::string& text);
 
     TNotifyEvent OnClick;
+
+private:
+    std::string m_text;
 };

@@ -1,17 +1,16 @@
 #pragma once
 
-#include "TControl.h"
+#include "TNativeControl.h"
 
 #include <string>
 
 // A top-level window. Its client area is the control's box; the window's size drives the layout. It
 // cannot be made so small that the layout would cut an aligned control.
-class TForm : public TControl {
+class TForm : public TNativeControl {
 public:
     explicit TForm(TComponent* AOwner);
-    ~TForm() override;
 
-    std::string Caption() const;
+    const std::string& Caption() const { return m_caption; }
     void SetCaption(const std::string& caption);
     void SetClientSize(float width, float height);
     void Show();
@@ -34,5 +33,6 @@ private:
     void RealignAll(TControl* control);
 
     SurfaceWidget* m_surface = nullptr;
+    std::string m_caption;
     bool m_loaded = false;
 };

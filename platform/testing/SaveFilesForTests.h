@@ -3,7 +3,7 @@
 // Only test targets include this header. It answers the save and print dialogs in place of a user, so
 // a test never waits on a modal dialog; without an answer set, the real dialogs open.
 
-#include "SaveFiles.h"
+#include "../SaveFiles.h"
 
 #include <functional>
 #include <optional>

@@ -6,5 +6,5 @@
 class TPanel : public TControl {
 public:
     explicit TPanel(TComponent* AOwner);
-    void Paint(QPainter& painter) const override;
+    void Paint(TCanvas& canvas) const override;
 };

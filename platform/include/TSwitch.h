@@ -1,16 +1,15 @@
 #pragma once
 
 #include "Geometry.h"
-#include "TControl.h"
+#include "TNativeControl.h"
 
 // A two-state switch. A click toggles it; a press that moves drags the thumb, and on release the state
 // is the side on which the thumb's centre ended. OnSwitch fires once per change of state, with
 // IsChecked already showing the new state; a drag that ends where it began fires nothing. Setting
 // IsChecked from code fires OnSwitch too when the state changes.
-class TSwitch : public TControl {
+class TSwitch : public TNativeControl {
 public:
     explicit TSwitch(TComponent* AOwner);
-    ~TSwitch() override;
 
     bool IsChecked() const { return m_isChecked; }
     void SetIsChecked(bool checked);

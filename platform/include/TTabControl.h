@@ -1,6 +1,6 @@
 #pragma once
 
-#include "TControl.h"
+#include "TNativeControl.h"
 
 #include <vector>
 
@@ -9,10 +9,9 @@ class TTabItem;
 // Pages with headers along the top; one page shows at a time. The pages fill the area below the
 // headers, with no frame. Ctrl+Tab and Ctrl+Page Down show the next page, Ctrl+Shift+Tab and
 // Ctrl+Page Up the previous one, from any control of the window; both ends wrap around.
-class TTabControl : public TControl {
+class TTabControl : public TNativeControl {
 public:
     explicit TTabControl(TComponent* AOwner);
-    ~TTabControl() override;
 
     int TabIndex() const { return m_tabIndex; }
     void SetTabIndex(int index);

@@ -6,5 +6,5 @@
 class TCircle : public TShape {
 public:
     explicit TCircle(TComponent* AOwner) : TShape(AOwner) {}
-    void Paint(QPainter& painter) const override;
+    void Paint(TCanvas& canvas) const override;
 };

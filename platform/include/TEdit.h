@@ -1,11 +1,11 @@
 #pragma once
 
-#include "TControl.h"
+#include "TNativeControl.h"
 
 #include <string>
 
 // A one-line free-text field.
-class TEdit : public TControl {
+class TEdit : public TNativeControl {
 public:
     explicit TEdit(TComponent* AOwner);
 

@@ -17,18 +17,22 @@ public:
 using TNotifyEvent = std::function<void(TObject* Sender)>;
 
 // The one ownership rule: a component is freed by its owner, in reverse order of creation, when the
-// owner is freed. Nothing else deletes components.
+// owner is freed. Nothing else deletes components; a component without an owner is freed with Free.
 class TComponent : public TObject {
 public:
     explicit TComponent(TComponent* AOwner);
     ~TComponent() override;
 
+    // Frees a component: BeforeDestruction runs while the object is still whole, then the destructors.
+    static void Free(TComponent* component);
+
     const std::string& Name() const;
     virtual void SetName(const std::string& name);
 
 protected:
-    // Frees the owned components now; a derived destructor calls it when they must go before its own
-    // resources do.
+    // Teardown that needs the whole object: it runs once, before any destructor. This one frees the
+    // owned components; an override does its own part and calls it.
+    virtual void BeforeDestruction();
     void DestroyComponents();
 
 private:

@@ -16,6 +16,6 @@ public:
     };
     static Stroke StrokeFor(float width, float height, float thickness, double scale);
 
-    void Paint(QPainter& painter) const override;
+    void Paint(TCanvas& canvas) const override;
     TRectF PaintRect() const override;
 };
