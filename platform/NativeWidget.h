@@ -17,5 +17,8 @@ struct TNativeHandle {
 QWidget* NativeWidget(const TControl* control);
 // The Qt timer under a timer, for tests that deliver its event themselves.
 QTimer* QtTimer(const TTimer* timer);
+// The parts of the speed box's widget: its text field and its step buttons.
+enum class TSpinBoxPart { Editor, Up, Down };
+QWidget* SpinBoxPart(const TSpinBox* box, TSpinBoxPart part);
 // Gives a native control the widget that shows it; the control owns it from now on.
 void SetNativeWidget(TNativeControl& control, QWidget* widget);

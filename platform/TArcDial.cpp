@@ -13,9 +13,7 @@
 #include <algorithm>
 #include <cmath>
 
-namespace {
-constexpr double kPi = 3.14159265358979323846;
-}
+namespace {}
 
 namespace {
 
@@ -113,7 +111,7 @@ double TArcDial::RelativeFromValue(double value) {
 double TArcDial::ValueTowards(double dx, double dy, double rotationDegrees) {
     // The pointer's angle on screen with y pointing up, less that of the dial's +x axis, which a
     // clockwise turn points to -rotationDegrees.
-    const double pointer = std::atan2(-dy, dx) * 180 / kPi;
+    const double pointer = RadToDeg(std::atan2(-dy, dx));
     return pointer + rotationDegrees;
 }
 

@@ -99,6 +99,8 @@ public:
     }
 
     QLineEdit* Edit() const { return m_edit; }
+    QToolButton* Up() const { return m_up; }
+    QToolButton* Down() const { return m_down; }
     QAccessibleInterface* CreateAccessible() override {
         return new SpinBoxAccessible(this, m_control, m_edit);
     }
@@ -222,4 +224,20 @@ void TSpinBox::Commit() {
 void TSpinBox::Step(int steps) {
     Commit();
     SetValue(m_value + steps * m_increment);
+}
+
+QWidget* SpinBoxPart(const TSpinBox* box, TSpinBoxPart part) {
+    const auto* widget = static_cast<const SpinBoxWidget*>(NativeWidget(box));
+    if (!widget) {
+        return nullptr;
+    }
+    switch (part) {
+    case TSpinBoxPart::Editor:
+        return widget->Edit();
+    case TSpinBoxPart::Up:
+        return widget->Up();
+    case TSpinBoxPart::Down:
+        return widget->Down();
+    }
+    return nullptr;
 }

@@ -225,11 +225,6 @@ void TTabControl::StepTab(int direction) {
     }
 }
 
-void TTabControl::SetTabHeight(float height) {
-    m_tabHeight = height;
-    LayoutPages();
-}
-
 void TTabControl::LayoutPages() {
     const auto tabs = Tabs();
     for (int i = 0; i < int(tabs.size()); ++i) {

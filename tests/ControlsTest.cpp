@@ -35,7 +35,7 @@ private slots:
         QFETCH(QString, shown);
         TestWindow w;
         TForm1& f = w.Form();
-        auto* edit = NativeWidget(f.SpinBox2)->findChild<QLineEdit*>("edit");
+        auto* edit = static_cast<QLineEdit*>(SpinBoxPart(f.SpinBox2, TSpinBoxPart::Editor));
         w.TypeSpeed(typed, false);
         // Until the entry is confirmed the vessel keeps the previous speed.
         QCOMPARE(f.SpinBox2->Value(), 10.0);
@@ -52,8 +52,8 @@ private slots:
     void speedButtonsStepWithinTheRange() {
         TestWindow w;
         TForm1& f = w.Form();
-        auto* up = NativeWidget(f.SpinBox2)->findChild<QToolButton*>("up");
-        auto* down = NativeWidget(f.SpinBox2)->findChild<QToolButton*>("down");
+        auto* up = static_cast<QToolButton*>(SpinBoxPart(f.SpinBox2, TSpinBoxPart::Up));
+        auto* down = static_cast<QToolButton*>(SpinBoxPart(f.SpinBox2, TSpinBoxPart::Down));
         QTest::mouseClick(up, Qt::LeftButton);
         QCOMPARE(f.SpinBox2->Value(), 10.0);
         QTest::mouseClick(down, Qt::LeftButton);
@@ -69,7 +69,7 @@ private slots:
 
     void pastedTextKeepsOnlyDigitsAndSigns() {
         TestWindow w;
-        auto* edit = NativeWidget(w.Form().SpinBox2)->findChild<QLineEdit*>("edit");
+        auto* edit = static_cast<QLineEdit*>(SpinBoxPart(w.Form().SpinBox2, TSpinBoxPart::Editor));
         edit->setFocus();
         edit->selectAll();
         edit->insert(QStringLiteral("x4 y"));

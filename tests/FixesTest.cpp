@@ -35,7 +35,7 @@ std::vector<std::string> TextsOfNextFix(TestWindow& w) {
 
 // Where the local point (a, b) of a line shows on its panel.
 QPointF OnPanel(const TLine* line, double a, double b) {
-    const double t = line->RotationAngle() * 3.14159265358979323846 / 180;
+    const double t = DegToRad(line->RotationAngle());
     return QPointF(line->Position.X() + a * std::cos(t) - b * std::sin(t),
                    line->Position.Y() + a * std::sin(t) + b * std::cos(t));
 }

@@ -13,7 +13,7 @@
 namespace {
 
 QLineEdit* SpeedEdit(TForm1& f) {
-    return NativeWidget(f.SpinBox2)->findChild<QLineEdit*>("edit");
+    return static_cast<QLineEdit*>(SpinBoxPart(f.SpinBox2, TSpinBoxPart::Editor));
 }
 
 // One turn of the wheel over a widget, as the window system delivers it: to the widget under the
@@ -123,7 +123,7 @@ private slots:
         f.SpinBox2->SetValue(start);
         QWidget* target = SpeedEdit(f);
         if (!over.isEmpty()) {
-            target = NativeWidget(f.SpinBox2)->findChild<QWidget*>(over);
+            target = SpinBoxPart(f.SpinBox2, over == "up" ? TSpinBoxPart::Up : TSpinBoxPart::Down);
         }
         for (const int delta : deltas) {
             Wheel(target, delta);

@@ -289,7 +289,7 @@ private slots:
             const double dy = double(marker.Y) - double(markerBefore.Y);
             // Several ticks only under an error box, which holds the course and the speed.
             CHECK(ticked <= 1 || boxesAnswered > answeredBefore, "more than one tick in an event");
-            const double r = course * 3.14159265358979323846 / 180;
+            const double r = DegToRad(course);
             const double tolerance =
                 1e-3 * (1 + ticked) +
                 4e-7 * (1 + ticked) * std::max(std::fabs(double(marker.X)), std::fabs(double(marker.Y)));

@@ -107,7 +107,7 @@ private slots:
         const bool stub = height - s <= 1;
         if (stub) {
             // A dot one unit wide about local (0.5, h / 2).
-            const double t = rotation * 3.14159265358979323846 / 180;
+            const double t = DegToRad(rotation);
             const double cx = (px + 0.5 * std::cos(t) - height / 2 * std::sin(t)) * s;
             const double cy = (py + 0.5 * std::sin(t) + height / 2 * std::cos(t)) * s;
             const int x = int(std::floor(cx - s / 2.0 + 0.5));

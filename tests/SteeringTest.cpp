@@ -12,7 +12,7 @@ namespace {
 
 // A pointer offset from the dial's centre that points at the given dial value (0 up, +90 left).
 QPointF Towards(double value, double radius = 400) {
-    const double t = value * 3.14159265358979323846 / 180;
+    const double t = DegToRad(value);
     return {-std::sin(t) * radius, -std::cos(t) * radius};
 }
 

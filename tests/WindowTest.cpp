@@ -90,7 +90,7 @@ private slots:
         NativeWidget(f.Switch1)->setFocus();
         QCOMPARE(QApplication::focusWidget(), NativeWidget(f.Switch1));
         QWidget* expected[] = {NativeWidget(f.Button1),
-                               NativeWidget(f.SpinBox2)->findChild<QLineEdit*>("edit"),
+                               static_cast<QLineEdit*>(SpinBoxPart(f.SpinBox2, TSpinBoxPart::Editor)),
                                NativeWidget(f.Edit1)};
         for (QWidget* next : expected) {
             QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);

@@ -29,10 +29,6 @@ template <class T> T* Make(TComponent* owner, TControl* parent, const char* name
     return component;
 }
 
-void Place(TControl* control, float x, float y, float width, float height) {
-    control->SetBounds(x, y, width, height);
-}
-
 } // namespace
 
 TForm1::TForm1(TComponent* AOwner) : TForm(AOwner) {
@@ -46,79 +42,79 @@ TForm1::TForm1(TComponent* AOwner) : TForm(AOwner) {
     Timer1->SetEnabled(false);
 
     TabControl1 = Make<TTabControl>(this, this, "TabControl1");
-    Place(TabControl1, 0, 89, 525, 441);
+    TabControl1->SetBounds(0, 89, 525, 441);
     TabControl1->SetAlign(TAlignLayout::Client);
 
     TabItem1 = Make<TTabItem>(this, TabControl1, "TabItem1");
     TabItem1->SetText("Кордела");
     TabItem1->SetHeaderWidth(69);
     Panel2 = Make<TPanel>(this, TabItem1, "Panel2");
-    Place(Panel2, 0, 0, 525, 415);
+    Panel2->SetBounds(0, 0, 525, 415);
     Panel2->SetAlign(TAlignLayout::Client);
     Panel3 = Make<TPanel>(this, Panel2, "Panel3");
     Panel3->SetMargins({100, 100, 100, 100});
     Panel3->SetAlign(TAlignLayout::Client);
     Ellipse1 = Make<TEllipse>(this, Panel2, "Ellipse1");
-    Place(Ellipse1, 96, 360, 25, 65);
+    Ellipse1->SetBounds(96, 360, 25, 65);
     ListBox1 = Make<TListBox>(this, Panel2, "ListBox1");
-    Place(ListBox1, 8, 104, 73, 241);
+    ListBox1->SetBounds(8, 104, 73, 241);
     ListBox1->SetVisible(false);
     ListBox2 = Make<TListBox>(this, Panel2, "ListBox2");
-    Place(ListBox2, 552, 104, 73, 241);
+    ListBox2->SetBounds(552, 104, 73, 241);
     ListBox2->SetVisible(false);
 
     TabItem2 = Make<TTabItem>(this, TabControl1, "TabItem2");
     TabItem2->SetText("Калька глубин");
     TabItem2->SetHeaderWidth(98);
     Panel5 = Make<TPanel>(this, TabItem2, "Panel5");
-    Place(Panel5, 0, 0, 525, 504);
+    Panel5->SetBounds(0, 0, 525, 504);
     TabControl1->SetTabIndex(0);
 
     Panel4 = Make<TPanel>(this, this, "Panel4");
-    Place(Panel4, 0, 0, 525, 41);
+    Panel4->SetBounds(0, 0, 525, 41);
     Panel4->SetAlign(TAlignLayout::MostTop);
     Label1 = Make<TLabel>(this, Panel4, "Label1");
-    Place(Label1, 0, 0, 81, 41);
+    Label1->SetBounds(0, 0, 81, 41);
     Label1->SetAlign(TAlignLayout::Left);
     Label1->SetText("Ход");
     Label3 = Make<TLabel>(this, Panel4, "Label3");
-    Place(Label3, 81, 0, 96, 41);
+    Label3->SetBounds(81, 0, 96, 41);
     Label3->SetAlign(TAlignLayout::Left);
     Label3->SetText("Скорость");
     Label2 = Make<TLabel>(this, Panel4, "Label2");
-    Place(Label2, 177, 0, 64, 41);
+    Label2->SetBounds(177, 0, 64, 41);
     Label2->SetAlign(TAlignLayout::Left);
     Label2->SetText("Курс");
     Label4 = Make<TLabel>(this, Panel4, "Label4");
-    Place(Label4, 241, 0, 40, 41);
+    Label4->SetBounds(241, 0, 40, 41);
     Label4->SetAlign(TAlignLayout::Left);
     Label4->SetText("Галс");
     Button2 = Make<TButton>(this, Panel4, "Button2");
-    Place(Button2, 281, 0, 72, 41);
+    Button2->SetBounds(281, 0, 72, 41);
     Button2->SetAlign(TAlignLayout::Left);
     Button2->SetText("Конец галса");
 
     Panel1 = Make<TPanel>(this, this, "Panel1");
-    Place(Panel1, 0, 41, 525, 48);
+    Panel1->SetBounds(0, 41, 525, 48);
     Panel1->SetAlign(TAlignLayout::Top);
     Switch1 = Make<TSwitch>(this, Panel1, "Switch1");
-    Place(Switch1, 0, 0, 78, 48);
+    Switch1->SetBounds(0, 0, 78, 48);
     Switch1->SetAlign(TAlignLayout::Left);
     Button1 = Make<TButton>(this, Panel1, "Button1");
-    Place(Button1, 277, 0, 48, 48);
+    Button1->SetBounds(277, 0, 48, 48);
     Button1->SetAlign(TAlignLayout::Left);
     Button1->SetText("ОМС");
     SpinBox2 = Make<TSpinBox>(this, Panel1, "SpinBox2");
-    Place(SpinBox2, 78, 0, 100, 48);
+    SpinBox2->SetBounds(78, 0, 100, 48);
     SpinBox2->SetAlign(TAlignLayout::Left);
     SpinBox2->SetRange(1, 10);
     SpinBox2->SetValue(10);
     Edit1 = Make<TEdit>(this, Panel1, "Edit1");
-    Place(Edit1, 242, 0, 35, 48);
+    Edit1->SetBounds(242, 0, 35, 48);
     Edit1->SetAlign(TAlignLayout::Left);
     Edit1->SetText("1");
     ArcDial1 = Make<TArcDial>(this, Panel1, "ArcDial1");
-    Place(ArcDial1, 178, 0, 64, 48);
+    ArcDial1->SetBounds(178, 0, 64, 48);
     ArcDial1->SetAlign(TAlignLayout::Left);
     ArcDial1->SetRotationAngle(270);
 

@@ -6,6 +6,14 @@
 // Small value types for positions and sizes in logical units. Components keep single precision;
 // transforms compose in double so that nesting adds no rounding of its own.
 
+// Degrees to radians, for every angle the platform and its tests turn.
+constexpr double DegToRad(double degrees) {
+    return degrees * (3.14159265358979323846 / 180.0);
+}
+constexpr double RadToDeg(double radians) {
+    return radians * (180.0 / 3.14159265358979323846);
+}
+
 struct TPointF {
     float X = 0;
     float Y = 0;
@@ -55,7 +63,7 @@ struct TTransform {
     // Positive degrees turn clockwise on screen, since y grows downwards: a local point (a, b) maps to
     // (a cos t - b sin t, a sin t + b cos t).
     static TTransform Rotation(double degrees) {
-        const double t = degrees * 3.14159265358979323846 / 180.0;
+        const double t = DegToRad(degrees);
         const double c = std::cos(t);
         const double s = std::sin(t);
         return {c, s, -s, c, 0, 0};

@@ -16,7 +16,6 @@ public:
     int TabIndex() const { return m_tabIndex; }
     void SetTabIndex(int index);
     float TabHeight() const { return m_tabHeight; }
-    void SetTabHeight(float height);
 
     std::vector<TTabItem*> Tabs() const;
     // The header's box, in the tab control's own coordinates.

@@ -76,7 +76,7 @@ void TestWindow::ClickButton(TButton* button) {
 }
 
 void TestWindow::TypeSpeed(const QString& keys, bool pressEnter) {
-    auto* edit = NativeWidget(m_form->SpinBox2)->findChild<QLineEdit*>("edit");
+    auto* edit = static_cast<QLineEdit*>(SpinBoxPart(m_form->SpinBox2, TSpinBoxPart::Editor));
     QTest::mouseClick(edit, Qt::LeftButton, {}, edit->rect().center());
     edit->selectAll();
     QTest::keyClicks(edit, keys);
