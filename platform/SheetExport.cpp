@@ -142,7 +142,7 @@ void PaintPlaced(QPainter& painter, const Placed& placed, const QTransform& char
     const auto* line = dynamic_cast<const TLine*>(placed.control);
     if (line && kind == Kind::Vector) {
         PaintLineAsVector(painter, *line);
-    } else {
+    } else if (placed.control) {
         TCanvas canvas(painter);
         placed.control->Paint(canvas);
     }

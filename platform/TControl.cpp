@@ -61,7 +61,10 @@ TControl::Extra& TControl::Ensure() {
 
 const std::vector<TControl*>& TControl::Controls() const {
     static const std::vector<TControl*> none;
-    return m_extra ? m_extra->controls : none;
+    if (!m_extra) {
+        return none;
+    }
+    return m_extra->controls;
 }
 
 void TControl::BeforeDestruction() {

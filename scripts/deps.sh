@@ -9,7 +9,7 @@ build_pkgs=(cmake g++ make qt6-base-dev qt6-svg-dev qt6-qpa-plugins libgl-dev fo
 run_pkgs=(xvfb x11-utils qt6-wayland)
 # The manual page, the .deb with its library dependencies, and the checks a distribution runs on it.
 package_pkgs=(help2man dpkg-dev file lintian desktop-file-utils appstream)
-test_pkgs=(libgtest-dev xvfb xdotool x11-utils imagemagick xauth clang-format qt6-wayland libx11-dev poppler-utils python3
+test_pkgs=(libgtest-dev xvfb xdotool x11-utils imagemagick xauth clang-format clang-tidy qt6-wayland libx11-dev poppler-utils python3
   "${package_pkgs[@]}")
 
 case "${1:-}" in
