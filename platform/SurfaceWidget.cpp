@@ -208,7 +208,6 @@ void SurfaceWidget::Damage(const TRectF& bounds) {
 
 void SurfaceWidget::InvalidateLayer() {
     m_layerCount = 0;
-    m_layerBounds.clear();
     m_layerStale = true;
 }
 
@@ -264,7 +263,6 @@ void SurfaceWidget::PrepareLayer() {
         m_layerLogicalSize = needed;
         m_layerDpr = dpr;
         m_layerCount = 0;
-        m_layerBounds.clear();
         m_layerStale = false;
     } else if (needed != m_layerLogicalSize) {
         // Growing exposes new ground: copy what is drawn and draw only the items that reach into it.
@@ -281,7 +279,9 @@ void SurfaceWidget::PrepareLayer() {
         }
         painter.setClipRegion(exposed);
         for (size_t i = 0; i < m_layerCount; ++i) {
-            const TRectF& bounds = m_layerBounds[i];
+            // Worked out again rather than kept: growing is rare, and a million kept rectangles are
+            // 16 MB.
+            const TRectF bounds = m_paintList[m_layerBegin + i]->HostBounds();
             if (std::any_of(strips.begin(), strips.end(),
                             [&](const TRectF& r) { return bounds.IntersectsWith(r); })) {
                 DrawItem(painter, m_paintList[m_layerBegin + i]);
@@ -296,7 +296,6 @@ void SurfaceWidget::PrepareLayer() {
         QPainter painter(&m_layer);
         for (; m_layerCount < items; ++m_layerCount) {
             const TControl* item = m_paintList[m_layerBegin + m_layerCount];
-            m_layerBounds.push_back(item->HostBounds());
             DrawItem(painter, item);
         }
     }
@@ -313,8 +312,7 @@ void SurfaceWidget::FitLayerToSize() {
         return;
     }
     // Items keep their place from the top left corner, so the smaller layer is the top left part of
-    // this one. The bounds of every item stay listed: growing again redraws what reaches into the
-    // new ground, as for any growth.
+    // this one. Growing again redraws what reaches into the new ground, as for any growth.
     const QSize kept = held.boundedTo(present);
     m_layer = m_layer.copy(QRect(QPoint(0, 0), kept * m_layerDpr));
     m_layer.setDevicePixelRatio(m_layerDpr);

@@ -75,9 +75,8 @@ private:
     size_t m_layerBegin = 0; // first index of the items that the layer holds
 
     QImage m_layer;
-    size_t m_layerCount = 0;           // items of m_paintList drawn into m_layer so far
-    bool m_layerStale = true;          // the image holds drawings that are no longer right
-    std::vector<TRectF> m_layerBounds; // where each of them lies, to redraw what a resize exposes
+    size_t m_layerCount = 0;  // items of m_paintList drawn into m_layer so far
+    bool m_layerStale = true; // the image holds drawings that are no longer right
     QSize m_layerLogicalSize;
     qreal m_layerDpr = 0;
 

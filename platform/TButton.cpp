@@ -17,6 +17,12 @@ namespace {
 // the keypad, presses a focused button as Space does: Qt keeps Enter for a dialog's default button,
 // and this window has none.
 class ButtonWidget : public QPushButton {
+public:
+    explicit ButtonWidget(TButton& control) : m_control(control) {
+        setAutoDefault(false);
+        connect(this, &QPushButton::clicked, this, [this] { DispatchEvent(m_control.OnClick, &m_control); });
+    }
+
 protected:
     void keyPressEvent(QKeyEvent* event) override {
         if ((event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter) && !event->isAutoRepeat()) {
@@ -36,15 +42,15 @@ protected:
         painter.drawItemText(rect(), Qt::AlignCenter | Qt::TextSingleLine, option.palette, isEnabled(),
                              caption, QPalette::ButtonText);
     }
+
+private:
+    TButton& m_control;
 };
 
 } // namespace
 
 TButton::TButton(TComponent* AOwner) : TNativeControl(AOwner) {
-    auto* button = new ButtonWidget;
-    button->setAutoDefault(false);
-    QObject::connect(button, &QPushButton::clicked, button, [this] { DispatchEvent(OnClick, this); });
-    SetNativeWidget(*this, button);
+    SetNativeWidget(*this, new ButtonWidget(*this));
     SetSize(80, 22);
 }
 

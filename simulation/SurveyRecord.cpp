@@ -22,7 +22,7 @@ SurveyRecord::SurveyRecord(Clock clock) : m_clock(clock ? std::move(clock) : Clo
 }
 
 void SurveyRecord::Add(SurveyEvent event) {
-    event.line = m_line;
+    event.line = std::int32_t(m_lines.size()) - 1;
     event.seconds = m_clock() - m_start;
     m_events.push_back(std::move(event));
     if (OnAdded) {
@@ -33,37 +33,38 @@ void SurveyRecord::Add(SurveyEvent event) {
 void SurveyRecord::FixTaken(std::int32_t number, const std::string& caption, const std::string& x,
                             const std::string& y, double depthX, double depthY, const std::string& depth) {
     if (!caption.empty()) {
-        m_line = caption.compare(0, kCaptionPrefix.size(), kCaptionPrefix) == 0
-                     ? caption.substr(kCaptionPrefix.size())
-                     : caption;
+        m_lines.push_back(caption.compare(0, kCaptionPrefix.size(), kCaptionPrefix) == 0
+                              ? caption.substr(kCaptionPrefix.size())
+                              : caption);
     }
     m_lastFix = number;
     SurveyEvent event;
     event.kind = SurveyEvent::Kind::Fix;
     event.fix = number;
-    event.x = x;
-    event.y = y;
-    event.depthX = FloatToStr(depthX);
-    event.depthY = FloatToStr(depthY);
-    event.depth = depth;
-    Add(std::move(event));
+    // The fix lists' texts have 15 significant digits, which a double carries and gives back exactly.
+    event.x = StrToFloat(x);
+    event.y = StrToFloat(y);
+    event.depthX = depthX;
+    event.depthY = depthY;
+    depth.copy(event.depth, sizeof event.depth - 1);
+    Add(event);
 }
 
 void SurveyRecord::DepthSounded(double depthX, double depthY, const std::string& depth) {
     SurveyEvent event;
     event.kind = SurveyEvent::Kind::Sounding;
     event.fix = m_lastFix;
-    event.depthX = FloatToStr(depthX);
-    event.depthY = FloatToStr(depthY);
-    event.depth = depth;
-    Add(std::move(event));
+    event.depthX = depthX;
+    event.depthY = depthY;
+    depth.copy(event.depth, sizeof event.depth - 1);
+    Add(event);
 }
 
 std::vector<std::string> SurveyRecord::LinesRun() const {
     std::vector<std::string> lines;
-    for (const SurveyEvent& event : m_events) {
-        if (std::find(lines.begin(), lines.end(), event.line) == lines.end()) {
-            lines.push_back(event.line);
+    for (const std::string& line : m_lines) {
+        if (std::find(lines.begin(), lines.end(), line) == lines.end()) {
+            lines.push_back(line);
         }
     }
     return lines;
@@ -78,16 +79,22 @@ std::vector<std::string> SurveyRecord::Columns() {
     return {"Событие", "Галс", "№ ОМС", "Время, с", "X", "Y", "X глубины", "Y глубины", "Глубина"};
 }
 
-std::vector<std::string> SurveyRecord::Row(const SurveyEvent& event) {
+const std::string& SurveyRecord::Line(const SurveyEvent& event) const {
+    static const std::string none;
+    return event.line >= 0 && size_t(event.line) < m_lines.size() ? m_lines[size_t(event.line)] : none;
+}
+
+std::vector<std::string> SurveyRecord::Row(const SurveyEvent& event) const {
     // Tenths of a second are as fine as a trainee's clicks are worth.
     const double seconds = std::round(event.seconds * 10) / 10;
-    return {event.kind == SurveyEvent::Kind::Fix ? "ОМС" : "промер",
-            event.line,
+    const bool fix = event.kind == SurveyEvent::Kind::Fix;
+    return {fix ? "ОМС" : "промер",
+            Line(event),
             IntToStr(event.fix),
             FloatToStr(seconds),
-            event.x,
-            event.y,
-            event.depthX,
-            event.depthY,
-            event.depth};
+            fix ? FloatToStr(event.x) : std::string(),
+            fix ? FloatToStr(event.y) : std::string(),
+            FloatToStr(event.depthX),
+            FloatToStr(event.depthY),
+            std::string(event.depth)};
 }

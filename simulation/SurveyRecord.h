@@ -5,18 +5,19 @@
 #include <string>
 #include <vector>
 
-// One fix or automatic sounding, with the texts the window shows for it.
+// One fix or automatic sounding. A long course logs hundreds of thousands, so an event holds numbers
+// and the record makes the texts the log shows from them (SurveyRecord::Row).
 struct SurveyEvent {
-    enum class Kind { Fix, Sounding };
+    enum class Kind : std::uint8_t { Fix, Sounding };
     Kind kind = Kind::Fix;
-    std::string line;     // the line's caption after "г= "
-    std::int32_t fix = 0; // the fix's number; for a sounding, the number of the line's newest fix
-    double seconds = 0;   // since the exercise started
-    std::string x;        // the fix centre as the fix lists keep it; empty for a sounding
-    std::string y;
-    std::string depthX; // where the depth stands on the tracing
-    std::string depthY;
-    std::string depth;
+    char depth[7] = {};     // the depth as plotted: one digit
+    std::int32_t line = -1; // which of the record's line names, -1 for none
+    std::int32_t fix = 0;   // the fix's number; for a sounding, the number of the line's newest fix
+    double seconds = 0;     // since the exercise started
+    double x = 0;           // the fix centre; its float text is the one the fix lists keep
+    double y = 0;
+    double depthX = 0; // where the depth stands on the tracing
+    double depthY = 0;
 };
 
 // What the exercise has done so far, in the order it happened. The survey reports into it as it
@@ -39,7 +40,9 @@ public:
 
     // The log's table: its header, and one row of texts for an event.
     static std::vector<std::string> Columns();
-    static std::vector<std::string> Row(const SurveyEvent& event);
+    std::vector<std::string> Row(const SurveyEvent& event) const;
+    // The name of the line an event belongs to: its caption after "г= ".
+    const std::string& Line(const SurveyEvent& event) const;
 
     // Runs after every event added.
     std::function<void(const SurveyEvent&)> OnAdded;
@@ -49,7 +52,7 @@ private:
 
     Clock m_clock;
     double m_start = 0;
-    std::string m_line;
+    std::vector<std::string> m_lines; // each line's name, in the order the lines began
     std::int32_t m_lastFix = 0;
     std::vector<SurveyEvent> m_events;
 };

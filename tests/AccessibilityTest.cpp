@@ -186,12 +186,12 @@ private slots:
         QVERIFY(chart && tracing);
         QCOMPARE(chart->text(QAccessible::Description), QStringLiteral("Галс 1, отметок 0, глубин 0"));
         w.ClickSwitch();
-        w.ClickButton(f.Button1);
+        w.TakeFix();
         w.Tick(3);
-        w.ClickButton(f.Button1);
+        w.TakeFix();
         w.Tick(7);
-        w.ClickButton(f.Button2);
-        w.ClickButton(f.Button1);
+        w.EndLine();
+        w.TakeFix();
         // Three fixes, two lines ended or begun, and the depths: one a fix, more under way.
         const size_t depths = w.ItemsOn(f.Panel5).size();
         QVERIFY(depths > 3);

@@ -176,7 +176,7 @@ private slots:
         int after = 0;
         f.Button1->OnClick = [](TObject*) { throw EConvertError("'q' is not a valid integer value"); };
         const ErrorBoxSeen seen = AnswerErrorBox([&] {
-            w.ClickButton(f.Button1);
+            w.TakeFix();
             ++after;
         });
         QVERIFY(seen.shown);

@@ -46,7 +46,7 @@ private slots:
         QFETCH(QString, typed);
         TestWindow w;
         w.TypeLineNumber(typed);
-        const ErrorBoxSeen seen = AnswerErrorBox([&] { w.ClickButton(w.Form().Button2); });
+        const ErrorBoxSeen seen = AnswerErrorBox([&] { w.EndLine(); });
         QVERIFY(seen.shown);
         const QString message = "'" + typed + "' is not a valid integer value.";
         QCOMPARE(seen.shownText, message);
@@ -74,7 +74,7 @@ private slots:
         TestWindow w;
         PasteLineNumber(w, typed);
         QCOMPARE(QString::fromStdString(w.Form().Edit1->Text()), typed);
-        const ErrorBoxSeen seen = AnswerErrorBox([&] { w.ClickButton(w.Form().Button2); });
+        const ErrorBoxSeen seen = AnswerErrorBox([&] { w.EndLine(); });
         QVERIFY(seen.shown);
         const QString tail = "' is not a valid integer value.";
         // A screen reader reads the whole message.
@@ -98,14 +98,14 @@ private slots:
         TestWindow w;
         TForm1& f = w.Form();
         f.Button1->OnClick = [](TObject*) { throw 42; };
-        const ErrorBoxSeen seen = AnswerErrorBox([&] { w.ClickButton(f.Button1); });
+        const ErrorBoxSeen seen = AnswerErrorBox([&] { w.TakeFix(); });
         QVERIFY(seen.shown);
         QCOMPARE(seen.title, QStringLiteral("Error"));
         QCOMPARE(seen.text, QStringLiteral("Unexpected error."));
         QVERIFY(seen.criticalIcon);
         // The program carries on.
         f.Button1->OnClick = [&](TObject* sender) { f.Button1Click(sender); };
-        w.ClickButton(f.Button1);
+        w.TakeFix();
         QCOMPARE(w.S().n, 2);
     }
 
@@ -165,7 +165,7 @@ private slots:
             }
         });
         poll.start();
-        w.ClickButton(f.Button2);
+        w.EndLine();
         QCOMPARE(mostOpen, 1);
         QVERIFY(ticksUnderTheBox >= 10);
         QCOMPARE(texts, QStringList{"'q1' is not a valid integer value."});

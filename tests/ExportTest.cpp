@@ -56,7 +56,7 @@ Done RunExercise(TestWindow& w) {
     std::string line = "1";
     int number = 0;
     const auto fix = [&] {
-        w.ClickButton(f.Button1);
+        w.TakeFix();
         done.kinds += 'F';
         done.lines.push_back(line);
         done.numbers.push_back(++number);
@@ -87,7 +87,7 @@ Done RunExercise(TestWindow& w) {
     ticks(4);
     fix();
     keepFixLists();
-    w.ClickButton(f.Button2);
+    w.EndLine();
     f.Edit1->SetText(kOddLineName);
     line = kOddLineName;
     number = 0;
@@ -620,7 +620,7 @@ private slots:
         TForm1& f = w.Form();
         Dialogs dialogs;
         w.ClickSwitch();
-        w.ClickButton(f.Button1);
+        w.TakeFix();
         QWidget* page = NativeWidget(f.TabItem1);
         QStringList offered;
         QTimer poll;
@@ -703,8 +703,8 @@ private slots:
         TestWindow w;
         TForm1& f = w.Form();
         w.ClickSwitch();
-        w.ClickButton(f.Button1);
-        w.ClickButton(f.Button1);
+        w.TakeFix();
+        w.TakeFix();
         f.Timer1->SetInterval(10); // real ticks, quickly
         Dialogs dialogs;
         dialogs.Choose(path, QStringLiteral("*.png"), false);

@@ -28,7 +28,7 @@ template <class T> std::vector<T*> ItemsOfKind(TestWindow& w, TControl* panel) {
 // Takes a fix with "ОМС" and returns the texts that it wrote on the chart.
 std::vector<std::string> TextsOfNextFix(TestWindow& w) {
     const size_t before = w.ItemsOn(w.Form().Panel2).size();
-    w.ClickButton(w.Form().Button1);
+    w.TakeFix();
     const auto all = w.ItemsOn(w.Form().Panel2);
     return TestWindow::Texts({all.begin() + long(before), all.end()});
 }
@@ -62,7 +62,7 @@ private slots:
     void firstFixAtTheStartPosition() {
         TestWindow w;
         TForm1& f = w.Form();
-        w.ClickButton(f.Button1);
+        w.TakeFix();
 
         const auto marks = ItemsOfKind<TCircle>(w, f.Panel2);
         QCOMPARE(marks.size(), size_t(1));
@@ -100,9 +100,9 @@ private slots:
         TestWindow w;
         TForm1& f = w.Form();
         w.ClickSwitch();
-        w.ClickButton(f.Button1);
+        w.TakeFix();
         w.Tick(3);
-        w.ClickButton(f.Button1);
+        w.TakeFix();
 
         QCOMPARE(w.S().X, 118.5);
         QCOMPARE(w.S().Y, 372.5);
@@ -130,10 +130,10 @@ private slots:
         TestWindow w;
         TForm1& f = w.Form();
         w.ClickSwitch();
-        w.ClickButton(f.Button1);
+        w.TakeFix();
         w.Tick(2);
-        w.ClickButton(f.Button1);
-        w.ClickButton(f.Button2);
+        w.TakeFix();
+        w.EndLine();
         QCOMPARE(f.Edit1->Text(), std::string("2"));
         QCOMPARE(w.S().n, 1);
         QCOMPARE(f.ListBox1->Items().Count(), 0);
@@ -149,9 +149,9 @@ private slots:
         TestWindow w;
         TForm1& f = w.Form();
         w.ClickSwitch();
-        w.ClickButton(f.Button1);
+        w.TakeFix();
         w.TypeLineNumber("abc");
-        const ErrorBoxSeen seen = AnswerErrorBox([&] { w.ClickButton(f.Button2); });
+        const ErrorBoxSeen seen = AnswerErrorBox([&] { w.EndLine(); });
         QVERIFY(seen.shown);
         QCOMPARE(seen.title, QStringLiteral("Error"));
         QCOMPARE(seen.text, QStringLiteral("'abc' is not a valid integer value."));
@@ -173,8 +173,8 @@ private slots:
         w.ClickSwitch();
         w.TypeLineNumber("q1");
         const float before = f.Ellipse1->Position.Y();
-        const ErrorBoxSeen seen = AnswerErrorBox([&] { w.ClickButton(f.Button2); },
-                                                 [&] { return f.Ellipse1->Position.Y() <= before - 20; });
+        const ErrorBoxSeen seen =
+            AnswerErrorBox([&] { w.EndLine(); }, [&] { return f.Ellipse1->Position.Y() <= before - 20; });
         QVERIFY(seen.shown);
         QCOMPARE(seen.text, QStringLiteral("'q1' is not a valid integer value."));
         QVERIFY(QtTimer(f.Timer1)->isActive());
@@ -197,7 +197,7 @@ private slots:
         QFETCH(QString, after);
         TestWindow w;
         w.TypeLineNumber(typed);
-        const ErrorBoxSeen seen = AnswerErrorBox([&] { w.ClickButton(w.Form().Button2); });
+        const ErrorBoxSeen seen = AnswerErrorBox([&] { w.EndLine(); });
         QVERIFY(!seen.shown);
         QCOMPARE(QString::fromStdString(w.Form().Edit1->Text()), after);
     }
@@ -205,8 +205,8 @@ private slots:
     void twoFixesWithoutMoving() {
         TestWindow w;
         TForm1& f = w.Form();
-        w.ClickButton(f.Button1);
-        w.ClickButton(f.Button1);
+        w.TakeFix();
+        w.TakeFix();
         const auto lines = ItemsOfKind<TLine>(w, f.Panel2);
         QCOMPARE(lines.size(), size_t(1));
         QCOMPARE(lines[0]->Height(), 0.0f);
@@ -220,8 +220,8 @@ private slots:
         w.ClickSwitch();
         w.DragDial(QPointF(300, -250));
         w.Tick(1);
-        w.ClickButton(f.Button1);
-        w.ClickButton(f.Button1);
+        w.TakeFix();
+        w.TakeFix();
         const auto lines = ItemsOfKind<TLine>(w, f.Panel2);
         QCOMPARE(lines.size(), size_t(1));
         // Only what the 15-digit text dropped is left between the two centres, and no bearing is read
@@ -234,11 +234,11 @@ private slots:
         TestWindow w;
         TForm1& f = w.Form();
         w.ClickSwitch();
-        w.ClickButton(f.Button1);
+        w.TakeFix();
         w.Tick(3);
-        w.DragDial(QPointF(300, 0)); // course 90
+        w.TurnTo(90);
         w.Tick(3);
-        w.ClickButton(f.Button1);
+        w.TakeFix();
         const TLine* track = ItemsOfKind<TLine>(w, f.Panel2).back();
         QCOMPARE(track->Position.Point(), (TPointF{148.5f, 372.5f}));
         // The previous fix is 30 left and 30 down: bearing 45, length 30 * sqrt(2).
@@ -263,7 +263,7 @@ private slots:
         w.ClickSwitch();
         w.Tick(10); // the caption now lies on the page, below the sheet
         w.TypeLineNumber(line);
-        w.ClickButton(f.Button1);
+        w.TakeFix();
         const TLabel* caption = ItemsOfKind<TLabel>(w, f.Panel2).back();
         QCOMPARE(QString::fromStdString(caption->Text()), "г= " + line);
         QCOMPARE(caption->Position.Point(), (TPointF{118.5f, 317.5f}));
@@ -279,11 +279,11 @@ private slots:
         f.ArcDial1->SetValue(-15); // course 15
         QCOMPARE(w.S().u, 15.0);
         w.Tick(9);
-        w.ClickButton(f.Button1);
+        w.TakeFix();
         QCOMPARE(f.ListBox1->Items()[0], std::string("141.79369354248"));
 
         f.Ellipse1->Position.SetPoint({120.00000762939453f, 223.50001525878906f});
-        w.ClickButton(f.Button1);
+        w.TakeFix();
         QCOMPARE(f.ListBox1->Items()[1], std::string("142.500007629395"));
         QCOMPARE(f.ListBox2->Items()[1], std::string("266.000015258789"));
         QCOMPARE(w.S().X, 142.50000762939453);
@@ -301,10 +301,10 @@ private slots:
         w.ClickSwitch();
         w.DragDial(QPointF(300, -250)); // a course that no float holds exactly
         f.SpinBox2->SetValue(1);
-        w.ClickButton(f.Button1);
+        w.TakeFix();
         for (const int ticks : {1, 2, 1, 2, 0}) {
             w.Tick(ticks);
-            w.ClickButton(f.Button1);
+            w.TakeFix();
             const TLine* track = ItemsOfKind<TLine>(w, f.Panel2).back();
             QVERIFY2(track->RotationAngle() == f.Ellipse1->RotationAngle(),
                      qPrintable(QString::number(double(track->RotationAngle()), 'g', 9) + " after " +
@@ -323,7 +323,7 @@ private slots:
         edit->selectAll();
         QTest::keyClick(edit, Qt::Key_V, Qt::ControlModifier);
         QCOMPARE(QString::fromStdString(f.Edit1->Text()), typed);
-        const ErrorBoxSeen seen = AnswerErrorBox([&] { w.ClickButton(f.Button2); });
+        const ErrorBoxSeen seen = AnswerErrorBox([&] { w.EndLine(); });
         QVERIFY(seen.shown);
         QCOMPARE(seen.text, "'" + typed + "' is not a valid integer value.");
     }

@@ -49,7 +49,7 @@ TEST(SurveyRecord, CarriesTheLineAndTheNewestFixToSoundingsAndCountsFromItsStart
     double now = 100;
     SurveyRecord record([&now] { return now; });
     std::vector<std::string> added;
-    record.OnAdded = [&added](const SurveyEvent& e) { added.push_back(SurveyRecord::Row(e)[0]); };
+    record.OnAdded = [&](const SurveyEvent& e) { added.push_back(record.Row(e)[0]); };
     now = 101.04;
     record.FixTaken(1, "г= 7, \"А\"", "118.5", "402.5", 6, 260, "3");
     now = 104.25;
@@ -58,15 +58,15 @@ TEST(SurveyRecord, CarriesTheLineAndTheNewestFixToSoundingsAndCountsFromItsStart
     record.FixTaken(1, "г= 8", "78.5", "362.5", -34, 220, "5");
 
     ASSERT_EQ(record.Events().size(), size_t(4));
-    EXPECT_EQ(SurveyRecord::Row(record.Events()[0]),
+    EXPECT_EQ(record.Row(record.Events()[0]),
               (std::vector<std::string>{"ОМС", "7, \"А\"", "1", "1", "118.5", "402.5", "6", "260", "3"}));
-    EXPECT_EQ(SurveyRecord::Row(record.Events()[1]),
+    EXPECT_EQ(record.Row(record.Events()[1]),
               (std::vector<std::string>{"промер", "7, \"А\"", "1", "4.3", "", "", "6", "230", "9"}));
-    EXPECT_EQ(record.Events()[2].line, "7, \"А\"");
-    EXPECT_EQ(record.Events()[3].line, "8");
+    EXPECT_EQ(record.Line(record.Events()[2]), "7, \"А\"");
+    EXPECT_EQ(record.Line(record.Events()[3]), "8");
     EXPECT_EQ(record.LinesRun(), (std::vector<std::string>{"7, \"А\"", "8"}));
     EXPECT_EQ(record.Count(SurveyEvent::Kind::Fix), 3);
     EXPECT_EQ(record.Count(SurveyEvent::Kind::Sounding), 1);
     EXPECT_EQ(added, (std::vector<std::string>{"ОМС", "промер", "ОМС", "ОМС"}));
-    EXPECT_EQ(SurveyRecord::Columns().size(), SurveyRecord::Row(record.Events()[0]).size());
+    EXPECT_EQ(SurveyRecord::Columns().size(), record.Row(record.Events()[0]).size());
 }

@@ -102,7 +102,7 @@ private slots:
 
         // The course label really shows on one line: its text stays inside one line's height.
         w.ClickSwitch();
-        w.DragDial(QPointF(0, 300)); // down: course 180
+        w.TurnTo(180);
         w.ClickSwitch();
         QCOMPARE(f.Label2->Text(), std::string("Курс=180"));
         const QImage image = w.Grab();
@@ -125,7 +125,7 @@ private slots:
         TForm1& f = w.Form();
         w.ClickSwitch();
         w.Tick(10);
-        w.ClickButton(f.Button1); // a fix number, a caption and a depth, all labels of their own
+        w.TakeFix(); // a fix number, a caption and a depth, all labels of their own
         const QImage image = w.Grab();
         const QColor panel(0xF4, 0xF4, 0xF4);
         QCOMPARE(image.pixelColor(QPoint(int(ClientBox(f.Label1).right() - 5), 5) * image.devicePixelRatio()),

@@ -55,7 +55,7 @@ private slots:
         TForm1& f = w.Form();
         w.TypeSpeed("1", true);
         w.ClickSwitch();
-        w.DragDial(QPointF(300, 0));
+        w.TurnTo(90);
         QCOMPARE(w.S().u, 90.0);
         for (int i = 1; i <= 5; ++i) {
             w.Tick();
@@ -88,7 +88,7 @@ private slots:
         TestWindow w;
         TForm1& f = w.Form();
         w.ClickSwitch();
-        w.ClickButton(f.Button1);
+        w.TakeFix();
         QCOMPARE(w.ItemsOn(f.Panel5).size(), size_t(1)); // the depth at the fix itself
         for (int t = 1; t <= 12; ++t) {
             const TPointF marker = f.Ellipse1->Position.Point();
@@ -131,7 +131,7 @@ private slots:
         w.TypeSpeed(QString::number(speed), true);
         w.ClickSwitch();
         w.DragDial(pointer);
-        w.ClickButton(w.Form().Button1);
+        w.TakeFix();
         QCOMPARE(SoundingTicks(w, 30), EveryThird(30));
     }
 
@@ -139,12 +139,12 @@ private slots:
         TestWindow w;
         TForm1& f = w.Form();
         w.ClickSwitch();
-        w.ClickButton(f.Button1);
+        w.TakeFix();
         w.Tick(3); // the first automatic sounding
         QCOMPARE(w.S().rasst, 0.0);
         w.Tick(2);
         const size_t before = w.ItemsOn(f.Panel5).size();
-        w.ClickButton(f.Button1); // moves the anchor, keeps the sum
+        w.TakeFix(); // moves the anchor, keeps the sum
         QCOMPARE(w.ItemsOn(f.Panel5).size(), before + 1);
         QVERIFY(w.S().rasst > 0);
         w.Tick();
@@ -153,16 +153,15 @@ private slots:
 
     void endOfLinePausesTheCountUntilTheNextFix() {
         TestWindow w;
-        TForm1& f = w.Form();
         w.ClickSwitch();
-        w.ClickButton(f.Button1);
+        w.TakeFix();
         w.Tick(4);
         const double sum = w.S().rasst;
-        w.ClickButton(f.Button2);
+        w.EndLine();
         QCOMPARE(SoundingTicks(w, 10), std::set<int>{});
         QCOMPARE(w.S().rasst, sum);
         // The count goes on from where it paused: two ticks of this cycle were already run.
-        w.ClickButton(f.Button1);
+        w.TakeFix();
         QCOMPARE(SoundingTicks(w, 9), (std::set<int>{2, 5, 8}));
     }
 };

@@ -74,20 +74,38 @@ class RenderTest : public QObject {
     Q_OBJECT
 
 private slots:
+    // A line at (50, 50): the device pixels its stroke covers, as left, top, right, bottom, at scale 1
+    // and at scale 2. Along the line the stroke covers s/2 + 0.5 .. h - s/2 - 0.5 of its box (the box
+    // shrunk by half the scale, each end pulled in by half the thickness) and one unit across it; a
+    // line too short for that is a dot one unit wide about local (0.5, h / 2).
     void trackStrokeLandsOnThePixelsOfItsGeometry_data() {
         QTest::addColumn<float>("rotation");
         QTest::addColumn<float>("height");
-        QTest::newRow("rotation 0 runs down") << 0.0f << 30.0f;
-        QTest::newRow("rotation 90 runs left") << 90.0f << 30.0f;
-        QTest::newRow("rotation 180 runs up") << 180.0f << 30.0f;
-        QTest::newRow("rotation 270 runs right") << 270.0f << 30.0f;
-        QTest::newRow("height 2 is a dot") << 0.0f << 2.0f;
-        QTest::newRow("height 0 is a dot") << 0.0f << 0.0f;
-        QTest::newRow("height 0 turned by 90 is a dot") << 90.0f << 0.0f;
+        QTest::addColumn<QRect>("atScale1");
+        QTest::addColumn<QRect>("atScale2");
+        const auto pixels = [](int left, int top, int right, int bottom) {
+            return QRect(QPoint(left, top), QPoint(right, bottom));
+        };
+        QTest::newRow("rotation 0 runs down")
+            << 0.0f << 30.0f << pixels(50, 51, 50, 78) << pixels(100, 103, 101, 156);
+        QTest::newRow("rotation 90 runs left")
+            << 90.0f << 30.0f << pixels(21, 50, 48, 50) << pixels(43, 100, 96, 101);
+        QTest::newRow("rotation 180 runs up")
+            << 180.0f << 30.0f << pixels(49, 21, 49, 48) << pixels(98, 43, 99, 96);
+        QTest::newRow("rotation 270 runs right")
+            << 270.0f << 30.0f << pixels(51, 49, 78, 49) << pixels(103, 98, 156, 99);
+        QTest::newRow("height 2 is a dot")
+            << 0.0f << 2.0f << pixels(50, 51, 50, 51) << pixels(100, 101, 101, 102);
+        QTest::newRow("height 0 is a dot")
+            << 0.0f << 0.0f << pixels(50, 50, 50, 50) << pixels(100, 99, 101, 100);
+        QTest::newRow("height 0 turned by 90 is a dot")
+            << 90.0f << 0.0f << pixels(50, 50, 50, 50) << pixels(99, 100, 100, 101);
     }
     void trackStrokeLandsOnThePixelsOfItsGeometry() {
         QFETCH(float, rotation);
         QFETCH(float, height);
+        QFETCH(QRect, atScale1);
+        QFETCH(QRect, atScale2);
         TestWindow w;
         TForm1& f = w.Form();
         const int px = 50;
@@ -96,37 +114,8 @@ private slots:
         const QImage image = GrabPage(f.TabItem1);
         const int s = int(std::lround(image.devicePixelRatio()));
         QVERIFY(s == 1 || s == 2);
-
-        // The box is shrunk by s/2 and each end pulled in by half the 1-unit thickness, so the stroke
-        // covers s/2 + 0.5 .. h - s/2 - 0.5 along the line and one unit across it, at local x 0.5.
-        const double from = (s / 2.0 + 0.5) * s;
-        const double to = (height - s / 2.0 - 0.5) * s;
-        std::set<std::pair<int, int>> expected;
-        const int bx = px * s;
-        const int by = py * s;
-        const bool stub = height - s <= 1;
-        if (stub) {
-            // A dot one unit wide about local (0.5, h / 2).
-            const double t = DegToRad(rotation);
-            const double cx = (px + 0.5 * std::cos(t) - height / 2 * std::sin(t)) * s;
-            const double cy = (py + 0.5 * std::sin(t) + height / 2 * std::cos(t)) * s;
-            const int x = int(std::floor(cx - s / 2.0 + 0.5));
-            const int y = int(std::floor(cy - s / 2.0 + 0.5));
-            expected = Block(x, y, x + s - 1, y + s - 1);
-        } else {
-            // Pixels whose centres lie inside the covered band.
-            const int first = int(std::ceil(from - 0.5));
-            const int last = int(std::floor(to - 0.5));
-            if (rotation == 0) {
-                expected = Block(bx, by + first, bx + s - 1, by + last);
-            } else if (rotation == 90) {
-                expected = Block(bx - last - 1, by, bx - first - 1, by + s - 1);
-            } else if (rotation == 180) {
-                expected = Block(bx - s, by - last - 1, bx - 1, by - first - 1);
-            } else {
-                expected = Block(bx + first, by - s, bx + last, by - 1);
-            }
-        }
+        const QRect block = s == 1 ? atScale1 : atScale2;
+        const auto expected = Block(block.left(), block.top(), block.right(), block.bottom());
         const QRect around((px - 40) * s, (py - 40) * s, 80 * s, 80 * s);
         const auto dark = DarkIn(image, around);
         QVERIFY2(dark == expected, qPrintable(Describe(dark) + " expected " + Describe(expected)));
@@ -181,11 +170,11 @@ private slots:
         TestWindow w;
         TForm1& f = w.Form();
         w.ClickSwitch();
-        w.ClickButton(f.Button1);
+        w.TakeFix();
         w.Tick(3);
-        w.DragDial(QPointF(300, 0));
+        w.TurnTo(90);
         w.Tick(3);
-        w.ClickButton(f.Button1);
+        w.TakeFix();
         const QImage image = GrabPage(f.TabItem1);
         const int s = int(std::lround(image.devicePixelRatio()));
         // The stroke runs half a unit beside the line between the centres and stops a unit short of the
@@ -206,7 +195,7 @@ private slots:
         auto* surface = static_cast<SurfaceWidget*>(NativeWidget(f.TabItem1));
         w.ClickSwitch();
         for (int i = 0; i < 5; ++i) {
-            w.ClickButton(f.Button1);
+            w.TakeFix();
             w.Tick();
         }
         surface->repaint();
@@ -220,7 +209,7 @@ private slots:
         QCOMPARE(surface->ItemDrawCount(), items);
 
         // A new fix draws just its own items.
-        w.ClickButton(f.Button1);
+        w.TakeFix();
         surface->repaint();
         const size_t added = w.ItemsOn(f.Panel2).size() - items;
         QCOMPARE(added, size_t(3)); // mark, number, track
@@ -248,7 +237,7 @@ private slots:
         auto* tracing = static_cast<SurfaceWidget*>(NativeWidget(f.TabItem2));
         w.ClickSwitch();
         for (int i = 0; i < 4; ++i) {
-            w.ClickButton(f.Button1);
+            w.TakeFix();
             w.Tick(4);
         }
         const auto fitsTheWidget = [](const SurfaceWidget* surface) {

@@ -69,11 +69,11 @@ private slots:
             }
             w.Tick();
             if (tick % 5 == 4) {
-                w.ClickButton(f.Button1);
+                w.TakeFix();
                 ++fixes;
             }
             if (tick % 47 == 46) {
-                w.ClickButton(f.Button2);
+                w.EndLine();
                 ++lines;
             }
             QCoreApplication::processEvents(); // paints, as the event loop would between ticks

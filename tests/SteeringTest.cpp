@@ -101,7 +101,7 @@ private slots:
         TestWindow w;
         TForm1& f = w.Form();
         w.ClickSwitch();
-        w.DragDial(QPointF(300, 0));
+        w.TurnTo(90);
         QCOMPARE(f.Label2->Text(), std::string("Курс= 90"));
         w.ClickSwitch();
         QVERIFY(!QtTimer(f.Timer1)->isActive());

@@ -21,7 +21,7 @@ SurveyKeeping::SurveyKeeping(TForm1& form) : m_form(form) {
     m_commands->OnLog = [this] { ShowLog(); };
     m_record.OnAdded = [this](const SurveyEvent& event) {
         if (m_log) {
-            m_log->AddRow(SurveyRecord::Row(event));
+            m_log->AddRow(m_record.Row(event));
         }
     };
 }
@@ -34,7 +34,7 @@ void SurveyKeeping::ShowLog() {
     if (!m_log) {
         m_log = std::make_unique<TLogWindow>(m_form, SurveyRecord::Columns());
         for (const SurveyEvent& event : m_record.Events()) {
-            m_log->AddRow(SurveyRecord::Row(event));
+            m_log->AddRow(m_record.Row(event));
         }
     }
     m_log->Show();

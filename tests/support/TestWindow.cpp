@@ -15,6 +15,8 @@
 #include <QTimer>
 #include <QTimerEvent>
 
+#include <cmath>
+
 void EnsureApplication() {
     static int argc = 1;
     static char name[] = "tests";
@@ -57,6 +59,21 @@ void TestWindow::DragDial(QPointF offset) {
     QApplication::sendEvent(widget, &move);
     QMouseEvent release(QEvent::MouseButtonRelease, to, global, Qt::LeftButton, Qt::NoButton, Qt::NoModifier);
     QApplication::sendEvent(widget, &release);
+}
+
+void TestWindow::TurnTo(double course) {
+    // Cardinal courses get exact offsets, so their sines and cosines leave no trace in the angle.
+    const auto exact = [](double v) { return std::fabs(v) < 1e-9 ? 0.0 : v; };
+    const double t = DegToRad(course);
+    DragDial(QPointF(exact(400 * std::sin(t)), exact(-400 * std::cos(t))));
+}
+
+void TestWindow::TakeFix() {
+    ClickButton(m_form->Button1);
+}
+
+void TestWindow::EndLine() {
+    ClickButton(m_form->Button2);
 }
 
 void TestWindow::Tick(int count) {

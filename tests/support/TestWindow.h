@@ -48,6 +48,11 @@ public:
     void ClickSwitch();
     // Drags the dial from its centre to the pointer offset (dx right, dy down) and releases.
     void DragDial(QPointF offset);
+    // Turns the dial, with the pointer, to point along a compass course (0 up, 90 right).
+    void TurnTo(double course);
+    // "ОМС" and "Конец галса", clicked.
+    void TakeFix();
+    void EndLine();
     // Delivers one tick through the timer's own event; the timer must be running.
     void Tick(int count = 1);
     void ClickButton(TButton* button);
