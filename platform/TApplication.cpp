@@ -220,17 +220,15 @@ TApplication::TApplication(int& argc, char** argv) : TComponent(nullptr) {
 void TApplication::SetDesktopIdentity(const std::string& desktopFileName) {
     const QString name = ToQt(desktopFileName);
     QGuiApplication::setDesktopFileName(name);
-    // Bitmaps first, so that the icon shows even where the SVG plugin is missing.
+    // The bitmap sizes a window manager asks for. Each is decoded as it is added, so the larger sizes
+    // and the scalable icon (which loads the SVG renderer) stay with the desktop entry: at start-up
+    // they cost more than the rest of the window does.
     QIcon icon;
-    for (const int size : {16, 24, 32, 48, 64, 128, 256}) {
+    for (const int size : {16, 24, 32, 48, 64, 128}) {
         const QString file = QStringLiteral(":/icons/%1-%2.png").arg(name).arg(size);
         if (QFile::exists(file)) {
             icon.addFile(file, QSize(size, size));
         }
-    }
-    const QString scalable = QStringLiteral(":/icons/%1.svg").arg(name);
-    if (QFile::exists(scalable)) {
-        icon.addFile(scalable);
     }
     if (!icon.isNull()) {
         QApplication::setWindowIcon(icon);
