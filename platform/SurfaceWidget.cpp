@@ -139,6 +139,16 @@ int LayerSlack(int size) {
 
 } // namespace
 
+// Set only by tests, through the test-only header.
+static std::function<void(const SurfaceWidget*, const TControl*)>& ItemDrawnWatch() {
+    static std::function<void(const SurfaceWidget*, const TControl*)> watch;
+    return watch;
+}
+
+void WatchItemDrawsForTests(std::function<void(const SurfaceWidget*, const TControl*)> watch) {
+    ItemDrawnWatch() = std::move(watch);
+}
+
 QAccessibleInterface* SurfaceWidget::CreateAccessible() {
     return new SurfaceAccessible(this, m_root);
 }
@@ -239,7 +249,9 @@ void SurfaceWidget::DrawItem(QPainter& painter, const TControl* item) {
     if (!item->VisibleToHost()) {
         return;
     }
-    ++m_itemDraws;
+    if (ItemDrawnWatch()) {
+        ItemDrawnWatch()(this, item);
+    }
     painter.save();
     painter.setTransform(ToQt(item->LocalToHost()));
     TCanvas canvas(painter);

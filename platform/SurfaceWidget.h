@@ -45,7 +45,6 @@ public:
     // For benchmarks and tests: how many items the cached layer holds, and how many times any item was
     // drawn into it so far.
     size_t LayeredItemCount() const { return m_layerCount; }
-    size_t ItemDrawCount() const { return m_itemDraws; }
     // The cached layer's size in device pixels (four bytes each); empty when there is none.
     QSize LayerSize() const { return m_layer.size(); }
 
@@ -80,6 +79,5 @@ private:
     QSize m_layerLogicalSize;
     qreal m_layerDpr = 0;
 
-    size_t m_itemDraws = 0;
     int m_damageCount = 0; // rectangles handed to update() since the last paint
 };

@@ -64,6 +64,23 @@ QString Describe(const std::set<std::pair<int, int>>& pixels) {
     return QStringLiteral("%1 pixels in x %2..%3, y %4..%5").arg(pixels.size()).arg(l).arg(r).arg(t).arg(b);
 }
 
+// How many items one surface draws into its cached layer while this lives.
+class ItemDraws {
+public:
+    explicit ItemDraws(const SurfaceWidget* surface) {
+        WatchItemDrawsForTests([this, surface](const SurfaceWidget* drawing, const TControl*) {
+            m_count += drawing == surface ? 1 : 0;
+        });
+    }
+    ~ItemDraws() { WatchItemDrawsForTests({}); }
+    ItemDraws(const ItemDraws&) = delete;
+    ItemDraws& operator=(const ItemDraws&) = delete;
+    size_t Count() const { return m_count; }
+
+private:
+    size_t m_count = 0;
+};
+
 QImage GrabPage(TControl* tab) {
     return NativeWidget(tab)->grab().toImage();
 }
@@ -193,6 +210,7 @@ private slots:
         TestWindow w;
         TForm1& f = w.Form();
         auto* surface = static_cast<SurfaceWidget*>(NativeWidget(f.TabItem1));
+        const ItemDraws draws(surface);
         w.ClickSwitch();
         for (int i = 0; i < 5; ++i) {
             w.TakeFix();
@@ -201,28 +219,28 @@ private slots:
         surface->repaint();
         const size_t items = w.ItemsOn(f.Panel2).size();
         QCOMPARE(surface->LayeredItemCount(), items);
-        QCOMPARE(surface->ItemDrawCount(), items);
+        QCOMPARE(draws.Count(), items);
 
         // Ticks move the marker and repaint around it; no item is drawn again.
         w.Tick(3);
         surface->repaint();
-        QCOMPARE(surface->ItemDrawCount(), items);
+        QCOMPARE(draws.Count(), items);
 
         // A new fix draws just its own items.
         w.TakeFix();
         surface->repaint();
         const size_t added = w.ItemsOn(f.Panel2).size() - items;
         QCOMPARE(added, size_t(3)); // mark, number, track
-        QCOMPARE(surface->ItemDrawCount(), items + added);
+        QCOMPARE(draws.Count(), items + added);
 
         // Growing the window draws only the items that reach into the new ground.
-        const size_t before = surface->ItemDrawCount();
+        const size_t before = draws.Count();
         w.Window()->resize(700, 700);
         QTRY_COMPARE(surface->width(), 700);
         surface->repaint();
-        QVERIFY2(surface->ItemDrawCount() - before <= 2,
-                 qPrintable(QString::number(surface->ItemDrawCount() -
-                                            before))); // the caption "г= 1" reaches below y 415
+        QVERIFY2(
+            draws.Count() - before <= 2,
+            qPrintable(QString::number(draws.Count() - before))); // the caption "г= 1" reaches below y 415
         const QImage image = GrabPage(f.TabItem1);
         const int s = int(std::lround(image.devicePixelRatio()));
         QVERIFY(!DarkIn(image, QRect(118 * s, 380 * s, 2 * s, 1)).empty()); // the track down from fix 4
@@ -282,14 +300,14 @@ private slots:
         // A resize by a few units keeps the layer as it is and draws no item again.
         chart->repaint();
         const QSize layer = chart->LayerSize();
-        const size_t draws = chart->ItemDrawCount();
+        const ItemDraws drawsAfter(chart);
         for (const QSize size : {QSize(515, 520), QSize(521, 526), QSize(525, 530)}) {
             w.Window()->resize(size);
             QTRY_COMPARE(w.Window()->size(), size);
             chart->repaint();
         }
         QCOMPARE(chart->LayerSize(), layer);
-        QCOMPARE(chart->ItemDrawCount(), draws);
+        QCOMPARE(drawsAfter.Count(), size_t(0));
         QCOMPARE(GrabPage(f.TabItem1), chartBefore);
     }
 };

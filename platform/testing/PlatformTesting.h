@@ -8,3 +8,8 @@
 #include "QtBridge.h"
 #include "SurfaceWidget.h"
 #include "testing/SaveFilesForTests.h"
+
+#include <functional>
+
+// Runs watch for every item a surface draws into its cached layer; an empty function stops it.
+void WatchItemDrawsForTests(std::function<void(const SurfaceWidget*, const TControl*)> watch);
