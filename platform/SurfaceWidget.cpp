@@ -12,6 +12,7 @@
 #include <QWindow>
 
 #include <algorithm>
+#include <cmath>
 
 namespace {
 
@@ -218,6 +219,7 @@ void SurfaceWidget::Damage(const TRectF& bounds) {
 
 void SurfaceWidget::InvalidateLayer() {
     m_layerCount = 0;
+    m_layerBounds.clear();
     m_layerStale = true;
 }
 
@@ -275,6 +277,7 @@ void SurfaceWidget::PrepareLayer() {
         m_layerLogicalSize = needed;
         m_layerDpr = dpr;
         m_layerCount = 0;
+        m_layerBounds.clear();
         m_layerStale = false;
     } else if (needed != m_layerLogicalSize) {
         // Growing exposes new ground: copy what is drawn and draw only the items that reach into it.
@@ -291,9 +294,8 @@ void SurfaceWidget::PrepareLayer() {
         }
         painter.setClipRegion(exposed);
         for (size_t i = 0; i < m_layerCount; ++i) {
-            // Worked out again rather than kept: growing is rare, and a million kept rectangles are
-            // 16 MB.
-            const TRectF bounds = m_paintList[m_layerBegin + i]->HostBounds();
+            const CoarseBounds& b = m_layerBounds[i];
+            const TRectF bounds{float(b.left), float(b.top), float(b.right), float(b.bottom)};
             if (std::any_of(strips.begin(), strips.end(),
                             [&](const TRectF& r) { return bounds.IntersectsWith(r); })) {
                 DrawItem(painter, m_paintList[m_layerBegin + i]);
@@ -308,6 +310,11 @@ void SurfaceWidget::PrepareLayer() {
         QPainter painter(&m_layer);
         for (; m_layerCount < items; ++m_layerCount) {
             const TControl* item = m_paintList[m_layerBegin + m_layerCount];
+            // A layer is far smaller than 32767 units, so clamping keeps every test against it exact.
+            const TRectF r = item->HostBounds();
+            const auto clamp = [](double v) { return std::int16_t(std::clamp(v, -32768.0, 32767.0)); };
+            m_layerBounds.push_back({clamp(std::floor(r.Left)), clamp(std::floor(r.Top)),
+                                     clamp(std::ceil(r.Right)), clamp(std::ceil(r.Bottom))});
             DrawItem(painter, item);
         }
     }
@@ -324,7 +331,8 @@ void SurfaceWidget::FitLayerToSize() {
         return;
     }
     // Items keep their place from the top left corner, so the smaller layer is the top left part of
-    // this one. Growing again redraws what reaches into the new ground, as for any growth.
+    // this one. The bounds of every item stay listed: growing again redraws what reaches into the
+    // new ground, as for any growth.
     const QSize kept = held.boundedTo(present);
     m_layer = m_layer.copy(QRect(QPoint(0, 0), kept * m_layerDpr));
     m_layer.setDevicePixelRatio(m_layerDpr);

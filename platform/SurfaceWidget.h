@@ -6,6 +6,7 @@
 #include <QImage>
 #include <QWidget>
 
+#include <cstdint>
 #include <functional>
 #include <vector>
 
@@ -76,6 +77,12 @@ private:
     QImage m_layer;
     size_t m_layerCount = 0;  // items of m_paintList drawn into m_layer so far
     bool m_layerStale = true; // the image holds drawings that are no longer right
+    // Where each drawn item lies, so that growing redraws only what reaches into the new ground
+    // without working out a million items' bounds again; whole units, rounded outwards, 8 bytes each.
+    struct CoarseBounds {
+        std::int16_t left, top, right, bottom;
+    };
+    std::vector<CoarseBounds> m_layerBounds;
     QSize m_layerLogicalSize;
     qreal m_layerDpr = 0;
 
