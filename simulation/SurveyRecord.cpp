@@ -24,7 +24,7 @@ SurveyRecord::SurveyRecord(Clock clock) : m_clock(clock ? std::move(clock) : Clo
 void SurveyRecord::Add(SurveyEvent event) {
     event.line = std::int32_t(m_lines.size()) - 1;
     event.seconds = m_clock() - m_start;
-    m_events.push_back(std::move(event));
+    m_events.push_back(event);
     if (OnAdded) {
         OnAdded(m_events.back());
     }
