@@ -36,14 +36,15 @@ std::optional<TFileChoice> ChooseFileToSave(QWidget* parent, TFileRequest reques
     if (TestAnswer()) {
         choice = TestAnswer()(request);
     } else {
+        // Qt's own dialog rather than the desktop's: it speaks the window's language, not the desktop's.
         QStringList filters;
         for (const std::string& filter : request.Filters) {
             filters << ToQt(filter);
         }
         QString selected = filters.value(0);
-        const QString path = QFileDialog::getSaveFileName(parent, ToQt(request.Title),
-                                                          QDir(LastFolder()).filePath(ToQt(request.FileName)),
-                                                          filters.join(QStringLiteral(";;")), &selected);
+        const QString path = QFileDialog::getSaveFileName(
+            parent, ToQt(request.Title), QDir(LastFolder()).filePath(ToQt(request.FileName)),
+            filters.join(QStringLiteral(";;")), &selected, QFileDialog::DontUseNativeDialog);
         if (!path.isEmpty()) {
             choice = TFileChoice{FromQt(path), int(std::max<qsizetype>(0, filters.indexOf(selected)))};
         }

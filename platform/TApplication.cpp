@@ -12,11 +12,13 @@
 #include <QFontMetrics>
 #include <QIcon>
 #include <QLabel>
+#include <QLibraryInfo>
 #include <QLocale>
 #include <QMessageBox>
 #include <QPalette>
 #include <QStyle>
 #include <QStyleFactory>
+#include <QTranslator>
 #include <QWidget>
 
 #include <unistd.h>
@@ -27,8 +29,26 @@
 
 TApplication* Application = nullptr;
 
-const char* const NoDisplayMessage =
-    "cannot open a display: set DISPLAY or WAYLAND_DISPLAY, or run ./run, which starts a virtual one";
+std::string NoDisplayMessage() {
+    const auto value = [](const char* name) -> std::string {
+        const char* v = std::getenv(name);
+        return v && *v ? v : "";
+    };
+    const std::string x = value("DISPLAY");
+    const std::string wayland = value("WAYLAND_DISPLAY");
+    std::string tried;
+    if (!wayland.empty()) {
+        tried = "WAYLAND_DISPLAY=" + wayland;
+    }
+    if (!x.empty()) {
+        tried += (tried.empty() ? "" : ", ") + std::string("DISPLAY=") + x;
+    }
+    if (tried.empty()) {
+        tried = "neither DISPLAY nor WAYLAND_DISPLAY is set";
+    }
+    return "cannot open a display (" + tried +
+           "): set DISPLAY to a running X server (DISPLAY=:0) or WAYLAND_DISPLAY to a Wayland compositor";
+}
 
 namespace {
 
@@ -77,7 +97,7 @@ public:
 private:
     static void FailOnFatal(QtMsgType type, const QMessageLogContext& context, const QString& text) {
         if (type == QtFatalMsg) {
-            const std::string line = std::string(NoDisplayMessage) + "\n";
+            const std::string line = NoDisplayMessage() + "\n";
             [[maybe_unused]] const auto written = write(s_realStderr, line.data(), line.size());
             std::_Exit(1);
         }
@@ -103,28 +123,66 @@ void PreferWayland() {
     }
 }
 
-// One look on every desktop: the light default style with dark text, whatever colour scheme or font
-// the desktop sets. A dark scheme would otherwise give the labels light text on the window's fixed light
-// panels. Every role is set explicitly, so a later change of the desktop's theme finds nothing left to
-// fill in. The font comes from a Debian package the trainer depends on, at a size at which every fixed
-// caption fits its box on one line.
+// One look on every desktop: the light Fusion look with dark text, whatever colour scheme or font the
+// desktop sets. The palette is written out colour by colour rather than taken from the style: Fusion's
+// own palette comes from the platform theme, which on a dark desktop is dark, and would give the
+// labels light text on the window's fixed light panels. Every role of every group is set, so a later
+// change of the desktop's theme finds nothing left to fill in. The font comes from a Debian package the
+// trainer depends on, at a size at which every fixed caption fits its box on one line.
+QPalette LightPalette() {
+    const QColor window(0xEF, 0xEF, 0xEF);
+    const QColor dark = window.darker(150);
+    const QColor mid = window.darker(130);
+    const QColor shadow = dark.darker(135);
+    const QColor disabledText(0x8C, 0x8C, 0x8C);
+    QPalette palette(Qt::black, window, window.lighter(150), dark, mid, Qt::black, Qt::white);
+    const auto all = [&](QPalette::ColorRole role, const QColor& color) { palette.setColor(role, color); };
+    all(QPalette::Window, window);
+    all(QPalette::Button, window);
+    all(QPalette::Light, window.lighter(150));
+    all(QPalette::Midlight, mid.lighter(110));
+    all(QPalette::Dark, dark);
+    all(QPalette::Mid, mid);
+    all(QPalette::Shadow, shadow);
+    all(QPalette::WindowText, Qt::black);
+    all(QPalette::Text, Qt::black);
+    all(QPalette::ButtonText, Qt::black);
+    all(QPalette::BrightText, Qt::white);
+    all(QPalette::Base, Qt::white);
+    all(QPalette::AlternateBase, QColor(0xF7, 0xF7, 0xF7));
+    all(QPalette::ToolTipBase, QColor(0xFF, 0xFF, 0xDC));
+    all(QPalette::ToolTipText, Qt::black);
+    all(QPalette::PlaceholderText, QColor(0x6E, 0x6E, 0x6E));
+    all(QPalette::Highlight, QColor(0x30, 0x8C, 0xC6));
+    all(QPalette::HighlightedText, Qt::white);
+    all(QPalette::Link, QColor(0x00, 0x00, 0xFF));
+    all(QPalette::LinkVisited, QColor(0xFF, 0x00, 0xFF));
+    palette.setColor(QPalette::Disabled, QPalette::WindowText, disabledText);
+    palette.setColor(QPalette::Disabled, QPalette::Text, disabledText);
+    palette.setColor(QPalette::Disabled, QPalette::ButtonText, disabledText);
+    palette.setColor(QPalette::Disabled, QPalette::Base, window);
+    palette.setColor(QPalette::Disabled, QPalette::Highlight, QColor(0x91, 0x91, 0x91));
+    palette.setColor(QPalette::Disabled, QPalette::Shadow, shadow.lighter(150));
+    return palette;
+}
+
 void ApplyLook() {
-    QStyle* style = QStyleFactory::create(QStringLiteral("Fusion"));
-    const QPalette standard = style->standardPalette();
-    QApplication::setStyle(style);
-    QPalette palette;
-    for (int group = 0; group < QPalette::NColorGroups; ++group) {
-        for (int role = 0; role < QPalette::NColorRoles; ++role) {
-            const auto g = QPalette::ColorGroup(group);
-            const auto r = QPalette::ColorRole(role);
-            palette.setBrush(g, r, standard.brush(g, r));
-        }
-    }
-    QApplication::setPalette(palette);
+    QApplication::setStyle(QStyleFactory::create(QStringLiteral("Fusion")));
+    QApplication::setPalette(LightPalette());
 
     QFont font(QStringLiteral("Liberation Sans"));
     font.setPixelSize(12);
     QApplication::setFont(font);
+}
+
+// The window is Russian whatever the desktop's language, so Qt's own dialogs, questions and error texts
+// are too: from Qt's translations, which the trainer's package depends on.
+void SpeakRussian() {
+    auto translator = std::make_unique<QTranslator>();
+    if (translator->load(QStringLiteral("qtbase_ru"), QLibraryInfo::path(QLibraryInfo::TranslationsPath))) {
+        translator->setParent(QCoreApplication::instance());
+        QCoreApplication::installTranslator(translator.release());
+    }
 }
 
 // A quotation longer than this many characters or this many pixels shows its head and tail only, and
@@ -214,6 +272,7 @@ TApplication::TApplication(int& argc, char** argv) : TComponent(nullptr) {
         m_ownApplication = std::make_unique<QApplication>(argc, argv);
     }
     ApplyLook();
+    SpeakRussian();
     Application = this;
 }
 

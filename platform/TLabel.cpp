@@ -6,11 +6,52 @@
 #include "QtBridge.h"
 #include "SurfaceWidget.h"
 
+#include <QColor>
 #include <QFontMetricsF>
 #include <QGuiApplication>
 #include <QPainter>
-#include <QPalette>
 #include <QTextLayout>
+
+#include <optional>
+
+namespace {
+
+const QColor kLabelTextColor(Qt::black);
+
+struct LaidOut {
+    int kept = 0;      // the lines that fit the box's height, at least the first one
+    qreal height = 0;  // their height together
+    bool more = false; // the text goes on past them
+};
+
+// Lays the text out in lines of the box's width and keeps the lines that fit its height; the rest is
+// cut off and never laid out. Each kept line is drawn by itself, so nothing depends on where the others
+// would go.
+LaidOut LayOutLines(QTextLayout& layout, QTextOption::WrapMode wrap, qreal width, qreal boxHeight) {
+    QTextOption option(Qt::AlignLeft);
+    option.setWrapMode(wrap);
+    layout.setTextOption(option);
+    layout.beginLayout();
+    LaidOut result;
+    for (;;) {
+        QTextLine line = layout.createLine();
+        if (!line.isValid()) {
+            break;
+        }
+        line.setLineWidth(width);
+        if (result.kept > 0 && result.height + line.height() > boxHeight) {
+            result.more = true;
+            break;
+        }
+        line.setPosition(QPointF(0, result.height));
+        result.height += line.height();
+        ++result.kept;
+    }
+    layout.endLayout();
+    return result;
+}
+
+} // namespace
 
 TLabel::TLabel(TComponent* AOwner) : TControl(AOwner) {
     SetSize(120, 17);
@@ -43,34 +84,28 @@ void TLabel::Paint(TCanvas& canvas) const {
         return;
     }
     const QFont font = QGuiApplication::font();
-    QTextOption option(Qt::AlignLeft);
-    option.setWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
-    QTextLayout layout(ToQt(m_text), font);
-    layout.setTextOption(option);
-    layout.beginLayout();
-    // Keep the lines that fit the box's height, at least the first one; the rest is cut off and never
-    // laid out. Each kept line is drawn by itself, so nothing depends on where the others would go.
-    qreal height = 0;
-    int shown = 0;
-    for (;;) {
-        QTextLine line = layout.createLine();
-        if (!line.isValid()) {
-            break;
-        }
-        line.setLineWidth(Width());
-        if (shown > 0 && height + line.height() > Height()) {
-            break;
-        }
-        line.setPosition(QPointF(0, height));
-        height += line.height();
-        ++shown;
+    const QString text = ToQt(m_text);
+    QTextLayout layout(text, font);
+    const LaidOut lines = LayOutLines(layout, QTextOption::WordWrap, Width(), Height());
+    // Words wrap, and where the text goes on past the last line shown, that line is filled up to the
+    // box's width and cut at a character. A word that wrapped to a line out of sight would otherwise
+    // leave a caption such as "г= " with a long line name showing "г=" alone.
+    std::optional<QTextLayout> last;
+    if (lines.more) {
+        last.emplace(text.mid(layout.lineAt(lines.kept - 1).textStart()), font);
+        LayOutLines(*last, QTextOption::WrapAnywhere, Width(), 0);
     }
-    layout.endLayout();
     painter.setRenderHint(QPainter::TextAntialiasing, true);
-    painter.setPen(QGuiApplication::palette().color(QPalette::WindowText));
+    // A fixed colour, not the desktop's: the window's panels are always light, and saved and printed
+    // sheets must look the same whatever desktop they were made on.
+    painter.setPen(kLabelTextColor);
     painter.setClipRect(QRectF(0, 0, Width(), Height()).adjusted(-1, -1, 1, 1), Qt::IntersectClip);
-    const QPointF origin(0, (Height() - height) / 2);
-    for (int i = 0; i < shown; ++i) {
+    const QPointF origin(0, (Height() - lines.height) / 2);
+    const int whole = last ? lines.kept - 1 : lines.kept;
+    for (int i = 0; i < whole; ++i) {
         layout.lineAt(i).draw(&painter, origin);
+    }
+    if (last) {
+        last->lineAt(0).draw(&painter, origin + QPointF(0, layout.lineAt(whole).y()));
     }
 }

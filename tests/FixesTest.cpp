@@ -230,34 +230,63 @@ private slots:
         QCOMPARE(lines[0]->RotationAngle(), f.Ellipse1->RotationAngle());
     }
 
+    // After any change of course the track runs to the previous fix, also when the vessel sidestepped
+    // by a single unit far out, where floats are coarse; without one it keeps the marker's rotation.
+    void trackJoinsTheFixesAfterAChangeOfCourse_data() {
+        QTest::addColumn<int>("ticksOut");   // east at speed 10 before the first fix
+        QTest::addColumn<int>("ticksNorth"); // after it, north at speed 10
+        QTest::addColumn<int>("sidestep");   // then south at speed 1
+        QTest::addColumn<int>("ticksEast");  // then east again at speed 10
+        QTest::addColumn<bool>("turned");
+        QTest::newRow("up 30, then right 30") << 0 << 3 << 0 << 3 << true;
+        QTest::newRow("a sidestep of 1 at x 30,000") << 3000 << 0 << 1 << 60 << true;
+        QTest::newRow("straight on at x 30,000") << 3000 << 0 << 0 << 60 << false;
+    }
     void trackJoinsTheFixesAfterAChangeOfCourse() {
+        QFETCH(int, ticksOut);
+        QFETCH(int, ticksNorth);
+        QFETCH(int, sidestep);
+        QFETCH(int, ticksEast);
+        QFETCH(bool, turned);
         TestWindow w;
         TForm1& f = w.Form();
         w.ClickSwitch();
+        if (ticksOut > 0) {
+            w.TurnTo(90);
+            w.Tick(ticksOut);
+        }
         w.TakeFix();
-        w.Tick(3);
+        w.Tick(ticksNorth);
+        if (sidestep > 0) {
+            w.TurnTo(180);
+            f.SpinBox2->SetValue(1);
+            w.Tick(sidestep);
+            f.SpinBox2->SetValue(10);
+        }
         w.TurnTo(90);
-        w.Tick(3);
+        w.Tick(ticksEast);
         w.TakeFix();
         const TLine* track = ItemsOfKind<TLine>(w, f.Panel2).back();
-        QCOMPARE(track->Position.Point(), (TPointF{148.5f, 372.5f}));
-        // The previous fix is 30 left and 30 down: bearing 45, length 30 * sqrt(2).
-        QVERIFY(std::fabs(track->RotationAngle() - 45.0f) < 1e-4f);
-        QVERIFY(std::fabs(track->Height() - 30 * std::sqrt(2.0f)) < 1e-4f);
-        const QPointF end = OnPanel(track, 0.5, track->Height());
-        QVERIFY(std::hypot(end.x() - 118.5, end.y() - 402.5) < 0.51);
+        const QPointF end = OnPanel(track, 0, track->Height());
+        QVERIFY2(std::hypot(end.x() - w.S().x1, end.y() - w.S().y1) < 0.01,
+                 qPrintable(QString("the track ends at %1,%2").arg(end.x()).arg(end.y())));
+        QCOMPARE(track->RotationAngle() == f.Ellipse1->RotationAngle(), !turned);
     }
 
-    // A caption too long for one line of its 120-unit box still shows its first line.
+    // A caption too long for one line of its 120-unit box shows as much of its first line as fits: whole
+    // words, or a word too long for the box cut at a character, never "г=" alone.
     void aLongLineCaptionShowsItsFirstLine_data() {
         QTest::addColumn<QString>("line");
-        QTest::newRow("fits on one line") << "1";
-        QTest::newRow("a long number") << "12345678901234567";
-        QTest::newRow("words") << "123456789 123456789 1";
-        QTest::newRow("Cyrillic words") << "Съёмочный галс номер двенадцать";
+        QTest::addColumn<bool>("reachesOn"); // whether the first line reaches on past "г= 1"
+        QTest::newRow("fits on one line") << "1" << false;
+        QTest::newRow("a long number") << "12345678901234567" << true;
+        QTest::newRow("a long name without a blank") << "ГалсНомерДвенадцать" << true;
+        QTest::newRow("words") << "123456789 123456789 1" << true;
+        QTest::newRow("Cyrillic words") << "Съёмочный галс номер двенадцать" << true;
     }
     void aLongLineCaptionShowsItsFirstLine() {
         QFETCH(QString, line);
+        QFETCH(bool, reachesOn);
         TestWindow w;
         TForm1& f = w.Form();
         w.ClickSwitch();
@@ -269,6 +298,7 @@ private slots:
         QCOMPARE(caption->Position.Point(), (TPointF{118.5f, 317.5f}));
         // Its lower part, clear of the fix number beside the mark and of the marker itself.
         QVERIFY2(DarkPixels(f.TabItem1, QRectF(125, 321, 110, 13)) >= 8, qPrintable(line));
+        QCOMPARE(DarkPixels(f.TabItem1, QRectF(146, 318, 90, 16)) >= 8, reachesOn);
     }
 
     // The fix centre is summed in double precision from the marker's float position and size.

@@ -48,7 +48,8 @@ private:
 extern TApplication* Application;
 
 // The one line printed instead of the application object when no display can be opened.
-extern const char* const NoDisplayMessage;
+// What the program says when no display opens: which one it tried, and how to name one.
+std::string NoDisplayMessage();
 
 // Runs an event handler; an error that escapes it goes to the default handler and the loop goes on.
 // Anything thrown that is not a std::exception shows a generic message. While an error box is open,

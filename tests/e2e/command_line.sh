@@ -36,7 +36,8 @@ check() {
 
 usage='Usage: lovremina [OPTION]'
 version='lovremina 1.0.0'
-nodisplay='cannot open a display: set DISPLAY or WAYLAND_DISPLAY, or run ./run, which starts a virtual one'
+how='set DISPLAY to a running X server (DISPLAY=:0) or WAYLAND_DISPLAY to a Wayland compositor'
+nodisplay="cannot open a display (neither DISPLAY nor WAYLAND_DISPLAY is set): $how"
 nowhere=(-u DISPLAY -u WAYLAND_DISPLAY -u QT_QPA_PLATFORM)
 
 check "--help" out 0 "$usage" "${nowhere[@]}" -- --help
@@ -48,12 +49,20 @@ check "unknown short option" err 2 "lovremina: unknown option '-x'" "${nowhere[@
 check "an argument" err 2 "lovremina: unexpected argument 'chart.txt'" "${nowhere[@]}" -- chart.txt
 check "help and more" err 2 "lovremina: unexpected argument 'extra'" "${nowhere[@]}" -- --help extra
 check "no display at all" err 1 "$nodisplay" "${nowhere[@]}" --
-check "a DISPLAY that points nowhere" err 1 "$nodisplay" "${nowhere[@]}" DISPLAY=:4711 --
+check "a DISPLAY that points nowhere" err 1 "cannot open a display (DISPLAY=:4711): $how" "${nowhere[@]}" \
+    DISPLAY=:4711 --
 check "X asked for, none there" err 1 "$nodisplay" "${nowhere[@]}" QT_QPA_PLATFORM=xcb --
-check "a Wayland desktop that is not there" err 1 "$nodisplay" "${nowhere[@]}" WAYLAND_DISPLAY=wayland-4711 \
+check "a Wayland desktop that is not there" err 1 "cannot open a display (WAYLAND_DISPLAY=wayland-4711): $how" \
+    "${nowhere[@]}" WAYLAND_DISPLAY=wayland-4711 \
     XDG_RUNTIME_DIR=/tmp --
 # The usage follows the refusal.
 grep -qxF "$usage" <("$BINARY" --frobnicate 2>&1) || { echo "FAIL: no usage after a refusal" >&2; failed=1; }
+
+# The hint to use ./run belongs to ./run; the installed program has none.
+if env "${nowhere[@]}" "$BINARY" 2>&1 </dev/null | grep -qF './run'; then
+    echo "FAIL: the installed program names ./run" >&2
+    failed=1
+fi
 
 [ "$failed" = 0 ] && echo "command line: ok"
 exit "$failed"
