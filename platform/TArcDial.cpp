@@ -13,11 +13,10 @@
 #include <algorithm>
 #include <cmath>
 
-namespace {}
-
 namespace {
 
-// A dial with its value in degrees to assistive technology, which can also set it.
+// A dial with its value in degrees to assistive technology, which can also set it. A dial read clockwise
+// reports its bearing from 0 to 360 as a compass does, which is what the window shows beside it.
 class ArcDialAccessible : public QAccessibleWidget, public QAccessibleValueInterface {
 public:
     ArcDialAccessible(QWidget* widget, TArcDial& control)
@@ -31,14 +30,14 @@ public:
     }
     QString text(QAccessible::Text type) const override {
         if (type == QAccessible::Value) {
-            return QStringLiteral("%1°").arg(std::lround(m_control.Value()));
+            return QStringLiteral("%1°").arg(std::lround(m_control.ReadValue()));
         }
         return QAccessibleWidget::text(type);
     }
-    QVariant currentValue() const override { return m_control.Value(); }
-    void setCurrentValue(const QVariant& value) override { m_control.SetValue(value.toDouble()); }
-    QVariant maximumValue() const override { return 180.0; }
-    QVariant minimumValue() const override { return -180.0; }
+    QVariant currentValue() const override { return m_control.ReadValue(); }
+    void setCurrentValue(const QVariant& value) override { m_control.SetReadValue(value.toDouble()); }
+    QVariant maximumValue() const override { return m_control.ReadClockwise() ? 360.0 : 180.0; }
+    QVariant minimumValue() const override { return m_control.ReadClockwise() ? 0.0 : -180.0; }
     QVariant minimumStepSize() const override { return 1.0; }
 
 private:
@@ -122,8 +121,20 @@ void TArcDial::SetValue(double value) {
     }
     m_relative = relative;
     Repaint();
-    NotifyAccessibleValue(NativeWidget(this), Value());
+    NotifyAccessibleValue(NativeWidget(this), ReadValue());
     DispatchEvent(OnChange, this);
+}
+
+double TArcDial::ReadValue() const {
+    if (!m_readClockwise) {
+        return Value();
+    }
+    const double bearing = -Value();
+    return bearing < 0 ? bearing + 360 : bearing;
+}
+
+void TArcDial::SetReadValue(double value) {
+    SetValue(m_readClockwise ? -value : value);
 }
 
 void TArcDial::PointerPressed() {

@@ -10,6 +10,9 @@
 
 #include <QCoreApplication>
 #include <QEvent>
+#include <QKeyEvent>
+#include <QKeySequence>
+#include <QShortcut>
 
 #include <algorithm>
 #include <cmath>
@@ -86,6 +89,49 @@ protected:
 
 } // namespace
 
+// A focused line field claims Ctrl+Left and Ctrl+Right (word jumps) before any shortcut sees them, by
+// accepting Qt's shortcut-override event. For the keys of the form's own shortcuts the filter answers
+// that event itself, unaccepted, so the shortcut runs instead.
+struct TForm::Shortcuts : QObject {
+    explicit Shortcuts(QWidget* window) : window(window) {}
+
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        if (event->type() != QEvent::ShortcutOverride) {
+            return false;
+        }
+        auto* widget = qobject_cast<QWidget*>(watched);
+        if (!widget || widget->window() != window) {
+            return false;
+        }
+        const auto* key = static_cast<QKeyEvent*>(event);
+        const QKeySequence pressed(key->keyCombination());
+        for (const QKeySequence& keys : sequences) {
+            if (keys == pressed) {
+                event->ignore();
+                return true;
+            }
+        }
+        return false;
+    }
+
+    QWidget* window;
+    std::vector<QKeySequence> sequences;
+};
+
+void TForm::AddShortcut(const std::string& keys, TNotifyEvent handler) {
+    if (!m_shortcuts) {
+        m_shortcuts = std::make_shared<Shortcuts>(m_surface);
+        QCoreApplication::instance()->installEventFilter(m_shortcuts.get());
+    }
+    const QKeySequence sequence = QKeySequence::fromString(ToQt(keys), QKeySequence::PortableText);
+    m_shortcuts->sequences.push_back(sequence);
+    auto* shortcut = new QShortcut(sequence, m_surface);
+    shortcut->setContext(Qt::WindowShortcut);
+    shortcut->setAutoRepeat(true);
+    QObject::connect(shortcut, &QShortcut::activated, m_surface,
+                     [this, handler = std::move(handler)] { DispatchEvent(handler, this); });
+}
+
 TForm::TForm(TComponent* AOwner) : TNativeControl(AOwner) {
     m_surface = new SurfaceWidget(*this);
     SetNativeWidget(*this, m_surface);
@@ -110,6 +156,9 @@ void TForm::Show() {
         m_surface->installEventFilter(new QuitAfterFirstFrame(m_surface));
     }
     m_surface->show();
+    if (m_activeControl && m_activeControl->IsNative()) {
+        NativeWidget(m_activeControl)->setFocus(Qt::ActiveWindowFocusReason);
+    }
 }
 
 void TForm::WindowResized() {

@@ -134,9 +134,16 @@ private slots:
         w.TypeSpeed("4", true);
         QCOMPARE(speed->valueInterface()->currentValue().toDouble(), 4.0);
         QCOMPARE(speed->text(QAccessible::Value), QStringLiteral("4"));
-        w.DragDial({-20, 0}); // to the left of the dial, which is turned by 270: its Value is 90
-        QCOMPARE(dial->valueInterface()->currentValue().toDouble(), f.ArcDial1->Value());
+        // The dial reads as the course that the readout shows, not as its own counter-clockwise value.
+        w.DragDial({20, 0}); // to the right of the dial, which is turned by 270: its Value is -90
+        QCOMPARE(QString::fromStdString(f.Label2->Text()), QStringLiteral("Курс= 90"));
+        QCOMPARE(dial->valueInterface()->currentValue().toDouble(), 90.0);
         QCOMPARE(dial->text(QAccessible::Value), QStringLiteral("90°"));
+        w.DragDial({-20, 0}); // to the left: Value 90, course 270
+        QCOMPARE(QString::fromStdString(f.Label2->Text()), QStringLiteral("Курс= 270"));
+        QCOMPARE(dial->valueInterface()->currentValue().toDouble(), 270.0);
+        QCOMPARE(dial->valueInterface()->minimumValue().toDouble(), 0.0);
+        QCOMPARE(dial->valueInterface()->maximumValue().toDouble(), 360.0);
         QTest::keyClick(NativeWidget(f.Edit1), Qt::Key_PageDown, Qt::ControlModifier);
         QVERIFY(!tab1->state().selected);
         QVERIFY(tab2->state().selected);
@@ -157,6 +164,10 @@ private slots:
         QCOMPARE(f.TabControl1->TabIndex(), 1);
         Find(window, QAccessible::SpinBox, "Скорость")->valueInterface()->setCurrentValue(3.0);
         QCOMPARE(f.SpinBox2->Value(), 3.0);
+        // Setting the dial's value steers, as a drag would.
+        Find(window, QAccessible::Dial, "Курс")->valueInterface()->setCurrentValue(135.0);
+        QCOMPARE(QString::fromStdString(f.Label2->Text()), QStringLiteral("Курс= 135"));
+        QCOMPARE(f.Ellipse1->RotationAngle(), 135.0f);
         Find(window, QAccessible::Button, "ОМС")
             ->actionInterface()
             ->doAction(QAccessibleActionInterface::pressAction());
@@ -184,7 +195,8 @@ private slots:
         QAccessibleInterface* chart = Find(w.Window(), QAccessible::Chart, "Кордела");
         QAccessibleInterface* tracing = Find(w.Window(), QAccessible::Chart, "Калька глубин");
         QVERIFY(chart && tracing);
-        QCOMPARE(chart->text(QAccessible::Description), QStringLiteral("Галс 1, отметок 0, глубин 0"));
+        QCOMPARE(chart->text(QAccessible::Description),
+                 QStringLiteral("Галс 1: отметок 0; всего отметок 0, глубин 0"));
         w.ClickSwitch();
         w.TakeFix();
         w.Tick(3);
@@ -192,10 +204,10 @@ private slots:
         w.Tick(7);
         w.EndLine();
         w.TakeFix();
-        // Three fixes, two lines ended or begun, and the depths: one a fix, more under way.
+        // The current line's fixes apart from all of them, and the depths: one a fix, more under way.
         const size_t depths = w.ItemsOn(f.Panel5).size();
         QVERIFY(depths > 3);
-        const QString expected = QStringLiteral("Галс 2, отметок 3, глубин %1").arg(depths);
+        const QString expected = QStringLiteral("Галс 2: отметок 1; всего отметок 3, глубин %1").arg(depths);
         QCOMPARE(chart->text(QAccessible::Description), expected);
         QCOMPARE(tracing->text(QAccessible::Description), expected);
     }

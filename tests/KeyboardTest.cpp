@@ -10,6 +10,8 @@
 #include <QTest>
 #include <QWheelEvent>
 
+#include <cmath>
+
 namespace {
 
 QLineEdit* SpeedEdit(TForm1& f) {
@@ -192,6 +194,98 @@ private slots:
             QTest::keyClick(dial, key);
         }
         QCOMPARE(f.ArcDial1->Value(), 0.0);
+    }
+
+    // The first key pressed goes to "Ход", which shows that it has the focus: Space starts the vessel
+    // and Return does nothing, and neither ends a line.
+    void theFirstKeyGoesToTheSwitch_data() {
+        QTest::addColumn<int>("key");
+        QTest::addColumn<bool>("runs");
+        QTest::newRow("Space starts the vessel") << int(Qt::Key_Space) << true;
+        QTest::newRow("Return does nothing") << int(Qt::Key_Return) << false;
+    }
+    void theFirstKeyGoesToTheSwitch() {
+        QFETCH(int, key);
+        QFETCH(bool, runs);
+        TestWindow w;
+        TForm1& f = w.Form();
+        QWidget* sw = NativeWidget(f.Switch1);
+        QCOMPARE(QApplication::focusWidget(), sw);
+        const QImage focused = sw->grab().toImage();
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key(key));
+        QCOMPARE(f.Switch1->IsChecked(), runs);
+        QCOMPARE(f.Timer1->Enabled(), runs);
+        QCOMPARE(f.Edit1->Text(), std::string("1"));
+        QCOMPARE(w.S().n, 1);
+        QCOMPARE(f.ListBox1->Items().Count(), 0);
+        // The focus frame: the same switch without the focus looks different.
+        if (!runs) {
+            NativeWidget(f.Button1)->setFocus();
+            QVERIFY(focused != sw->grab().toImage());
+        }
+    }
+
+    // The course turns from the keyboard as a drag of the dial would, whichever control has the focus,
+    // also where a field would take the keys for a word jump.
+    void ctrlArrowsTurnTheCourse_data() {
+        QTest::addColumn<QString>("focus");
+        QTest::addColumn<int>("key");
+        QTest::addColumn<bool>("shift");
+        QTest::addColumn<int>("presses");
+        QTest::addColumn<QString>("readout");
+        QTest::newRow("Ctrl+Right 90 times on the switch")
+            << "Switch1" << int(Qt::Key_Right) << false << 90 << "Курс= 90";
+        QTest::newRow("Ctrl+Left once in the line field")
+            << "Edit1" << int(Qt::Key_Left) << false << 1 << "Курс= 359";
+        QTest::newRow("Ctrl+Shift+Right 9 times in the speed box")
+            << "SpinBox2" << int(Qt::Key_Right) << true << 9 << "Курс= 90";
+        QTest::newRow("Ctrl+Shift+Left 3 times on ОМС")
+            << "Button1" << int(Qt::Key_Left) << true << 3 << "Курс= 330";
+    }
+    void ctrlArrowsTurnTheCourse() {
+        QFETCH(QString, focus);
+        QFETCH(int, key);
+        QFETCH(bool, shift);
+        QFETCH(int, presses);
+        QFETCH(QString, readout);
+        TestWindow w;
+        TForm1& f = w.Form();
+        w.ClickSwitch();
+        f.Edit1->SetText("12 34");
+        QWidget* target = focus == "Edit1"      ? NativeWidget(f.Edit1)
+                          : focus == "SpinBox2" ? SpeedEdit(f)
+                          : focus == "Button1"  ? NativeWidget(f.Button1)
+                                                : NativeWidget(f.Switch1);
+        target->setFocus();
+        auto* edit = static_cast<QLineEdit*>(NativeWidget(f.Edit1));
+        edit->setCursorPosition(0);
+        const Qt::KeyboardModifiers modifiers =
+            Qt::ControlModifier | (shift ? Qt::ShiftModifier : Qt::NoModifier);
+        for (int i = 0; i < presses; ++i) {
+            QTest::keyClick(QApplication::focusWidget(), Qt::Key(key), modifiers);
+        }
+        QCOMPARE(QString::fromStdString(f.Label2->Text()), readout);
+        const double course = readout.mid(6).toDouble();
+        QVERIFY2(std::fabs(f.Ellipse1->RotationAngle() - course) < 1e-3,
+                 qPrintable(QString::number(double(f.Ellipse1->RotationAngle()))));
+        // The fields kept their texts and the line field its cursor: the keys went to the course.
+        QCOMPARE(f.Edit1->Text(), std::string("12 34"));
+        QCOMPARE(edit->cursorPosition(), 0);
+        QCOMPARE(edit->selectedText(), QString());
+        QCOMPARE(f.SpinBox2->Value(), 10.0);
+    }
+
+    // With the vessel stopped the keys turn the dial, and the course follows when it starts, as after
+    // a drag.
+    void ctrlArrowsTurnTheDialWhileStopped() {
+        TestWindow w;
+        TForm1& f = w.Form();
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Right, Qt::ControlModifier | Qt::ShiftModifier);
+        QCOMPARE(f.ArcDial1->Value(), -10.0);
+        QCOMPARE(w.S().u, 0.0);
+        QCOMPARE(f.Ellipse1->RotationAngle(), 0.0f);
+        w.ClickSwitch();
+        QCOMPARE(QString::fromStdString(f.Label2->Text()), QStringLiteral("Курс=10"));
     }
 };
 

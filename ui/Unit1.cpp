@@ -142,8 +142,24 @@ TForm1::TForm1(TComponent* AOwner) : TForm(AOwner) {
     Button2->OnClick = [this](TObject* sender) { Button2Click(sender); };
     ArcDial1->OnChange = [this](TObject* sender) { ArcDial1Change(sender); };
 
+    // The first control of the focus order has the focus from the start, so the first key a trainee
+    // presses goes to the switch and never ends a line unseen.
+    SetActiveControl(Switch1);
+    BindSteeringKeys();
     NameForScreenReaders();
     Loaded();
+}
+
+// The dial takes no keys itself; these turn it from the keyboard as a drag would, by setting its value,
+// whose change event then steers. Clockwise is towards a smaller dial value.
+void TForm1::BindSteeringKeys() {
+    const auto turn = [this](double clockwise) {
+        return [this, clockwise](TObject*) { ArcDial1->SetValue(ArcDial1->Value() - clockwise); };
+    };
+    AddShortcut("Ctrl+Right", turn(1));
+    AddShortcut("Ctrl+Left", turn(-1));
+    AddShortcut("Ctrl+Shift+Right", turn(10));
+    AddShortcut("Ctrl+Shift+Left", turn(-10));
 }
 
 // Each control goes by the caption beside it; the course readout is read out whenever it changes,
@@ -152,6 +168,8 @@ void TForm1::NameForScreenReaders() {
     Switch1->SetAccessibleName("Ход");
     SpinBox2->SetAccessibleName("Скорость");
     ArcDial1->SetAccessibleName("Курс");
+    // The dial counts counter-clockwise, the course clockwise: read out, it says the course.
+    ArcDial1->SetReadClockwise(true);
     Edit1->SetAccessibleName("Галс");
     Label2->SetAccessibleLive(true);
     Panel2->SetAccessibleName("Кордела");
@@ -170,8 +188,9 @@ void TForm1::NameForScreenReaders() {
             count(Panel2, [](const TControl* c) { return dynamic_cast<const TCircle*>(c) != nullptr; });
         const int depths =
             count(Panel5, [](const TControl* c) { return dynamic_cast<const TLabel*>(c) != nullptr; });
-        return "Галс " + Edit1->Text() + ", отметок " + std::to_string(fixes) + ", глубин " +
-               std::to_string(depths);
+        const int lineFixes = ListBox1->Items().Count();
+        return "Галс " + Edit1->Text() + ": отметок " + std::to_string(lineFixes) + "; всего отметок " +
+               std::to_string(fixes) + ", глубин " + std::to_string(depths);
     };
     Panel2->SetAccessibleDescription(summary);
     Panel5->SetAccessibleDescription(summary);

@@ -64,6 +64,7 @@ protected:
     void BeforeDestruction() override;
 
 private:
+    void BindSteeringKeys();
     void NameForScreenReaders();
 
     std::unique_ptr<Survey> m_survey;

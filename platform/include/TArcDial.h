@@ -17,6 +17,13 @@ public:
     double Value() const { return ValueFromRelative(m_relative); }
     void SetValue(double value);
 
+    // How assistive technology reads and sets the dial: Value itself, or, read clockwise, the bearing
+    // -Value in [0, 360).
+    bool ReadClockwise() const { return m_readClockwise; }
+    void SetReadClockwise(bool clockwise) { m_readClockwise = clockwise; }
+    double ReadValue() const;
+    void SetReadValue(double value);
+
     TNotifyEvent OnChange;
 
     static double RelativeFromValue(double value);
@@ -34,4 +41,5 @@ private:
     double m_relative = 0.5;
     double m_valueAtPress = 0;
     bool m_dragging = false;
+    bool m_readClockwise = false;
 };
