@@ -45,7 +45,9 @@ void Survey::FitTracingToSheet() {
 // The dial counts counter-clockwise from the top and the course clockwise. At exactly 0 the course
 // keeps its value.
 void Survey::CourseFromDial() {
+    const double before = u;
     u = SurveyRules::CourseFromDial(c.ArcDial1->Value(), u);
+    m_turnedSinceFix = m_turnedSinceFix || u != before;
 }
 
 void Survey::Steer() {
@@ -149,7 +151,7 @@ void Survey::TakeFix() {
         Li->Position.SetX(static_cast<float>(X));
         Li->Position.SetY(static_cast<float>(Y));
         // The track joins the two fixes even when the course changed between them.
-        Li->SetRotationAngle(TrackRotation({X, Y}, {x1, y1}, marker->RotationAngle()));
+        Li->SetRotationAngle(TrackRotation({X, Y}, {x1, y1}, marker->RotationAngle(), m_turnedSinceFix));
         Li->SetWidth(1);
         Li->SetHeight(TrackLength({X, Y}, {x1, y1}));
     }
@@ -159,6 +161,7 @@ void Survey::TakeFix() {
                            c.ListBox2->Items()[count - 1], x0, y0, depth->Text());
     }
     n = WrappingIncrement(n);
+    m_turnedSinceFix = false;
 }
 
 void Survey::EndLine() {

@@ -59,4 +59,6 @@ private:
 
     SurveyControls c;
     SurveyRecord* m_record = nullptr;
+    // Whether the course changed since the newest fix: the next track then follows the bearing.
+    bool m_turnedSinceFix = false;
 };

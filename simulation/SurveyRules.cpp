@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <cmath>
-#include <limits>
 
 namespace SurveyRules {
 
@@ -15,13 +14,6 @@ constexpr Extended kPiOver180 = 3.14159265358979323846264338327950288L / 180.0L;
 // Closer than this, two fix centres differ only by the rounding of their texts: a bearing between
 // them is noise.
 constexpr double kCoincident = 1e-3;
-
-// The spacing of floats around the larger of two points' coordinates.
-double FloatSpacingAt(PointD a, PointD b) {
-    const double m = std::max({std::fabs(a.x), std::fabs(a.y), std::fabs(b.x), std::fabs(b.y)});
-    const float f = static_cast<float>(m);
-    return static_cast<double>(std::nextafter(f, std::numeric_limits<float>::infinity()) - f);
-}
 
 } // namespace
 
@@ -67,28 +59,18 @@ PointD MarkCentre(PointD corner, float side) {
     return {static_cast<double>(side) / 2 + corner.x, static_cast<double>(side) / 2 + corner.y};
 }
 
-float TrackRotation(PointD fix, PointD previous, float markerRotation) {
+float TrackRotation(PointD fix, PointD previous, float markerRotation, bool turnedSincePrevious) {
     const double dx = previous.x - fix.x;
     const double dy = previous.y - fix.y;
-    const double distance = std::hypot(dx, dy);
-    if (distance <= kCoincident) {
+    // Along an unchanged course the previous fix lies straight astern, off the marker's line only by
+    // rounding, so the marker's rotation is the line's. Any turn since may have moved the vessel off
+    // that line, by however little: then only the bearing joins the fixes.
+    if (!turnedSincePrevious || std::hypot(dx, dy) <= kCoincident) {
         return markerRotation;
     }
     // A line turned by t draws from its pivot in the screen direction (-sin t, cos t).
     constexpr double kDegrees = 180 / 3.14159265358979323846;
     const double bearing = std::atan2(-dx, dy) * kDegrees;
-    const double off = std::remainder(bearing - static_cast<double>(markerRotation), 360.0);
-    if (std::fabs(off) < 90) {
-        // Along an unchanged course the previous fix is off the marker's line only by rounding: each
-        // tick stores the marker's corner as a float (at most one float spacing per tick, and a tick
-        // moves at least one unit), the course is held as a float, and the fix texts keep 15 digits.
-        const double lateral = distance * std::fabs(std::sin(off / kDegrees));
-        const double rounding = (distance + 2) * FloatSpacingAt(fix, previous) + distance * 1e-6 +
-                                1e-12 * (std::fabs(fix.x) + std::fabs(fix.y));
-        if (lateral <= rounding) {
-            return markerRotation;
-        }
-    }
     return static_cast<float>(bearing < 0 ? bearing + 360 : bearing);
 }
 

@@ -43,10 +43,11 @@ PointD MarkerCentre(PointF position, float width, float height);
 // The centre of a fix mark whose box of the given side has its corner at corner.
 PointD MarkCentre(PointD corner, float side);
 
-// The rotation of the track line drawn from the newest fix back to the previous one. Along an
-// unchanged course this is the marker's rotation, kept exactly; after a turn it is the bearing to
-// the previous fix, so the line still joins the two.
-float TrackRotation(PointD fix, PointD previous, float markerRotation);
+// The rotation of the track line drawn from the newest fix back to the previous one. When the course
+// has not changed since the previous fix this is the marker's rotation, kept exactly; after a turn it
+// is the bearing to the previous fix, so the line still joins the two. Fixes closer than 0.001 keep
+// the marker's rotation, as a bearing between them would be noise.
+float TrackRotation(PointD fix, PointD previous, float markerRotation, bool turnedSincePrevious);
 
 // The distance between two fix centres, as a track line's height.
 float TrackLength(PointD fix, PointD previous);

@@ -94,15 +94,22 @@ TEST(SurveyRules, FixCentreKeepsEveryBitOfTheMarkersPosition) {
     EXPECT_EQ(start.y, 402.5);
 }
 
-// Along an unchanged course the track keeps the marker's rotation exactly, however the floats of the
-// marker's position and the 15-digit texts of the fix lists round; legs of one and two ticks are the
-// hardest, being the shortest.
+// Where a track line drawn from a fix ends: its pivot is the fix, and a line turned by t runs in the
+// screen direction (-sin t, cos t).
+PointD TrackEnd(PointD fix, PointD previous, float rotation) {
+    const double t = static_cast<double>(rotation) * 3.14159265358979323846 / 180;
+    const double length = TrackLength(fix, previous);
+    return {fix.x - length * std::sin(t), fix.y + length * std::cos(t)};
+}
+
+// Along an unchanged course the track keeps the marker's rotation exactly, and that rotation still
+// reaches the previous fix however the floats of the marker's position and the 15-digit texts of the
+// fix lists round; legs of one and two ticks are the hardest, being the shortest.
 TEST(SurveyRules, TrackAlongAnUnchangedCourseKeepsTheMarkersRotation) {
     const double courses[] = {0, 15, 20, 45, 89.9999, 90, 137.3, 180, 200, 270, 301.7, 359.6};
     const float speeds[] = {1, 2, 7, 10};
     const PointF starts[] = {
         {96, 360}, {120.00000762939453f, 223.50001525878906f}, {-1000.3f, 2047.9f}, {7777.7f, -8191.9f}};
-    int legs = 0;
     for (const double course : courses) {
         const float rotation = static_cast<float>(course);
         for (const float speed : speeds) {
@@ -118,15 +125,16 @@ TEST(SurveyRules, TrackAlongAnUnchangedCourseKeepsTheMarkersRotation) {
                         marker = MotionStep(marker, course, speed);
                     }
                     const PointD fix = FixAt(marker);
-                    ASSERT_EQ(TrackRotation(fix, stored, rotation), rotation)
+                    const float track = TrackRotation(fix, stored, rotation, false);
+                    const PointD end = TrackEnd(fix, stored, track);
+                    ASSERT_EQ(track, rotation);
+                    ASSERT_LT(std::hypot(end.x - stored.x, end.y - stored.y), 0.01)
                         << "course " << course << " speed " << speed << " ticks " << ticks << " from "
                         << start.x << "," << start.y;
-                    ++legs;
                 }
             }
         }
     }
-    EXPECT_EQ(legs, 12 * 4 * 4 * 3);
 }
 
 TEST(SurveyRules, TrackOfARepeatedFixKeepsTheMarkersRotation) {
@@ -141,11 +149,12 @@ TEST(SurveyRules, TrackOfARepeatedFixKeepsTheMarkersRotation) {
         {{100, 100}, {100.0004, 99.9997}, 300},
     };
     for (const Row& row : rows) {
-        EXPECT_EQ(TrackRotation(row.fix, row.previous, row.rotation), row.rotation);
+        EXPECT_EQ(TrackRotation(row.fix, row.previous, row.rotation, true), row.rotation);
     }
 }
 
-// After a turn the track joins the two fixes; the opposite direction is never mistaken for the course.
+// After a turn the track joins the two fixes, however small the sidestep and however far out the
+// vessel is; the opposite direction is never mistaken for the course.
 TEST(SurveyRules, TrackAfterATurnRunsToThePreviousFix) {
     struct Row {
         PointD fix, previous;
@@ -155,11 +164,17 @@ TEST(SurveyRules, TrackAfterATurnRunsToThePreviousFix) {
         {{148.5, 372.5}, {118.5, 402.5}, 90, 45},    // up 30, then right 30
         {{118.5, 372.5}, {118.5, 402.5}, 90, 0},     // straight down to it, whatever the marker says
         {{118.5, 402.5}, {118.5, 372.5}, 0, 180},    // ahead along the course: the back-bearing is wrong
-        {{100, 100}, {100.01, 101}, 0, 359.427063f}, // a small turn that rounding cannot explain
+        {{100, 100}, {100.01, 101}, 0, 359.427063f}, // a small turn
+        // A sidestep of 1 across 600 units at x 30,000 (50 minutes at speed 10), and of 10 at x 10^6.
+        {{30600.5, 403.5}, {30000.5, 402.5}, 90, 90.0954929f},
+        {{1000600.5, 412.5}, {1000000.5, 402.5}, 90, 90.9548413f},
     };
     for (const Row& row : rows) {
-        EXPECT_NEAR(TrackRotation(row.fix, row.previous, row.rotation), row.expected, 1e-4)
-            << row.fix.x << "," << row.fix.y << " to " << row.previous.x << "," << row.previous.y;
+        const float track = TrackRotation(row.fix, row.previous, row.rotation, true);
+        const PointD end = TrackEnd(row.fix, row.previous, track);
+        EXPECT_NEAR(track, row.expected, 1e-4) << row.fix.x << "," << row.fix.y;
+        EXPECT_LT(std::hypot(end.x - row.previous.x, end.y - row.previous.y), 0.01)
+            << row.fix.x << "," << row.fix.y;
     }
     EXPECT_FLOAT_EQ(TrackLength({148.5, 372.5}, {118.5, 402.5}), float(30 * std::sqrt(2.0)));
 }
