@@ -8,6 +8,7 @@
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
+#include <locale.h>
 #include <string_view>
 
 namespace {
@@ -71,6 +72,13 @@ DecimalDigits RoundedDigits(double magnitude) {
 
 [[noreturn]] void ThrowNotInteger(const std::string& text) {
     throw EConvertError("'" + text + "' is not a valid integer value");
+}
+
+// Reads a number in the C form, with a point, whatever the process's locale: strtold alone reads the
+// locale's separator, and under a comma locale would stop at the point.
+long double StrToLongDoubleInC(const std::string& c_form) {
+    static const locale_t c_locale = newlocale(LC_ALL_MASK, "C", locale_t(nullptr));
+    return strtold_l(c_form.c_str(), nullptr, c_locale);
 }
 
 [[noreturn]] void ThrowNotFloat(const std::string& text) {
@@ -213,7 +221,7 @@ double StrToFloat(const std::string& text) {
         // from_chars leaves the value alone when out of range. Below the smallest denormal it is 0.
         // Above the largest double, the 15-digit text of the largest double itself (which rounds up
         // past it) still reads as that double; anything larger is no double at all.
-        const long double wide = std::strtold(c_form.c_str(), nullptr);
+        const long double wide = StrToLongDoubleInC(c_form);
         if (wide < 1) {
             value = 0;
         } else if (wide <= 1.79769313486232e308L) {

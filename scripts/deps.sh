@@ -3,13 +3,16 @@
 # Usage: scripts/deps.sh run|test|package
 set -euo pipefail
 
-build_pkgs=(cmake g++ make qt6-base-dev qt6-svg-dev qt6-qpa-plugins libgl-dev fonts-dejavu-core fonts-liberation2)
+# Qt's own Russian texts (file and print dialogs, write errors) come from qt6-translations-l10n.
+build_pkgs=(cmake g++ make qt6-base-dev qt6-svg-dev qt6-qpa-plugins libgl-dev fonts-dejavu-core fonts-liberation2 qt6-translations-l10n)
 # xdpyinfo (x11-utils) tells ./run whether the display it was given works; qt6-wayland opens a native
 # window on a Wayland desktop.
 run_pkgs=(xvfb x11-utils qt6-wayland)
 # The manual page, the .deb with its library dependencies, and the checks a distribution runs on it.
 package_pkgs=(help2man dpkg-dev file lintian desktop-file-utils appstream)
-test_pkgs=(libgtest-dev xvfb xdotool x11-utils imagemagick xauth clang-format clang-tidy qt6-wayland libx11-dev poppler-utils python3
+# The real GTK platform theme with its dark Adwaita, for the tests of the look on a dark desktop.
+test_pkgs=(locales libgtest-dev xvfb xdotool x11-utils imagemagick xauth clang-format clang-tidy qt6-wayland libx11-dev poppler-utils python3
+  qt6-gtk-platformtheme gnome-themes-extra
   "${package_pkgs[@]}")
 
 case "${1:-}" in
@@ -19,18 +22,34 @@ case "${1:-}" in
   *) echo "usage: $0 run|test|package" >&2; exit 2 ;;
 esac
 
+# The tests read numbers and write files under locales whose decimal separator is not a point.
+test_locales=(de_DE ru_RU ar_EG)
+
 missing=()
 for p in "${want[@]}"; do
   dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q 'install ok installed' || missing+=("$p")
 done
-[ ${#missing[@]} -eq 0 ] && exit 0
+missing_locales=()
+if [ "$1" = test ]; then
+  for l in "${test_locales[@]}"; do
+    locale -a 2>/dev/null | grep -qix "$l.utf-\?8" || missing_locales+=("$l")
+  done
+fi
+[ ${#missing[@]} -eq 0 ] && [ ${#missing_locales[@]} -eq 0 ] && exit 0
 
 if [ "$(id -u)" -ne 0 ]; then
-  echo "Missing packages. Run this once, then try again:"
-  echo "  sudo apt-get update && sudo apt-get install -y ${missing[*]}"
+  echo "Missing packages or locales. Run this once, then try again:"
+  [ ${#missing[@]} -eq 0 ] || echo "  sudo apt-get update && sudo apt-get install -y ${missing[*]}"
+  for l in "${missing_locales[@]}"; do echo "  sudo localedef -i $l -c -f UTF-8 $l.UTF-8"; done
   exit 1
 fi
-echo "Installing: ${missing[*]}"
-export DEBIAN_FRONTEND=noninteractive
-apt-get update -qq
-apt-get install -y -qq --no-install-recommends "${missing[@]}"
+if [ ${#missing[@]} -gt 0 ]; then
+  echo "Installing: ${missing[*]}"
+  export DEBIAN_FRONTEND=noninteractive
+  apt-get update -qq
+  apt-get install -y -qq --no-install-recommends "${missing[@]}"
+fi
+for l in "${missing_locales[@]}"; do
+  echo "Making the locale $l.UTF-8"
+  localedef -i "$l" -c -f UTF-8 "$l.UTF-8"
+done

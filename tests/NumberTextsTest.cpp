@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <cfloat>
+#include <clocale>
 #include <cmath>
 #include <cstring>
 #include <limits>
@@ -144,6 +145,28 @@ TEST_P(FloatTextLocale, StrToFloatRejectsOtherTexts) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Separators, FloatTextLocale, ::testing::Values(".", ","));
+
+// The process's own locale (which the desktop sets, and Qt applies at start-up) changes no answer,
+// also for texts beyond the range of a double.
+TEST(FloatTexts, OutOfRangeTextsReadTheSameInEveryLocale) {
+    struct Row {
+        const char* locale;
+        const char* separator;
+    };
+    for (const Row row : {Row{"C", "."}, Row{"de_DE.UTF-8", ","}, Row{"ru_RU.UTF-8", ","}}) {
+        ASSERT_NE(std::setlocale(LC_ALL, row.locale), nullptr)
+            << "the locale " << row.locale << " is missing: scripts/deps.sh test makes it";
+        SetDecimalSeparator(row.separator);
+        const std::string sep = row.separator;
+        EXPECT_THROW(StrToFloat("2" + sep + "5E308"), EConvertError) << row.locale;
+        EXPECT_THROW(StrToFloat("-2" + sep + "5E308"), EConvertError) << row.locale;
+        EXPECT_EQ(StrToFloat("1" + sep + "0E-400"), 0.0) << row.locale;
+        EXPECT_EQ(StrToFloat("1" + sep + "79769313486232E308"), DBL_MAX) << row.locale;
+        EXPECT_EQ(StrToFloat("2" + sep + "5E-320"), 2.5E-320) << row.locale;
+    }
+    std::setlocale(LC_ALL, "C");
+    SetDecimalSeparator(".");
+}
 
 TEST(FloatTexts, TheOtherSeparatorIsNotADecimalPoint) {
     SetDecimalSeparator(",");
