@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
 # Installs the Debian packages a command needs, or says the one line to run when we are not root.
-# Usage: scripts/deps.sh run|test|package
+# Usage: scripts/deps.sh run|test|package|fresh
 set -euo pipefail
 
 # Qt's own Russian texts (file and print dialogs, write errors) come from qt6-translations-l10n.
@@ -10,6 +10,8 @@ build_pkgs=(cmake g++ make qt6-base-dev qt6-svg-dev qt6-qpa-plugins libgl-dev fo
 run_pkgs=(xvfb x11-utils qt6-wayland)
 # The manual page, the .deb with its library dependencies, and the checks a distribution runs on it.
 package_pkgs=(help2man dpkg-dev file lintian desktop-file-utils appstream)
+# scripts/check-package-fresh makes a fresh Debian root to install the package into.
+fresh_pkgs=(debootstrap)
 # The real GTK platform theme with its dark Adwaita, for the tests of the look on a dark desktop.
 test_pkgs=(locales libgtest-dev xvfb xdotool x11-utils imagemagick xauth clang-format clang-tidy qt6-wayland libx11-dev poppler-utils python3
   qt6-gtk-platformtheme gnome-themes-extra
@@ -19,7 +21,8 @@ case "${1:-}" in
   run) want=("${build_pkgs[@]}" "${run_pkgs[@]}") ;;
   test) want=("${build_pkgs[@]}" "${test_pkgs[@]}") ;;
   package) want=("${build_pkgs[@]}" "${package_pkgs[@]}") ;;
-  *) echo "usage: $0 run|test|package" >&2; exit 2 ;;
+  fresh) want=("${fresh_pkgs[@]}") ;;
+  *) echo "usage: $0 run|test|package|fresh" >&2; exit 2 ;;
 esac
 
 # The tests read numbers and write files under locales whose decimal separator is not a point.
