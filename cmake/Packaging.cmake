@@ -14,7 +14,7 @@ set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
 # What the linker cannot see: the platform plugins that open a window, the SVG image format and icon
 # engine that draw the scalable icon, and Liberation Sans, the face every caption is sized for (without
 # it fontconfig hands Qt DejaVu Sans, which is wider and cuts "Конец галса" on its button). Wayland
-# desktops get a native window with qt6-wayland.
+# desktops get a native window with qt6-wayland. Qt's own dialogs speak Russian from qt6-translations-l10n.
 set(CPACK_DEBIAN_PACKAGE_DEPENDS "qt6-qpa-plugins, libqt6svg6, fonts-liberation2, qt6-translations-l10n")
 set(CPACK_DEBIAN_PACKAGE_RECOMMENDS "qt6-wayland")
 # The synopsis is the summary above; CPack indents these lines and turns the empty one into " .".
