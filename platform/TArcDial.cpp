@@ -115,7 +115,7 @@ double TArcDial::ValueTowards(double dx, double dy, double rotationDegrees) {
     return pointer + rotationDegrees;
 }
 
-void TArcDial::SetValue(double value) {
+void TArcDial::SetValue(double value, TNotify notify) {
     const double relative = RelativeFromValue(value);
     if (std::fabs(ValueFromRelative(relative) - Value()) <= 0.0001) {
         return;
@@ -123,7 +123,9 @@ void TArcDial::SetValue(double value) {
     m_relative = relative;
     Repaint();
     NotifyAccessibleValue(NativeWidget(this), Value());
-    DispatchEvent(OnChange, this);
+    if (notify == TNotify::Yes) {
+        DispatchEvent(OnChange, this);
+    }
 }
 
 void TArcDial::PointerPressed() {
