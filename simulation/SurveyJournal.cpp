@@ -48,7 +48,7 @@ void SurveyJournal::Add(const JournalEvent& event) {
 }
 
 void SurveyJournal::SetLastDepth(int depth) {
-    m_blocks.back().back().depth = static_cast<std::int8_t>(depth);
+    m_blocks.back().back().depth = static_cast<std::uint8_t>(depth);
 }
 
 std::int32_t SurveyJournal::AddText(const std::string& text) {
@@ -59,7 +59,7 @@ std::int32_t SurveyJournal::AddText(const std::string& text) {
 }
 
 std::size_t SurveyJournal::MemoryBytes() const {
-    std::size_t bytes = m_blocks.capacity() * sizeof(m_blocks.front());
+    std::size_t bytes = m_blocks.capacity() * sizeof(std::vector<JournalEvent>);
     for (const auto& block : m_blocks) {
         bytes += block.capacity() * sizeof(JournalEvent);
     }

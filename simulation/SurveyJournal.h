@@ -27,11 +27,11 @@ enum class JournalKind : std::uint8_t {
 // One event in 12 bytes: the double (the dial's value or the speed) is kept as its two 32-bit halves
 // so the event needs no 8-byte alignment.
 struct JournalEvent {
-    static constexpr std::int8_t kNoDepth = -1;
+    static constexpr std::uint8_t kNoDepth = 0xFF;
 
     JournalKind kind = JournalKind::Tick;
     bool checked = false;                   // Switch, Dial: the switch's state
-    std::int8_t depth = kNoDepth;           // Tick, Fix: the depth laid, 0 to 9
+    std::uint8_t depth = kNoDepth;          // Tick, Fix: the depth laid, 0 to 9
     std::uint8_t spare = 0;                 // always 0, so equal events are equal bytes
     std::array<std::uint32_t, 2> payload{}; // Switch, Dial, Tick: a double; Fix, EndLine: a text index
 
