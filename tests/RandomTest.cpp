@@ -53,7 +53,7 @@ TEST(Random, EachDepthIsIndependentOfTheOneBefore) {
     int previous = Random(10);
     for (long i = 0; i < kPairs; ++i) {
         const int depth = Random(10);
-        ++counts[std::size_t(previous * 10 + depth)];
+        ++counts[std::size_t(previous) * 10 + std::size_t(depth)];
         previous = depth;
     }
     EXPECT_LT(ChiSquare(counts, kPairs), 158.0);
@@ -63,6 +63,8 @@ TEST(Random, EachDepthIsIndependentOfTheOneBefore) {
 TEST(Random, RandomizeSeedsDifferentlyEachTime) {
     std::vector<int> a;
     std::vector<int> b;
+    a.reserve(32);
+    b.reserve(32);
     Randomize();
     for (int i = 0; i < 32; ++i) {
         a.push_back(Random(1000000));

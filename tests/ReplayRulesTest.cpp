@@ -130,23 +130,22 @@ TEST(ReplayRules, TwoLinesOfFixesSoundingsAndAFailedEndOfLine) {
 // A prefix of a journal is the exercise as it stood after that many events.
 TEST(ReplayRules, APrefixIsTheExerciseAtThatPoint) {
     struct Row {
-        std::size_t events;
-        std::int32_t n;
-        std::size_t chart, tracing;
-        float markerX;
+        std::size_t events, chart, tracing;
         double rasst;
         const char* line;
+        std::int32_t n;
+        float markerX;
     };
     const double afterTwoTicks = std::hypot(100.0, 100.0) + std::hypot(110.0, 100.0);
     const Row rows[] = {
-        {0, 1, 0, 0, 96, 0, "1"},              // the window as it opens
-        {1, 1, 0, 0, 96, 0, "1"},              // switched on: nothing laid
-        {2, 2, 3, 1, 96, 0, "1"},              // fix 1
-        {4, 2, 3, 1, 116, afterTwoTicks, "1"}, // two ticks: no depth yet
-        {5, 2, 3, 2, 126, 0, "1"},             // the third tick lays one
-        {7, 1, 6, 3, 126, 0, "2"},             // line 1 ended
-        {8, 1, 6, 3, 126, 0, "abc"},           // "abc" is no number: the line ends, the field keeps it
-        {100, 2, 9, 4, 126, 0, "abc"},         // past the end: the whole journal
+        {0, 0, 0, 0, "1", 1, 96},              // the window as it opens
+        {1, 0, 0, 0, "1", 1, 96},              // switched on: nothing laid
+        {2, 3, 1, 0, "1", 2, 96},              // fix 1
+        {4, 3, 1, afterTwoTicks, "1", 2, 116}, // two ticks: no depth yet
+        {5, 3, 2, 0, "1", 2, 126},             // the third tick lays one
+        {7, 6, 3, 0, "2", 1, 126},             // line 1 ended
+        {8, 6, 3, 0, "abc", 1, 126},           // "abc" is no number: the line ends, the field keeps it
+        {100, 9, 4, 0, "abc", 2, 126},         // past the end: the whole journal
     };
     const Journal b = TwoLines();
     for (const Row& row : rows) {
@@ -165,18 +164,18 @@ TEST(ReplayRules, APrefixIsTheExerciseAtThatPoint) {
 // the dial exactly at 0 keeps the course; the marker ignores a turn of 0.0001 or less.
 TEST(ReplayRules, SteeringFollowsTheSwitchAndTheDial) {
     struct Row {
-        bool isSwitch, on;
         double dial;
         double course;
         float rotation;
+        bool isSwitch, on;
     };
     const Row rows[] = {
-        {false, false, -45, 0, 0},                 // switch off: nothing turns
-        {true, true, -45, 45, 45},                 // on: the dial's -45 is course 45
-        {false, true, 0, 45, 45},                  // dial at 0 keeps it
-        {false, true, 0.4, 359.6, 359.6f},         // 0.4 left of the top
-        {false, true, 0.40005, 359.59995, 359.6f}, // the marker does not follow so small a turn
-        {true, false, 180, 180, 180},              // switched off, still steered by the dial
+        {-45, 0, 0, false, false},                 // switch off: nothing turns
+        {-45, 45, 45, true, true},                 // on: the dial's -45 is course 45
+        {0, 45, 45, false, true},                  // dial at 0 keeps it
+        {0.4, 359.6, 359.6f, false, true},         // 0.4 left of the top
+        {0.40005, 359.59995, 359.6f, false, true}, // the marker does not follow so small a turn
+        {180, 180, 180, true, false},              // switched off, still steered by the dial
     };
     Journal b;
     for (const Row& row : rows) {
