@@ -1,9 +1,12 @@
 // What the trainer costs as an exercise fills the chart: a tick, a fix and a full repaint from 0 to a
 // million plotted items, the same against a QGraphicsScene built from the same items, start-up against
-// an empty Qt window, and memory per item. Prints one "name: value" line per figure, then a table.
+// an empty Qt window, memory per item, and the journal: its bytes per event and the replay of 10^5
+// events into a hidden window. Prints one "name: value" line per figure, then a table.
 //
-// Run: scripts/bench (or build/bench/survey_bench [--max-items N]; it sets the offscreen platform).
+// Run: scripts/bench (or build/bench/survey_bench [--max-items N] [--journal-only]; it sets the
+// offscreen platform).
 
+#include "Exception.h"
 #include "PlatformTesting.h"
 #include "Random.h"
 #include "Survey.h"
@@ -11,6 +14,7 @@
 #include "TArcDial.h"
 #include "TButton.h"
 #include "TCircle.h"
+#include "TEdit.h"
 #include "TEllipse.h"
 #include "TLabel.h"
 #include "TLine.h"
@@ -40,6 +44,7 @@
 #include <cstring>
 #include <functional>
 #include <memory>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -274,14 +279,74 @@ double ProcessSeconds(const QString& program, const QStringList& arguments, cons
     return double(timer.nsecsElapsed()) / 1e9;
 }
 
+struct JournalFigures {
+    double bytesPerEvent = 0;
+    double replayMs = 0;
+    std::size_t events = 0;
+    std::size_t items = 0;
+};
+
+// A long exercise journaled live in a window that is never shown, as a trainee runs one: mostly ticks,
+// a turn of the dial now and then, a fix every twenty-odd ticks, a few ends of line (some of them with
+// a line field that is no number), then replayed into fresh hidden windows.
+JournalFigures MeasureJournal(std::size_t events) {
+    const auto freeForm = [](TForm1* form) { TComponent::Free(form); };
+    std::unique_ptr<TForm1, decltype(freeForm)> live(new TForm1(nullptr), freeForm);
+    live->Timer1->SetInterval(1000 * 1000 * 1000);
+    Survey& survey = live->Exercise();
+    std::mt19937_64 random(20261216);
+    const auto pick = [&](std::uint64_t n) { return random() % n; };
+    live->Switch1->SetIsChecked(true);
+    while (survey.Journal().Size() < events) {
+        const std::uint64_t kind = pick(100);
+        if (kind < 84) {
+            survey.Tick();
+        } else if (kind < 94) {
+            live->ArcDial1->SetValue(double(pick(36000)) / 100 - 179.99);
+        } else if (kind < 99) {
+            survey.TakeFix();
+        } else {
+            live->Edit1->SetText(pick(8) == 0 ? "abc" : std::to_string(pick(1000)));
+            try {
+                survey.EndLine();
+            } catch (const Exception&) {
+                // The window's error box would show this; the exercise goes on.
+            }
+        }
+    }
+    const SurveyJournal& journal = survey.Journal();
+    JournalFigures figures;
+    figures.events = journal.Size();
+    figures.bytesPerEvent = double(journal.MemoryBytes()) / double(journal.Size());
+    std::vector<double> times;
+    for (int run = 0; run < 3; ++run) {
+        std::unique_ptr<TForm1, decltype(freeForm)> fresh(new TForm1(nullptr), freeForm);
+        fresh->Timer1->SetInterval(1000 * 1000 * 1000);
+        const auto start = Clock::now();
+        fresh->Exercise().Replay(journal, journal.Size());
+        times.push_back(std::chrono::duration<double, std::milli>(Clock::now() - start).count());
+        figures.items = 0;
+        for (const TPanel* panel : {fresh->Panel2, fresh->Panel5}) {
+            for (const TControl* child : panel->Controls()) {
+                figures.items += child->IsItem() ? 1 : 0;
+            }
+        }
+    }
+    figures.replayMs = Median(times);
+    return figures;
+}
+
 } // namespace
 
 int main(int argc, char** argv) {
     setenv("QT_QPA_PLATFORM", "offscreen", 1);
     long maxItems = 1000000;
     int startupRuns = 12;
+    bool journalOnly = false;
     for (int i = 1; i < argc; ++i) {
-        if (std::strcmp(argv[i], "--max-items") == 0 && i + 1 < argc) {
+        if (std::strcmp(argv[i], "--journal-only") == 0) {
+            journalOnly = true;
+        } else if (std::strcmp(argv[i], "--max-items") == 0 && i + 1 < argc) {
             maxItems = std::atol(argv[++i]);
         } else if (std::strcmp(argv[i], "--startup-runs") == 0 && i + 1 < argc) {
             startupRuns = std::atoi(argv[++i]);
@@ -290,6 +355,18 @@ int main(int argc, char** argv) {
     TApplication application(argc, argv);
     Application->Initialize();
     RandSeed(20261216);
+
+    const JournalFigures journal = MeasureJournal(100000);
+    const auto printJournal = [&] {
+        std::printf("journal of %zu events replayed into a hidden window: %zu items, median of 3 runs\n",
+                    journal.events, journal.items);
+        std::printf("journal_bytes_per_event: %.2f\n", journal.bytesPerEvent);
+        std::printf("replay_1e5_ms: %.1f\n", journal.replayMs);
+    };
+    if (journalOnly) {
+        printJournal();
+        return 0;
+    }
 
     // Start-up first, while this process is still small and the machine quiet: the trainer and an
     // empty window, each a child process, alternated.
@@ -365,5 +442,6 @@ int main(int argc, char** argv) {
     std::printf("bytes_per_item: %.1f\n",
                 items1 > items0 ? (rss1 - rss0) * 1024.0 / double(items1 - items0) : 0.0);
     std::printf("peak_mib_%s: %.1f\n", scale, peak / 1024.0);
+    printJournal();
     return 0;
 }

@@ -114,7 +114,7 @@ double TArcDial::ValueTowards(double dx, double dy, double rotationDegrees) {
     return pointer + rotationDegrees;
 }
 
-void TArcDial::SetValue(double value) {
+void TArcDial::SetValue(double value, TNotify notify) {
     const double relative = RelativeFromValue(value);
     if (std::fabs(ValueFromRelative(relative) - Value()) <= 0.0001) {
         return;
@@ -122,7 +122,9 @@ void TArcDial::SetValue(double value) {
     m_relative = relative;
     Repaint();
     NotifyAccessibleValue(NativeWidget(this), ReadValue());
-    DispatchEvent(OnChange, this);
+    if (notify == TNotify::Yes) {
+        DispatchEvent(OnChange, this);
+    }
 }
 
 double TArcDial::ReadValue() const {

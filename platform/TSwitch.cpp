@@ -135,7 +135,7 @@ TSwitch::TSwitch(TComponent* AOwner) : TNativeControl(AOwner) {
     SetSize(78, 27);
 }
 
-void TSwitch::SetIsChecked(bool checked) {
+void TSwitch::SetIsChecked(bool checked, TNotify notify) {
     if (checked == m_isChecked) {
         return;
     }
@@ -144,7 +144,9 @@ void TSwitch::SetIsChecked(bool checked) {
     QAccessible::State changed;
     changed.checked = true;
     NotifyAccessibleState(NativeWidget(this), changed);
-    DispatchEvent(OnSwitch, this);
+    if (notify == TNotify::Yes) {
+        DispatchEvent(OnSwitch, this);
+    }
 }
 
 TRectF TSwitch::TrackRect() const {

@@ -2,6 +2,7 @@
 #include "SurveyRecord.h"
 #include "SurveyRules.h"
 
+#include "Exception.h"
 #include "NumberTexts.h"
 #include "Random.h"
 #include "TArcDial.h"
@@ -16,15 +17,10 @@
 #include "TSwitch.h"
 #include "TTimer.h"
 
+#include <stdexcept>
+#include <utility>
+
 using namespace SurveyRules;
-
-namespace {
-
-constexpr float kNumberOffset = 10;  // a fix number stands this far right of the fix centre
-constexpr float kCaptionOffset = 15; // a line caption stands this far below the fix centre
-constexpr float kFixMarkSize = 20;
-
-} // namespace
 
 void Survey::Start() {
     c.ArcDial1->SetValue(c.Ellipse1->RotationAngle());
@@ -44,26 +40,78 @@ void Survey::FitTracingToSheet() {
 
 // The dial counts counter-clockwise from the top and the course clockwise. At exactly 0 the course
 // keeps its value.
-void Survey::CourseFromDial() {
+void Survey::CourseFromDial(double dialValue) {
     const double before = u;
-    u = SurveyRules::CourseFromDial(c.ArcDial1->Value(), u);
+    u = SurveyRules::CourseFromDial(dialValue, u);
     m_turnedSinceFix = m_turnedSinceFix || u != before;
 }
 
+void Survey::SwitchMotion() {
+    Run(JournalEvent::Switched(c.Switch1->IsChecked(), c.ArcDial1->Value()));
+}
+
 void Survey::Steer() {
-    if (!c.Switch1->IsChecked()) {
+    Run(JournalEvent::DialTurned(c.Switch1->IsChecked(), c.ArcDial1->Value()));
+}
+
+void Survey::Tick() {
+    Run(JournalEvent::Ticked(c.SpinBox2->Value()));
+}
+
+void Survey::TakeFix() {
+    // Only a line's first fix reads the line field, for its caption, but every fix journals it: the
+    // field is part of the exercise as it stood, and an unchanged text costs no more than its index.
+    Run(JournalEvent::FixTaken(m_journal.AddText(c.Edit1->Text())));
+}
+
+void Survey::EndLine() {
+    Run(JournalEvent::LineEnded(m_journal.AddText(c.Edit1->Text())));
+}
+
+void Survey::Run(const JournalEvent& event) {
+    m_journal.Add(event);
+    switch (event.kind) {
+    case JournalKind::Switch:
+        RunSwitch(event.checked, event.Value());
+        break;
+    case JournalKind::Dial:
+        RunSteer(event.checked, event.Value());
+        break;
+    case JournalKind::Tick:
+        RunTick(event.Value());
+        break;
+    case JournalKind::Fix:
+        RunFix(m_journal.Text(event.Text()));
+        break;
+    case JournalKind::EndLine:
+        RunEndLine(m_journal.Text(event.Text()));
+        break;
+    }
+}
+
+void Survey::RunSteer(bool checked, double dialValue) {
+    if (!checked) {
         return;
     }
-    CourseFromDial();
+    CourseFromDial(dialValue);
     c.Ellipse1->SetRotationAngle(static_cast<float>(u));
     c.Label2->SetText("Курс= " + FloatToFixedStr(u));
 }
 
-void Survey::SwitchMotion() {
-    c.Timer1->SetEnabled(c.Switch1->IsChecked());
-    CourseFromDial();
+void Survey::RunSwitch(bool checked, double dialValue) {
+    c.Timer1->SetEnabled(checked);
+    CourseFromDial(dialValue);
     c.Ellipse1->SetRotationAngle(static_cast<float>(u));
     c.Label2->SetText("Курс=" + FloatToFixedStr(u));
+}
+
+int Survey::DrawDepth() {
+    if (m_replaying && m_replayDepth == JournalEvent::kNoDepth) {
+        throw std::logic_error("the journal holds no depth for a sounding its replay lays");
+    }
+    const int depth = m_replaying ? m_replayDepth : Random(10);
+    m_journal.SetLastDepth(depth);
+    return depth;
 }
 
 TLabel* Survey::LayDepth(double x, double y) {
@@ -71,14 +119,14 @@ TLabel* Survey::LayDepth(double x, double y) {
     label->SetParent(c.Panel5);
     label->Position.SetX(static_cast<float>(x));
     label->Position.SetY(static_cast<float>(y));
-    label->SetText(FloatToStr(Random(10)));
+    label->SetText(FloatToStr(DrawDepth()));
     return label;
 }
 
-void Survey::Tick() {
+void Survey::RunTick(double speed) {
     TEllipse* marker = c.Ellipse1;
     const PointF step =
-        MotionStep({marker->Position.X(), marker->Position.Y()}, u, static_cast<float>(c.SpinBox2->Value()));
+        MotionStep({marker->Position.X(), marker->Position.Y()}, u, static_cast<float>(speed));
     marker->Position.SetX(step.x);
     marker->Position.SetY(step.y);
     if (n <= 1) {
@@ -102,7 +150,7 @@ void Survey::Tick() {
     }
 }
 
-void Survey::TakeFix() {
+void Survey::RunFix(const std::string& line) {
     TEllipse* marker = c.Ellipse1;
     sonar = true;
     const PointD anchor = DepthPlace({marker->Position.X(), marker->Position.Y()},
@@ -139,7 +187,7 @@ void Survey::TakeFix() {
         L->SetParent(c.Panel2);
         L->Position.SetX(static_cast<float>(X));
         L->Position.SetY(static_cast<float>(Y + kCaptionOffset));
-        L->SetText("г= " + c.Edit1->Text());
+        L->SetText("г= " + line);
     } else {
         // The previous fix comes back from its text, as the lists keep it.
         const int count = c.ListBox1->Items().Count();
@@ -164,9 +212,50 @@ void Survey::TakeFix() {
     m_turnedSinceFix = false;
 }
 
-void Survey::EndLine() {
+void Survey::RunEndLine(const std::string& line) {
     n = 1;
     c.ListBox1->Items().Clear();
     c.ListBox2->Items().Clear();
-    c.Edit1->SetText(IntToStr(WrappingIncrement(StrToInt(c.Edit1->Text()))));
+    c.Edit1->SetText(IntToStr(WrappingIncrement(StrToInt(line))));
+}
+
+// Each input is shown on its control without firing the control's event: the operation that event
+// would run is the one run here, from the journal's values, and the controls only have to look as they
+// looked live.
+void Survey::Replay(const SurveyJournal& journal, std::size_t count) {
+    if (!m_journal.Empty()) {
+        throw std::logic_error("a journal replays into a fresh exercise only");
+    }
+    const std::size_t end = count < journal.Size() ? count : journal.Size();
+    m_replaying = true;
+    for (std::size_t i = 0; i < end; ++i) {
+        JournalEvent event = journal[i];
+        m_replayDepth = std::exchange(event.depth, JournalEvent::kNoDepth);
+        switch (event.kind) {
+        case JournalKind::Switch:
+            c.Switch1->SetIsChecked(event.checked, TNotify::No);
+            c.ArcDial1->SetValue(event.Value(), TNotify::No);
+            break;
+        case JournalKind::Dial:
+            c.ArcDial1->SetValue(event.Value(), TNotify::No);
+            break;
+        case JournalKind::Tick:
+            c.SpinBox2->SetValue(event.Value());
+            break;
+        case JournalKind::Fix:
+        case JournalKind::EndLine: {
+            const std::string& line = journal.Text(event.Text());
+            c.Edit1->SetText(line);
+            event.payload[0] = static_cast<std::uint32_t>(m_journal.AddText(line));
+            break;
+        }
+        }
+        try {
+            Run(event);
+        } catch (const Exception&) {
+            // Live, the error box showed this and the exercise went on; the journal has it already.
+        }
+    }
+    m_replaying = false;
+    m_replayDepth = JournalEvent::kNoDepth;
 }

@@ -1,8 +1,11 @@
 #pragma once
 
 #include "SurveyControls.h"
+#include "SurveyJournal.h"
 
+#include <cstddef>
 #include <cstdint>
+#include <string>
 
 class SurveyRecord;
 class TCircle;
@@ -13,6 +16,10 @@ class TLine;
 // window's events run. The vessel is steered with the dial and the switch, moves one step a tick, and
 // takes position fixes along numbered survey lines; depths are laid on the tracing at each fix and,
 // once a line has a fix, every time the distance sum passes 300.
+//
+// Each operation reads its inputs from the controls once, journals them, and then runs on the
+// journaled values alone, whatever started it (the mouse, a key, code). Replay runs the same
+// operations on a journal's values, so the live run and its replay share every line of the exercise.
 class Survey {
 public:
     explicit Survey(const SurveyControls& controls) : c(controls) {}
@@ -34,6 +41,14 @@ public:
     // "Конец галса": numbering starts again and the line number goes up by one.
     void EndLine();
 
+    // Runs the first count events of a journal (all of them when count is larger) through this
+    // exercise, which must be fresh, showing each input on its control as it goes. Depths come from the
+    // journal, never from the generator. An operation that fails fails here as it failed live, and the
+    // replay goes on as the live run went on past the error box. This exercise journals each event
+    // once, so afterwards its journal is the given one's first count events.
+    void Replay(const SurveyJournal& journal, std::size_t count);
+    const SurveyJournal& Journal() const { return m_journal; }
+
     // Where the exercise reports each fix and automatic sounding; none by default.
     void SetRecord(SurveyRecord* record) { m_record = record; }
 
@@ -54,11 +69,25 @@ public:
     TLine* Li = nullptr;
 
 private:
-    void CourseFromDial();
+    // Journals an event, then runs its operation on the event's values. The event goes in first, so an
+    // operation that fails is journaled too.
+    void Run(const JournalEvent& event);
+    void RunSwitch(bool checked, double dialValue);
+    void RunSteer(bool checked, double dialValue);
+    void RunTick(double speed);
+    // line is the line field's text as the fix found it; a line's first fix puts it in the caption.
+    void RunFix(const std::string& line);
+    void RunEndLine(const std::string& line);
+    void CourseFromDial(double dialValue);
+    // The depth of a sounding: the journal's while replaying, else the generator's; journaled either way.
+    int DrawDepth();
     TLabel* LayDepth(double x, double y);
 
     SurveyControls c;
     SurveyRecord* m_record = nullptr;
     // Whether the course changed since the newest fix: the next track then follows the bearing.
     bool m_turnedSinceFix = false;
+    SurveyJournal m_journal;
+    int m_replayDepth = JournalEvent::kNoDepth; // the depth the event being replayed laid
+    bool m_replaying = false;
 };

@@ -9,14 +9,20 @@
 
 namespace SurveyRules {
 
+constexpr float kNumberOffset = 10;  // a fix number stands this far right of the fix centre
+constexpr float kCaptionOffset = 15; // a line caption stands this far below the fix centre
+constexpr float kFixMarkSize = 20;
+
 struct PointD {
     double x = 0;
     double y = 0;
+    friend bool operator==(const PointD&, const PointD&) = default;
 };
 
 struct PointF {
     float x = 0;
     float y = 0;
+    friend bool operator==(const PointF&, const PointF&) = default;
 };
 
 // The dial counts counter-clockwise from the top and the course clockwise. At exactly 0 the course

@@ -202,32 +202,32 @@ private slots:
         QCOMPARE(QString::fromStdString(w.Form().Edit1->Text()), after);
     }
 
-    void twoFixesWithoutMoving() {
-        TestWindow w;
-        TForm1& f = w.Form();
-        w.TakeFix();
-        w.TakeFix();
-        const auto lines = ItemsOfKind<TLine>(w, f.Panel2);
-        QCOMPARE(lines.size(), size_t(1));
-        QCOMPARE(lines[0]->Height(), 0.0f);
-        QCOMPARE(lines[0]->RotationAngle(), f.Ellipse1->RotationAngle());
-        QCOMPARE(lines[0]->Position.Point(), (TPointF{118.5f, 402.5f}));
+    // The second fix's track starts at the same centre; its height is what the first centre's float
+    // text lost, and no bearing is read from that.
+    void twoFixesWithoutMoving_data() {
+        QTest::addColumn<bool>("turnAndTick");
+        QTest::addColumn<float>("heightAtMost");
+        QTest::newRow("at the start the centre's text is exact: height 0") << false << 0.0f;
+        QTest::newRow("after a turn and a tick the text rounds: a tiny height") << true << 1e-10f;
     }
-
-    void twoFixesWithoutMovingWhereTheTextRounds() {
+    void twoFixesWithoutMoving() {
+        QFETCH(bool, turnAndTick);
+        QFETCH(float, heightAtMost);
         TestWindow w;
         TForm1& f = w.Form();
-        w.ClickSwitch();
-        w.DragDial(QPointF(300, -250));
-        w.Tick(1);
+        if (turnAndTick) {
+            w.ClickSwitch();
+            w.DragDial(QPointF(300, -250));
+            w.Tick(1);
+        }
+        const TPointF centre{f.Ellipse1->Position.X() + 22.5f, f.Ellipse1->Position.Y() + 42.5f};
         w.TakeFix();
         w.TakeFix();
         const auto lines = ItemsOfKind<TLine>(w, f.Panel2);
         QCOMPARE(lines.size(), size_t(1));
-        // Only what the 15-digit text dropped is left between the two centres, and no bearing is read
-        // from that.
-        QVERIFY(lines[0]->Height() < 1e-10f);
+        QVERIFY2(lines[0]->Height() <= heightAtMost, qPrintable(QString::number(double(lines[0]->Height()))));
         QCOMPARE(lines[0]->RotationAngle(), f.Ellipse1->RotationAngle());
+        QCOMPARE(lines[0]->Position.Point(), centre);
     }
 
     // After any change of course the track runs to the previous fix, also when the vessel sidestepped

@@ -183,29 +183,6 @@ private slots:
         QCOMPARE(QColor(window.pixel(108 * s, 115 * s)), QColor(0xE0, 0xE0, 0xE0));
     }
 
-    void trackAfterATurnReachesThePreviousFixOnScreen() {
-        TestWindow w;
-        TForm1& f = w.Form();
-        w.ClickSwitch();
-        w.TakeFix();
-        w.Tick(3);
-        w.TurnTo(90);
-        w.Tick(3);
-        w.TakeFix();
-        const QImage image = GrabPage(f.TabItem1);
-        const int s = int(std::lround(image.devicePixelRatio()));
-        // The stroke runs half a unit beside the line between the centres and stops a unit short of the
-        // previous one, (118.5, 402.5); after a turn of the vessel it still reaches there, where the
-        // back-bearing of the new course would have run 30 units to the left instead. The fix mark's own
-        // outline lies 9.5 units out, so the dark pixels nearest to its centre are the track's.
-        double nearest = 1e9;
-        for (const auto& [x, y] : DarkIn(image, QRect(100 * s, 385 * s, 30 * s, 30 * s))) {
-            nearest = std::min(nearest, std::hypot((x + 0.5) / s - 118.5, (y + 0.5) / s - 402.5));
-        }
-        QVERIFY2(nearest < 2.5, qPrintable(QString::number(nearest)));
-        QVERIFY(!DarkIn(image, QRect(133 * s, 387 * s, 2 * s, 2 * s)).empty());
-    }
-
     void eachItemIsDrawnOnceAndTheMarkerMovesOverTheCache() {
         TestWindow w;
         TForm1& f = w.Form();

@@ -55,10 +55,10 @@ TEST(SurveyRules, MotionStepFollowsTheCompassCourse) {
 // next on the following tick.
 TEST(SurveyRules, ADepthOnEveryThirdTickAtEverySpeedAndCourse) {
     const PointF sheet{100, 100};
-    int rows = 0;
     for (int speed = 1; speed <= 10; ++speed) {
         for (const double course : {0.0, 12.3, 45.0, 90.0, 137.0, 180.0, 225.0, 270.0, 315.0, 359.6}) {
-            PointF marker{96, 360};
+            const PointF start{96, 360};
+            PointF marker = start;
             PointD anchor = DepthPlace(marker, sheet); // the first fix
             double sum = 0;
             std::vector<int> soundings;
@@ -76,10 +76,11 @@ TEST(SurveyRules, ADepthOnEveryThirdTickAtEverySpeedAndCourse) {
             }
             const std::vector<int> expected{3, 6, 9, 12, 15, 18, 21, 24, 27, 30};
             EXPECT_EQ(soundings, expected) << "speed " << speed << " course " << course;
-            ++rows;
+            // The row really ran its 30 ticks along the course at its speed.
+            EXPECT_NEAR(std::hypot(marker.x - start.x, marker.y - start.y), 30.0 * speed, 1e-3)
+                << "speed " << speed << " course " << course;
         }
     }
-    EXPECT_EQ(rows, 100);
     EXPECT_FALSE(SoundingDue(1e9, false)); // no depths before the exercise's first fix
 }
 
@@ -125,6 +126,8 @@ TEST(SurveyRules, TrackAlongAnUnchangedCourseKeepsTheMarkersRotation) {
                         marker = MotionStep(marker, course, speed);
                     }
                     const PointD fix = FixAt(marker);
+                    // A leg as long as its ticks, so the coincident fixes' shortcut never answers.
+                    ASSERT_NEAR(std::hypot(fix.x - stored.x, fix.y - stored.y), ticks * double(speed), 1e-2);
                     const float track = TrackRotation(fix, stored, rotation, false);
                     const PointD end = TrackEnd(fix, stored, track);
                     ASSERT_EQ(track, rotation);

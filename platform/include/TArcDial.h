@@ -8,14 +8,14 @@
 //
 // Dragging with the left button held sets Value to the pointer's angle about the centre, wherever the
 // pointer goes; a change of 0.0001 or less is ignored. OnChange fires after every change of Value,
-// from the pointer or from code, and once more on release when Value differs from its value at the
-// press. The dial takes no keyboard focus and ignores the wheel.
+// from the pointer or from code (unless the caller passes TNotify::No), and once more on release when
+// Value differs from its value at the press. The dial takes no keyboard focus and ignores the wheel.
 class TArcDial : public TNativeControl {
 public:
     explicit TArcDial(TComponent* AOwner);
 
     double Value() const { return ValueFromRelative(m_relative); }
-    void SetValue(double value);
+    void SetValue(double value, TNotify notify = TNotify::Yes);
 
     // How assistive technology reads and sets the dial: Value itself, or, read clockwise, the bearing
     // -Value in [0, 360).

@@ -16,6 +16,10 @@ public:
 // Every event handler receives the component that fired the event.
 using TNotifyEvent = std::function<void(TObject* Sender)>;
 
+// Whether setting a property from code fires its change event. It does unless the caller says No: a
+// replay that shows an input on a control has already run the operation the event would run.
+enum class TNotify : bool { No, Yes };
+
 // The one ownership rule: a component is freed by its owner, in reverse order of creation, when the
 // owner is freed. Nothing else deletes components; a component without an owner is freed with Free.
 class TComponent : public TObject {

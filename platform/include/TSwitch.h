@@ -6,13 +6,13 @@
 // A two-state switch. A click toggles it; a press that moves drags the thumb, and on release the state
 // is the side on which the thumb's centre ended. OnSwitch fires once per change of state, with
 // IsChecked already showing the new state; a drag that ends where it began fires nothing. Setting
-// IsChecked from code fires OnSwitch too when the state changes.
+// IsChecked from code fires OnSwitch too when the state changes, unless the caller passes TNotify::No.
 class TSwitch : public TNativeControl {
 public:
     explicit TSwitch(TComponent* AOwner);
 
     bool IsChecked() const { return m_isChecked; }
-    void SetIsChecked(bool checked);
+    void SetIsChecked(bool checked, TNotify notify = TNotify::Yes);
 
     TNotifyEvent OnSwitch;
 
