@@ -328,6 +328,13 @@ private slots:
         for (int i = 0; i < 8; ++i) {
             ran += QStringLiteral("%1 %2, ").arg(counts[i]).arg(names[i]);
         }
+        // A shortened run (the sanitizer pass sends fewer events) must still send every kind; the rarest
+        // comes one time in a hundred.
+        if (events >= 2000) {
+            for (int i = 0; i < 8; ++i) {
+                QVERIFY2(counts[i] > 0, qPrintable(QStringLiteral("no %1 was sent").arg(names[i])));
+            }
+        }
         std::printf(
             "monkey: seed %llu ran %ld events (%s%d ticks taken while running, %d error boxes answered); "
             "held after every "
