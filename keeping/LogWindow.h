@@ -2,23 +2,32 @@
 
 #include <memory>
 #include <string>
-#include <vector>
 
+class SurveyRecord;
+class TFileDialogs;
 class TForm;
 
-// A separate, non-modal window with a table that grows one row at a time, and a button that saves the
-// table as CSV. Its title counts the rows ("Журнал — 3 записи"). Closing it only hides it.
+// A separate, non-modal window that shows the record as a table, one row per fix and sounding, and a
+// button that saves it as CSV. It holds no copy of the rows: the table asks the record for the rows in
+// sight. Its title counts the rows ("Журнал — 3 записи"). Escape or closing only hides it.
 class TLogWindow {
 public:
-    TLogWindow(TForm& owner, std::vector<std::string> columns);
+    TLogWindow(TForm& owner, const SurveyRecord& record);
     ~TLogWindow();
+    TLogWindow(const TLogWindow&) = delete;
+    TLogWindow& operator=(const TLogWindow&) = delete;
 
-    void AddRow(std::vector<std::string> row);
+    // Tells the window that the record has grown at its end.
+    void RecordGrew();
+    // The rows the table shows.
     int RowCount() const;
     // Shows the window, or brings it to the front when it is already shown.
     void Show();
-    // Asks for a file, then writes the header and every row to it as CSV.
+    // Asks for a file, then writes the record to it as CSV (LogCsv).
     void SaveCsv();
+
+    // The dialog SaveCsv asks through; the system's until another is handed in.
+    void SetDialogs(TFileDialogs& dialogs);
 
 private:
     struct Impl;

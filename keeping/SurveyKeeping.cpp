@@ -2,40 +2,47 @@
 
 #include "LogWindow.h"
 #include "NumberTexts.h"
-#include "SheetCommands.h"
+#include "SaveFiles.h"
 #include "SheetExport.h"
 #include "Survey.h"
-#include "TPanel.h"
-#include "Unit1.h"
+#include "TCommands.h"
+#include "TForm.h"
 
-SurveyKeeping::SurveyKeeping(TForm1& form) : m_form(form) {
-    form.Exercise().SetRecord(&m_record);
+SurveyKeeping::SurveyKeeping(TForm& form, Survey& survey, TControl* chart, TControl* tracing)
+    : m_form(form), m_survey(survey), m_dialogs(&SystemFileDialogs()) {
+    survey.SetRecord(&m_record);
     TSheetContent content;
-    content.Chart = form.Panel2;
-    content.Tracing = form.Panel5;
+    content.Chart = chart;
+    content.Tracing = tracing;
     content.Summary = [this] { return Summary(); };
     m_export = std::make_unique<TSheetExport>(form, content);
-    m_commands = std::make_unique<TSheetCommands>(form, std::vector<TControl*>{form.Panel2, form.Panel5});
-    m_commands->OnSave = [this] { m_export->Save(); };
-    m_commands->OnPrint = [this] { m_export->Print(); };
-    m_commands->OnLog = [this] { ShowLog(); };
-    m_record.OnAdded = [this](const SurveyEvent& event) {
+    m_commands = std::make_unique<TCommands>(form, std::vector<TControl*>{chart, tracing});
+    m_commands->Add("Сохранить карту…", "Ctrl+S", [this] { m_export->Save(); });
+    m_commands->Add("Печать…", "Ctrl+P", [this] { m_export->Print(); });
+    m_commands->Add("Журнал…", "Ctrl+L", [this] { ShowLog(); });
+    m_record.OnAdded = [this](const SurveyEvent&) {
         if (m_log) {
-            m_log->AddRow(m_record.Row(event));
+            m_log->RecordGrew();
         }
     };
 }
 
 SurveyKeeping::~SurveyKeeping() {
-    m_form.Exercise().SetRecord(nullptr);
+    m_survey.SetRecord(nullptr);
+}
+
+void SurveyKeeping::SetDialogs(TFileDialogs& dialogs) {
+    m_dialogs = &dialogs;
+    m_export->SetDialogs(dialogs);
+    if (m_log) {
+        m_log->SetDialogs(dialogs);
+    }
 }
 
 void SurveyKeeping::ShowLog() {
     if (!m_log) {
-        m_log = std::make_unique<TLogWindow>(m_form, SurveyRecord::Columns());
-        for (const SurveyEvent& event : m_record.Events()) {
-            m_log->AddRow(m_record.Row(event));
-        }
+        m_log = std::make_unique<TLogWindow>(m_form, m_record);
+        m_log->SetDialogs(*m_dialogs);
     }
     m_log->Show();
 }

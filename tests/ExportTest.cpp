@@ -2,6 +2,7 @@
 // soundings saved as CSV, all started through the window's keys and menu and read back with real
 // readers (Qt's image and XML readers, poppler's pdftotext and pdfinfo, Python's csv module).
 
+#include "support/TestDialogs.h"
 #include "support/TestWindow.h"
 
 #include "NumberTexts.h"
@@ -99,11 +100,12 @@ Done RunExercise(TestWindow& w) {
     return done;
 }
 
-// Answers the save and print dialogs for the test that owns it, and counts what they were asked.
+// Answers the save and print dialogs of one window for the test that owns it, and counts what they
+// were asked.
 class Dialogs {
 public:
-    Dialogs() {
-        AnswerSaveDialogsForTests([this](const TFileRequest& request) -> std::optional<TFileChoice> {
+    explicit Dialogs(TestWindow& w) {
+        m_dialogs.SaveAnswer = [this](const TFileRequest& request) -> std::optional<TFileChoice> {
             requests.push_back(request);
             if (path.isEmpty()) {
                 return std::nullopt;
@@ -115,15 +117,12 @@ public:
                 }
             }
             return TFileChoice{FromQt(path), 0};
-        });
-        AnswerPrintDialogForTests([this]() -> std::optional<std::string> {
+        };
+        m_dialogs.PrintAnswer = [this]() -> std::optional<std::string> {
             ++printRequests;
             return printTo.isEmpty() ? std::nullopt : std::optional<std::string>(FromQt(printTo));
-        });
-    }
-    ~Dialogs() {
-        AnswerSaveDialogsForTests({});
-        AnswerPrintDialogForTests({});
+        };
+        w.Form().Keeping().SetDialogs(m_dialogs);
     }
 
     // The next save dialog answers path with the first filter that names filterWith and puts the
@@ -140,6 +139,9 @@ public:
     bool overChart = false;
     QString printTo;
     int printRequests = 0;
+
+private:
+    TestDialogs m_dialogs;
 };
 
 void PressControl(QWidget* window, Qt::Key key) {
@@ -374,7 +376,7 @@ private slots:
         TestWindow w;
         TForm1& f = w.Form();
         const Done done = RunExercise(w);
-        Dialogs dialogs;
+        Dialogs dialogs(w);
         QTemporaryDir dir;
         const QString over = dir.filePath(QStringLiteral("over.png"));
         const QString below = dir.filePath(QStringLiteral("below")); // the filter adds ".png"
@@ -423,7 +425,7 @@ private slots:
         TestWindow w;
         TForm1& f = w.Form();
         const Done done = RunExercise(w);
-        Dialogs dialogs;
+        Dialogs dialogs(w);
         QTemporaryDir dir;
         const QString over = dir.filePath(QStringLiteral("over.svg"));
         const QString below = dir.filePath(QStringLiteral("below.svg"));
@@ -493,7 +495,7 @@ private slots:
     void pdfAndPrintCarryTheTitleBlockOnEveryPage() {
         TestWindow w;
         const Done done = RunExercise(w);
-        Dialogs dialogs;
+        Dialogs dialogs(w);
         QTemporaryDir dir;
         const QString pages = dir.filePath(QStringLiteral("pages.pdf"));
         const QString over = dir.filePath(QStringLiteral("over.pdf"));
@@ -541,7 +543,7 @@ private slots:
         TForm1& f = w.Form();
         Done done = RunExercise(w);
         QCOMPARE(f.Edit1->Text(), kOddLineName);
-        Dialogs dialogs;
+        Dialogs dialogs(w);
         QVERIFY(!Command(w.Window(), Qt::Key_L).shown);
         QWidget* log = LogWindow();
         QVERIFY(log);
@@ -618,7 +620,7 @@ private slots:
     void theChartsMenuOffersSavePrintAndLog() {
         TestWindow w;
         TForm1& f = w.Form();
-        Dialogs dialogs;
+        Dialogs dialogs(w);
         w.ClickSwitch();
         w.TakeFix();
         QWidget* page = NativeWidget(f.TabItem1);
@@ -706,7 +708,7 @@ private slots:
         w.TakeFix();
         w.TakeFix();
         f.Timer1->SetInterval(10); // real ticks, quickly
-        Dialogs dialogs;
+        Dialogs dialogs(w);
         dialogs.Choose(path, QStringLiteral("*.png"), false);
         const float before = f.Ellipse1->Position.Y();
         const ErrorBoxSeen seen = AnswerErrorBox([&] { PressControl(w.Window(), Qt::Key_S); },
@@ -735,7 +737,7 @@ private slots:
 
     void theDialogOpensWhereTheLastFileWent() {
         TestWindow w;
-        Dialogs dialogs;
+        Dialogs dialogs(w);
         QTemporaryDir dir;
         QVERIFY(QDir().mkpath(dir.filePath(QStringLiteral("a"))));
         const QString first = dir.filePath(QStringLiteral("a/sheet.svg"));

@@ -2,22 +2,25 @@
 
 #include <functional>
 #include <memory>
+#include <string>
 #include <vector>
 
 class TControl;
 class TForm;
 
-// The commands that keep an exercise: Ctrl+S saves the sheet, Ctrl+P prints it, Ctrl+L opens the log,
-// anywhere in the form's window; a right click on one of the menu areas offers the same three in a
-// context menu. They only call the handlers; what the commands do is up to the owner.
-class TSheetCommands {
+// The commands a user starts in a form's window: each by its keys anywhere in the window, and all of
+// them, in the order added, from the context menu that a right click on one of the menu areas opens.
+// Every handler runs through DispatchCommand, so whatever it throws ends in the one error box as an
+// event's error does; there is no way to add a command that bypasses it.
+class TCommands {
 public:
-    TSheetCommands(TForm& form, std::vector<TControl*> menuAreas);
-    ~TSheetCommands();
+    TCommands(TForm& form, std::vector<TControl*> menuAreas);
+    ~TCommands();
+    TCommands(const TCommands&) = delete;
+    TCommands& operator=(const TCommands&) = delete;
 
-    std::function<void()> OnSave;
-    std::function<void()> OnPrint;
-    std::function<void()> OnLog;
+    // text is the menu entry; keys a portable key text ("Ctrl+S"), which the entry shows after a tab.
+    void Add(const std::string& text, const std::string& keys, std::function<void()> handler);
 
 private:
     struct Impl;
