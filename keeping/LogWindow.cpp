@@ -15,6 +15,7 @@
 #include <QHBoxLayout>
 #include <QHeaderView>
 #include <QIODevice>
+#include <QKeyEvent>
 #include <QPushButton>
 #include <QScrollBar>
 #include <QStyle>
@@ -106,6 +107,23 @@ private:
     int m_announced = 0;
     mutable int m_cachedRow = -1;
     mutable std::vector<std::string> m_cached;
+};
+
+// Escape closes the window. The table passes the key on when it has no use for it, so the window sees
+// it whichever of its widgets has the focus.
+class ClosesOnEscape : public QObject {
+public:
+    using QObject::QObject;
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        if (event->type() == QEvent::KeyPress && static_cast<QKeyEvent*>(event)->key() == Qt::Key_Escape &&
+            static_cast<QKeyEvent*>(event)->modifiers() == Qt::NoModifier) {
+            static_cast<QWidget*>(watched)->close();
+            return true;
+        }
+        return false;
+    }
 };
 
 // The log as a spreadsheet reads it the same in every locale, written a row at a time from the record.
@@ -206,8 +224,7 @@ TLogWindow::TLogWindow(TForm& owner, const SurveyRecord& record) : m_impl(std::m
     auto* save = new QPushButton(QStringLiteral("Сохранить CSV…"), window);
     ConnectCommand(save, &QPushButton::clicked, window, [this] { SaveCsv(); });
     AddCommandKeys(window, QKeySequence(Qt::CTRL | Qt::Key_S), [this] { SaveCsv(); });
-    auto* escape = new QShortcut(QKeySequence(Qt::Key_Escape), window);
-    QObject::connect(escape, &QShortcut::activated, window, &QWidget::close);
+    window->installEventFilter(new ClosesOnEscape(window));
     auto* buttons = new QHBoxLayout;
     buttons->addStretch();
     buttons->addWidget(save);

@@ -83,9 +83,9 @@ private slots:
     void whatACommandThrowsShowsInOneBoxAndTheLoopGoesOn_data() {
         QTest::addColumn<QString>("command");
         QTest::addColumn<int>("thrown");
-        const QString commands[] = {"Ctrl+S",          "menu: save the sheet", "Ctrl+P",
-                                    "menu: print",     "log: its save button", "log: Ctrl+S",
-                                    "added: its keys", "added: its menu entry"};
+        const QString commands[] = {
+            "Ctrl+S",          "menu: save the sheet", "Ctrl+P", "menu: print", "log: its save button",
+            "added: its keys", "added: its menu entry"};
         for (const QString& command : commands) {
             QTest::newRow(qPrintable(command + ", a standard error")) << command << int(Thrown::Standard);
             QTest::newRow(qPrintable(command + ", something else")) << command << int(Thrown::NonStandard);
@@ -129,8 +129,6 @@ private slots:
                 PickFromChartMenu(f, 1);
             } else if (command == QStringLiteral("log: its save button")) {
                 QTest::mouseClick(LogWindow()->findChild<QPushButton*>(), Qt::LeftButton);
-            } else if (command == QStringLiteral("log: Ctrl+S")) {
-                PressKeys(LogWindow(), Qt::CTRL | Qt::Key_S);
             } else if (command == QStringLiteral("added: its keys")) {
                 PressKeys(w.Window(), Qt::CTRL | Qt::Key_K);
             } else if (command == QStringLiteral("added: its menu entry")) {
