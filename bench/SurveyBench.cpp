@@ -373,10 +373,9 @@ int main(int argc, char** argv) {
     const QString dir = QCoreApplication::applicationDirPath();
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
     env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
-    env.insert(QStringLiteral("LOVREMINA_QUIT_AFTER_FIRST_FRAME"), QStringLiteral("1"));
     std::vector<double> trainer, empty;
     for (int i = 0; i < startupRuns; ++i) {
-        trainer.push_back(ProcessSeconds(dir + QStringLiteral("/../lovremina"), {}, env));
+        trainer.push_back(ProcessSeconds(dir + QStringLiteral("/first_frame"), {}, env));
         empty.push_back(ProcessSeconds(dir + QStringLiteral("/empty_window"), {}, env));
     }
     const double startupTrainer = Median(trainer);

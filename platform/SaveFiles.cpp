@@ -1,22 +1,18 @@
 #include "SaveFiles.h"
 
-#include "Exception.h"
 #include "QtBridge.h"
-#include "TApplication.h"
-#include "testing/SaveFilesForTests.h"
 
 #include <QDir>
 #include <QFileDialog>
 #include <QFileInfo>
+#include <QPrintDialog>
+#include <QPrinter>
 #include <QSaveFile>
 #include <QStringList>
 
-namespace {
+#include <algorithm>
 
-std::function<std::optional<TFileChoice>(const TFileRequest&)>& TestAnswer() {
-    static std::function<std::optional<TFileChoice>(const TFileRequest&)> answer;
-    return answer;
-}
+namespace {
 
 // The folder of the last file chosen; kept only while the program runs.
 QString& LastFolder() {
@@ -24,18 +20,9 @@ QString& LastFolder() {
     return folder;
 }
 
-} // namespace
-
-void AnswerSaveDialogsForTests(std::function<std::optional<TFileChoice>(const TFileRequest&)> answer) {
-    TestAnswer() = std::move(answer);
-}
-
-std::optional<TFileChoice> ChooseFileToSave(QWidget* parent, TFileRequest request) {
-    request.Folder = FromQt(LastFolder());
-    std::optional<TFileChoice> choice;
-    if (TestAnswer()) {
-        choice = TestAnswer()(request);
-    } else {
+class SystemDialogs : public TFileDialogs {
+public:
+    std::optional<TFileChoice> ChooseFileToSave(QWidget* parent, const TFileRequest& request) override {
         // Qt's own dialog rather than the desktop's: it speaks the window's language, not the desktop's.
         QStringList filters;
         for (const std::string& filter : request.Filters) {
@@ -43,12 +30,30 @@ std::optional<TFileChoice> ChooseFileToSave(QWidget* parent, TFileRequest reques
         }
         QString selected = filters.value(0);
         const QString path = QFileDialog::getSaveFileName(
-            parent, ToQt(request.Title), QDir(LastFolder()).filePath(ToQt(request.FileName)),
+            parent, ToQt(request.Title), QDir(ToQt(request.Folder)).filePath(ToQt(request.FileName)),
             filters.join(QStringLiteral(";;")), &selected, QFileDialog::DontUseNativeDialog);
-        if (!path.isEmpty()) {
-            choice = TFileChoice{FromQt(path), int(std::max<qsizetype>(0, filters.indexOf(selected)))};
+        if (path.isEmpty()) {
+            return std::nullopt;
         }
+        return TFileChoice{FromQt(path), int(std::max<qsizetype>(0, filters.indexOf(selected)))};
     }
+
+    bool ChoosePrinter(QWidget* parent, QPrinter& printer) override {
+        QPrintDialog dialog(&printer, parent);
+        return dialog.exec() == QDialog::Accepted;
+    }
+};
+
+} // namespace
+
+TFileDialogs& SystemFileDialogs() {
+    static SystemDialogs dialogs;
+    return dialogs;
+}
+
+std::optional<TFileChoice> ChooseFileToSave(TFileDialogs& dialogs, QWidget* parent, TFileRequest request) {
+    request.Folder = FromQt(LastFolder());
+    std::optional<TFileChoice> choice = dialogs.ChooseFileToSave(parent, request);
     if (choice && !choice->Path.empty()) {
         LastFolder() = QFileInfo(ToQt(choice->Path)).absolutePath();
     }
@@ -66,39 +71,20 @@ std::string WithSuffix(const std::string& path, const std::string& suffix,
     return path + "." + suffix;
 }
 
-void ReportFailure(const std::string& message) {
-    if (Application) {
-        Application->HandleException(Exception(message));
-    }
-}
-
-namespace {
-
-void ReportWriteFailure(const std::string& what, const std::string& path, const QString& reason) {
-    ReportFailure("Не удалось сохранить " + what + " в «" + path + "»: " + FromQt(reason));
-}
-
-} // namespace
-
-bool WriteWhole(const std::string& path, const std::string& what,
-                const std::function<bool(QIODevice&)>& write) {
+TWriteOutcome WriteWhole(const std::string& path, const std::function<bool(QIODevice&)>& write) {
     QSaveFile file(ToQt(path));
     if (!file.open(QIODevice::WriteOnly)) {
-        ReportWriteFailure(what, path, file.errorString());
-        return false;
+        return {false, FromQt(file.errorString())};
     }
     // QSaveFile's commit does not look at errors of the final flush, so a write cut short by a full
     // disk would replace the old file with a truncated one: flush first and check.
     if (!write(file) || !file.flush() || file.error() != QFileDevice::NoError) {
-        const QString reason =
-            file.error() != QFileDevice::NoError ? file.errorString() : QStringLiteral("запись не удалась");
+        const std::string reason = file.error() != QFileDevice::NoError ? FromQt(file.errorString()) : "";
         file.cancelWriting();
-        ReportWriteFailure(what, path, reason);
-        return false;
+        return {false, reason};
     }
     if (!file.commit()) {
-        ReportWriteFailure(what, path, file.errorString());
-        return false;
+        return {false, FromQt(file.errorString())};
     }
-    return true;
+    return {true, {}};
 }

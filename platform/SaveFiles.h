@@ -1,11 +1,15 @@
 #pragma once
 
+// The general services behind saving and printing: the dialogs that ask where, and a write that
+// leaves a file whole or untouched. Qt-facing; the layers that build on it use Qt privately.
+
 #include <functional>
 #include <optional>
 #include <string>
 #include <vector>
 
 class QIODevice;
+class QPrinter;
 class QWidget;
 
 // What a save dialog asks, and what the user answered.
@@ -21,20 +25,38 @@ struct TFileChoice {
     int Filter = 0; // the index of the filter the user left selected
 };
 
-// Asks with the system's save dialog. It opens in the folder of the file chosen last while the program
-// runs, or in the home folder; nothing of it is kept between runs. No answer when the user cancels.
-std::optional<TFileChoice> ChooseFileToSave(QWidget* parent, TFileRequest request);
+// The dialogs through which a command asks the user where its output goes. Whoever runs the commands
+// hands one in: the program the system's dialogs, a test its own answers.
+class TFileDialogs {
+public:
+    TFileDialogs() = default;
+    TFileDialogs(const TFileDialogs&) = delete;
+    TFileDialogs& operator=(const TFileDialogs&) = delete;
+    virtual ~TFileDialogs() = default;
+
+    // No answer when the user cancels.
+    virtual std::optional<TFileChoice> ChooseFileToSave(QWidget* parent, const TFileRequest& request) = 0;
+    // Sets printer up for the printer or file the user chose; false when the user cancels.
+    virtual bool ChoosePrinter(QWidget* parent, QPrinter& printer) = 0;
+};
+
+// The system's save and print dialogs.
+TFileDialogs& SystemFileDialogs();
+
+// Asks through dialogs. The dialog opens in the folder of the file chosen last while the program runs,
+// or in the home folder; nothing of it is kept between runs.
+std::optional<TFileChoice> ChooseFileToSave(TFileDialogs& dialogs, QWidget* parent, TFileRequest request);
 
 // path with the given suffix ("png") added unless it already ends with one of the known ones.
 std::string WithSuffix(const std::string& path, const std::string& suffix,
                        const std::vector<std::string>& known);
 
-// Writes a file whole or not at all: write fills a temporary file beside the target, which replaces
-// the target only once it is complete. When anything fails, the target stays as it was and a box says
-// what (what: the thing being saved, as a noun) failed and where; the event loop goes on meanwhile.
-// Returns whether the file was written.
-bool WriteWhole(const std::string& path, const std::string& what,
-                const std::function<bool(QIODevice&)>& write);
+struct TWriteOutcome {
+    bool Written = false;
+    // Why the file was not written, as the system says it; empty when write itself gave up.
+    std::string Reason;
+};
 
-// Shows a failure to write or print in the application's error box; the event loop goes on meanwhile.
-void ReportFailure(const std::string& message);
+// Writes a file whole or not at all: write fills a temporary file beside the target, which replaces
+// the target only once it is complete. When anything fails, the target stays as it was.
+TWriteOutcome WriteWhole(const std::string& path, const std::function<bool(QIODevice&)>& write);

@@ -140,22 +140,12 @@ int LayerSlack(int size) {
 
 } // namespace
 
-// Set only by tests, through the test-only header.
-static std::function<void(const SurfaceWidget*, const TControl*)>& ItemDrawnWatch() {
-    static std::function<void(const SurfaceWidget*, const TControl*)> watch;
-    return watch;
-}
-
-void WatchItemDrawsForTests(std::function<void(const SurfaceWidget*, const TControl*)> watch) {
-    ItemDrawnWatch() = std::move(watch);
-}
-
 QAccessibleInterface* SurfaceWidget::CreateAccessible() {
     return new SurfaceAccessible(this, m_root);
 }
 
 QAccessibleInterface* SurfaceWidget::AccessibleFor(const TControl* control) {
-    SurfaceWidget* host = control->HostSurface();
+    auto* host = dynamic_cast<SurfaceWidget*>(control->HostSurface());
     if (!host) {
         return nullptr;
     }
@@ -250,9 +240,6 @@ void SurfaceWidget::RebuildList() {
 void SurfaceWidget::DrawItem(QPainter& painter, const TControl* item) {
     if (!item->VisibleToHost()) {
         return;
-    }
-    if (ItemDrawnWatch()) {
-        ItemDrawnWatch()(this, item);
     }
     painter.save();
     painter.setTransform(ToQt(item->LocalToHost()));

@@ -2,6 +2,7 @@
 
 #include "Accessibility.h"
 #include "Geometry.h"
+#include "TDrawingHost.h"
 
 #include <QImage>
 #include <QWidget>
@@ -22,7 +23,7 @@ class TControl;
 //
 // To assistive technology it is a window or a pane whose children are, in tree order, the native
 // controls on it and the drawn controls that have an accessible role.
-class SurfaceWidget : public QWidget, public AccessibleWidget {
+class SurfaceWidget : public QWidget, public AccessibleWidget, public TDrawingHost {
 public:
     explicit SurfaceWidget(TControl& root, QWidget* parent = nullptr);
 
@@ -32,13 +33,11 @@ public:
 
     // Set once the form has loaded: controls parented from then on are items.
     void SetLive() { m_live = true; }
-    bool Live() const { return m_live; }
+    bool Live() const override { return m_live; }
 
-    void ControlAttached(TControl* control);
-    void ControlDetached(TControl* control);
-    // oldBounds is where the control was drawn before the change, in this widget's coordinates;
-    // movedBelow says that what is drawn below the control moved or changed with it.
-    void ControlChanged(TControl* control, const TRectF& oldBounds, bool movedBelow);
+    void ControlAttached(TControl* control) override;
+    void ControlDetached(TControl* control) override;
+    void ControlChanged(TControl* control, const TRectF& oldBounds, bool movedBelow) override;
 
     // Runs after every change of this widget's size (the form uses it to lay out and fire OnResize).
     std::function<void()> OnResized;
@@ -52,7 +51,7 @@ public:
     // Gives back the layer's memory beyond the widget's present size, once the layer is clearly larger
     // than that. Runs on every resize, and from the control when it resizes the widget while hidden,
     // which Qt tells the widget only once it shows again.
-    void FitLayerToSize();
+    void FitLayerToSize() override;
 
 protected:
     void paintEvent(QPaintEvent* event) override;

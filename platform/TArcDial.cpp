@@ -3,7 +3,7 @@
 #include "NativeWidget.h"
 
 #include "Accessibility.h"
-#include "TApplication.h"
+#include "Dispatch.h"
 
 #include <QMouseEvent>
 #include <QPainter>

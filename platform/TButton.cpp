@@ -2,8 +2,8 @@
 
 #include "NativeWidget.h"
 
+#include "Dispatch.h"
 #include "QtBridge.h"
-#include "TApplication.h"
 
 #include <QKeyEvent>
 #include <QPushButton>

@@ -2,7 +2,7 @@
 
 #include "Accessibility.h"
 #include "AlignLayout.h"
-#include "SurfaceWidget.h"
+#include "TDrawingHost.h"
 
 #include <algorithm>
 #include <cmath>
@@ -118,7 +118,7 @@ const TControl* TControl::NativeAncestor() const {
     return nullptr;
 }
 
-SurfaceWidget* TControl::HostSurface() const {
+TDrawingHost* TControl::HostSurface() const {
     const TControl* ancestor = NativeAncestor();
     return ancestor ? ancestor->Surface() : nullptr;
 }
@@ -137,7 +137,7 @@ void TControl::SetParent(TControl* parent) {
     m_parent = parent;
     if (m_parent) {
         m_parent->Ensure().controls.push_back(this);
-        const SurfaceWidget* host = HostSurface();
+        const TDrawingHost* host = HostSurface();
         m_isItem = host && host->Live();
         AttachToHost();
         m_parent->ChildrenChanged();
@@ -145,7 +145,7 @@ void TControl::SetParent(TControl* parent) {
 }
 
 void TControl::AttachToHost() {
-    if (SurfaceWidget* host = HostSurface()) {
+    if (TDrawingHost* host = HostSurface()) {
         host->ControlAttached(this);
     }
     // Native controls placed on this one before it had a parent now find their widget parent.
@@ -157,7 +157,7 @@ void TControl::AttachToHost() {
 }
 
 void TControl::DetachFromHost() {
-    if (SurfaceWidget* host = HostSurface()) {
+    if (TDrawingHost* host = HostSurface()) {
         host->ControlDetached(this);
     }
 }
@@ -187,7 +187,7 @@ TRectF TControl::HostBounds() const {
 }
 
 void TControl::GeometryChanged(const TRectF& oldBounds, bool moved) {
-    if (SurfaceWidget* host = HostSurface()) {
+    if (TDrawingHost* host = HostSurface()) {
         host->ControlChanged(this, oldBounds, moved);
     }
     if (moved) {
@@ -286,7 +286,7 @@ void TControl::SetVisible(bool visible) {
 
 void TControl::VisibilityChanged(const TRectF& oldBounds) {
     // Passed as a move: whatever is drawn below this control appears or vanishes with it.
-    if (SurfaceWidget* host = HostSurface()) {
+    if (TDrawingHost* host = HostSurface()) {
         host->ControlChanged(this, oldBounds, true);
     }
     HostVisibilityChanged();
@@ -301,7 +301,7 @@ void TControl::SetEnabled(bool enabled) {
 }
 
 void TControl::Repaint() {
-    if (SurfaceWidget* host = HostSurface()) {
+    if (TDrawingHost* host = HostSurface()) {
         host->ControlChanged(this, HostBounds(), false);
     }
 }

@@ -2,9 +2,9 @@
 
 #include "NativeWidget.h"
 
+#include "Dispatch.h"
 #include "QtBridge.h"
 #include "SurfaceWidget.h"
-#include "TApplication.h"
 #include "TTabControl.h"
 #include "TTabItem.h"
 
@@ -70,23 +70,6 @@ MinimumSize MinimumSizeOf(const TControl& control) {
     return {std::max(stackWidth, rowWidth + client.width), stackHeight + std::max(rowHeight, client.height)};
 }
 
-// Quits the event loop once the window has painted its first frame: the start-up benchmark times a
-// whole process from its start to that moment.
-class QuitAfterFirstFrame : public QObject {
-public:
-    using QObject::QObject;
-
-protected:
-    bool eventFilter(QObject* watched, QEvent* event) override {
-        if (event->type() == QEvent::Paint) {
-            watched->removeEventFilter(this);
-            // Once this paint is done: the quit waits in the queue behind it.
-            QMetaObject::invokeMethod(QCoreApplication::instance(), "quit", Qt::QueuedConnection);
-        }
-        return false;
-    }
-};
-
 } // namespace
 
 // A focused line field claims Ctrl+Left and Ctrl+Right (word jumps) before any shortcut sees them, by
@@ -138,6 +121,10 @@ TForm::TForm(TComponent* AOwner) : TNativeControl(AOwner) {
     m_surface->OnResized = [this] { WindowResized(); };
 }
 
+TDrawingHost* TForm::Surface() const {
+    return m_surface;
+}
+
 void TForm::SetCaption(const std::string& caption) {
     if (caption == m_caption) {
         return;
@@ -152,9 +139,6 @@ void TForm::SetClientSize(float width, float height) {
 }
 
 void TForm::Show() {
-    if (qEnvironmentVariableIsSet("LOVREMINA_QUIT_AFTER_FIRST_FRAME")) {
-        m_surface->installEventFilter(new QuitAfterFirstFrame(m_surface));
-    }
     m_surface->show();
     if (m_activeControl && m_activeControl->IsNative()) {
         NativeWidget(m_activeControl)->setFocus(Qt::ActiveWindowFocusReason);

@@ -89,7 +89,7 @@ void TLabel::Paint(TCanvas& canvas) const {
     const LaidOut lines = LayOutLines(layout, QTextOption::WordWrap, Width(), Height());
     // Words wrap, and where the text goes on past the last line shown, that line is filled up to the
     // box's width and cut at a character. A word that wrapped to a line out of sight would otherwise
-    // leave a caption such as "г= " with a long line name showing "г=" alone.
+    // leave a short prefix followed by a long name showing the prefix alone.
     std::optional<QTextLayout> last;
     if (lines.more) {
         last.emplace(text.mid(layout.lineAt(lines.kept - 1).textStart()), font);

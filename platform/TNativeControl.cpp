@@ -3,7 +3,6 @@
 #include "Accessibility.h"
 #include "NativeWidget.h"
 #include "QtBridge.h"
-#include "SurfaceWidget.h"
 
 #include <cmath>
 
@@ -113,7 +112,7 @@ void TNativeControl::UpdateGeometry() {
     const int top = int(std::lround(y));
     widget->setGeometry(left, top, int(std::lround(x + Width())) - left,
                         int(std::lround(y + Height())) - top);
-    if (SurfaceWidget* surface = Surface()) {
+    if (TDrawingHost* surface = Surface()) {
         surface->FitLayerToSize();
     }
 }

@@ -147,7 +147,6 @@ private:
         button->setObjectName(name);
         button->setArrowType(arrow);
         button->setFocusPolicy(Qt::NoFocus);
-        button->setAccessibleName(direction > 0 ? QStringLiteral("Больше") : QStringLiteral("Меньше"));
         button->setAutoRepeat(true);
         button->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Expanding);
         button->setFixedWidth(18);
@@ -162,6 +161,12 @@ private:
     QToolButton* m_down = nullptr;
     int m_wheelEighths = 0;
 };
+
+void TSpinBox::SetStepNames(const std::string& up, const std::string& down) {
+    auto* widget = static_cast<SpinBoxWidget*>(NativeWidget(this));
+    widget->Up()->setAccessibleName(ToQt(up));
+    widget->Down()->setAccessibleName(ToQt(down));
+}
 
 TSpinBox::TSpinBox(TComponent* AOwner) : TNativeControl(AOwner) {
     SetNativeWidget(*this, new SpinBoxWidget(*this));

@@ -9,6 +9,10 @@ TTabItem::TTabItem(TComponent* AOwner) : TNativeControl(AOwner) {
     SetNativeWidget(*this, m_surface);
 }
 
+TDrawingHost* TTabItem::Surface() const {
+    return m_surface;
+}
+
 void TTabItem::SetText(const std::string& text) {
     m_text = text;
     // The page goes by its tab's name.

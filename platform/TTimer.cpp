@@ -1,8 +1,8 @@
 #include "TTimer.h"
 
+#include "Dispatch.h"
 #include "NativeWidget.h"
 #include "QtBridge.h"
-#include "TApplication.h"
 
 #include <QTimer>
 

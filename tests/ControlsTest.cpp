@@ -3,6 +3,7 @@
 
 #include "support/TestWindow.h"
 
+#include "ErrorBox.h"
 #include "Exception.h"
 
 #include <QLineEdit>

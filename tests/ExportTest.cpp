@@ -2,8 +2,10 @@
 // soundings saved as CSV, all started through the window's keys and menu and read back with real
 // readers (Qt's image and XML readers, poppler's pdftotext and pdfinfo, Python's csv module).
 
+#include "support/TestDialogs.h"
 #include "support/TestWindow.h"
 
+#include "LogWindow.h"
 #include "NumberTexts.h"
 #include "Random.h"
 #include "TCircle.h"
@@ -14,19 +16,26 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QHeaderView>
 #include <QJsonArray>
 #include <QJsonDocument>
+#include <QJsonObject>
 #include <QMenu>
 #include <QProcess>
 #include <QPushButton>
 #include <QRegularExpression>
+#include <QScrollBar>
+#include <QSignalSpy>
 #include <QStandardPaths>
+#include <QTableView>
+#include <QTableWidget>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
 #include <QXmlStreamReader>
 
 #include <csignal>
+#include <sys/fsuid.h>
 #include <sys/resource.h>
 #include <unistd.h>
 
@@ -99,11 +108,12 @@ Done RunExercise(TestWindow& w) {
     return done;
 }
 
-// Answers the save and print dialogs for the test that owns it, and counts what they were asked.
+// Answers the save and print dialogs of one window for the test that owns it, and counts what they
+// were asked.
 class Dialogs {
 public:
-    Dialogs() {
-        AnswerSaveDialogsForTests([this](const TFileRequest& request) -> std::optional<TFileChoice> {
+    explicit Dialogs(TestWindow& w) {
+        m_dialogs.SaveAnswer = [this](const TFileRequest& request) -> std::optional<TFileChoice> {
             requests.push_back(request);
             if (path.isEmpty()) {
                 return std::nullopt;
@@ -115,15 +125,12 @@ public:
                 }
             }
             return TFileChoice{FromQt(path), 0};
-        });
-        AnswerPrintDialogForTests([this]() -> std::optional<std::string> {
+        };
+        m_dialogs.PrintAnswer = [this]() -> std::optional<std::string> {
             ++printRequests;
             return printTo.isEmpty() ? std::nullopt : std::optional<std::string>(FromQt(printTo));
-        });
-    }
-    ~Dialogs() {
-        AnswerSaveDialogsForTests({});
-        AnswerPrintDialogForTests({});
+        };
+        w.Form().Keeping().SetDialogs(m_dialogs);
     }
 
     // The next save dialog answers path with the first filter that names filterWith and puts the
@@ -140,6 +147,9 @@ public:
     bool overChart = false;
     QString printTo;
     int printRequests = 0;
+
+private:
+    TestDialogs m_dialogs;
 };
 
 void PressControl(QWidget* window, Qt::Key key) {
@@ -244,6 +254,26 @@ std::vector<TLabel*> Depths(TForm1& f) {
     }
     return depths;
 }
+
+// A CSV file as Python's csv module reads it: {"bom": whether it starts with one, "rows": [[...]]}.
+QJsonObject ReadCsv(const QString& path) {
+    const QString json = Run(QStringLiteral("python3"), {QStringLiteral(CSV_READER), path});
+    return QJsonDocument::fromJson(json.toUtf8()).object();
+}
+
+// Sets the decimal separator the number texts use while it lives.
+class DecimalSeparatorSet {
+public:
+    explicit DecimalSeparatorSet(const std::string& separator) : m_before(DecimalSeparator()) {
+        SetDecimalSeparator(separator);
+    }
+    ~DecimalSeparatorSet() { SetDecimalSeparator(m_before); }
+    DecimalSeparatorSet(const DecimalSeparatorSet&) = delete;
+    DecimalSeparatorSet& operator=(const DecimalSeparatorSet&) = delete;
+
+private:
+    std::string m_before;
+};
 
 QWidget* LogWindow() {
     for (QWidget* widget : QApplication::topLevelWidgets()) {
@@ -374,7 +404,7 @@ private slots:
         TestWindow w;
         TForm1& f = w.Form();
         const Done done = RunExercise(w);
-        Dialogs dialogs;
+        Dialogs dialogs(w);
         QTemporaryDir dir;
         const QString over = dir.filePath(QStringLiteral("over.png"));
         const QString below = dir.filePath(QStringLiteral("below")); // the filter adds ".png"
@@ -423,7 +453,7 @@ private slots:
         TestWindow w;
         TForm1& f = w.Form();
         const Done done = RunExercise(w);
-        Dialogs dialogs;
+        Dialogs dialogs(w);
         QTemporaryDir dir;
         const QString over = dir.filePath(QStringLiteral("over.svg"));
         const QString below = dir.filePath(QStringLiteral("below.svg"));
@@ -493,7 +523,7 @@ private slots:
     void pdfAndPrintCarryTheTitleBlockOnEveryPage() {
         TestWindow w;
         const Done done = RunExercise(w);
-        Dialogs dialogs;
+        Dialogs dialogs(w);
         QTemporaryDir dir;
         const QString pages = dir.filePath(QStringLiteral("pages.pdf"));
         const QString over = dir.filePath(QStringLiteral("over.pdf"));
@@ -541,7 +571,7 @@ private slots:
         TForm1& f = w.Form();
         Done done = RunExercise(w);
         QCOMPARE(f.Edit1->Text(), kOddLineName);
-        Dialogs dialogs;
+        Dialogs dialogs(w);
         QVERIFY(!Command(w.Window(), Qt::Key_L).shown);
         QWidget* log = LogWindow();
         QVERIFY(log);
@@ -571,8 +601,9 @@ private slots:
         QVERIFY(!AnswerErrorBox([&] { QTest::mouseClick(save, Qt::LeftButton); }).shown);
         QCOMPARE(ToQt(dialogs.requests.back().Filters.at(0)), QStringLiteral("Таблица CSV (*.csv)"));
 
-        const QString json = Run(QStringLiteral("python3"), {QStringLiteral(CSV_READER), csv});
-        const QJsonArray rows = QJsonDocument::fromJson(json.toUtf8()).array();
+        const QJsonObject read = ReadCsv(csv);
+        QVERIFY(read[QStringLiteral("bom")].toBool());
+        const QJsonArray rows = read[QStringLiteral("rows")].toArray();
         QCOMPARE(rows.size(), qsizetype(done.kinds.size() + 1));
         QCOMPARE(rows[0].toArray().toVariantList(), (QVariantList{"Событие", "Галс", "№ ОМС", "Время, с", "X",
                                                                   "Y", "X глубины", "Y глубины", "Глубина"}));
@@ -618,7 +649,7 @@ private slots:
     void theChartsMenuOffersSavePrintAndLog() {
         TestWindow w;
         TForm1& f = w.Form();
-        Dialogs dialogs;
+        Dialogs dialogs(w);
         w.ClickSwitch();
         w.TakeFix();
         QWidget* page = NativeWidget(f.TabItem1);
@@ -660,9 +691,6 @@ private slots:
 
     void aFailedWriteSaysWhereLeavesTheFilesAndTheVesselGoesOn() {
         QFETCH(QString, failure);
-        if (failure == QStringLiteral("read-only") && geteuid() == 0) {
-            QSKIP("a read-only folder does not stop root");
-        }
         QTemporaryDir dir;
         QString path;
         QString untouched; // a file that must keep its bytes
@@ -706,11 +734,20 @@ private slots:
         w.TakeFix();
         w.TakeFix();
         f.Timer1->SetInterval(10); // real ticks, quickly
-        Dialogs dialogs;
+        Dialogs dialogs(w);
         dialogs.Choose(path, QStringLiteral("*.png"), false);
         const float before = f.Ellipse1->Position.Y();
+        // A read-only folder does not stop root, under which CI runs: the write is then checked as an
+        // ordinary user would make it.
+        const bool asUser = failure == QStringLiteral("read-only") && geteuid() == 0;
+        if (asUser) {
+            setfsuid(65534);
+        }
         const ErrorBoxSeen seen = AnswerErrorBox([&] { PressControl(w.Window(), Qt::Key_S); },
                                                  [&] { return f.Ellipse1->Position.Y() <= before - 20; });
+        if (asUser) {
+            setfsuid(0);
+        }
         setrlimit(RLIMIT_FSIZE, &oldLimit);
         QFile::setPermissions(dir.path(),
                               QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
@@ -735,7 +772,7 @@ private slots:
 
     void theDialogOpensWhereTheLastFileWent() {
         TestWindow w;
-        Dialogs dialogs;
+        Dialogs dialogs(w);
         QTemporaryDir dir;
         QVERIFY(QDir().mkpath(dir.filePath(QStringLiteral("a"))));
         const QString first = dir.filePath(QStringLiteral("a/sheet.svg"));
@@ -750,6 +787,134 @@ private slots:
         QCOMPARE(QDir(dir.filePath(QStringLiteral("a"))).entryList(QDir::Files).size(), 1);
         QCOMPARE(ToQt(dialogs.requests[1].Title), QStringLiteral("Сохранить карту"));
         QCOMPARE(dialogs.requests[1].Filters.size(), size_t(6));
+    }
+
+    // A spreadsheet reads the file the same whatever the locale it was written in: points in the
+    // numbers, a byte-order mark for the Cyrillic, and no text that it would run as a formula, while a
+    // negative number stays a number.
+    void theCsvReadsTheSameInEveryLocale() {
+        const DecimalSeparatorSet comma(",");
+        TestWindow w;
+        TForm1& f = w.Form();
+        Done done = RunExercise(w);
+        const QStringList formulaLike{"=1+1", "-x", "@a", "\tb"};
+        for (const QString& name : formulaLike) {
+            f.Edit1->SetText("1");
+            w.EndLine();
+            f.Edit1->SetText(FromQt(name));
+            w.TakeFix();
+        }
+        Dialogs dialogs(w);
+        QVERIFY(!Command(w.Window(), Qt::Key_L).shown);
+        QTemporaryDir dir;
+        const QString csv = dir.filePath(QStringLiteral("log.csv"));
+        dialogs.Choose(csv, QStringLiteral("*.csv"), false);
+        QVERIFY(!AnswerErrorBox([] {
+                     QTest::mouseClick(LogWindow()->findChild<QPushButton*>(), Qt::LeftButton);
+                 }).shown);
+
+        const QJsonObject read = ReadCsv(csv);
+        QVERIFY(read[QStringLiteral("bom")].toBool());
+        const QJsonArray rows = read[QStringLiteral("rows")].toArray();
+        QCOMPARE(rows.size(), qsizetype(f.Keeping().Record().Events().size() + 1));
+        QCOMPARE(rows[0].toArray()[0].toString(), QStringLiteral("Событие"));
+        int negative = 0;
+        int fractional = 0;
+        QStringList lineCells;
+        for (qsizetype r = 1; r < rows.size(); ++r) {
+            const QJsonArray row = rows[r].toArray();
+            lineCells << row[1].toString();
+            for (int c = 2; c < 9; ++c) {
+                const QString cell = row[c].toString();
+                if (cell.isEmpty()) {
+                    continue;
+                }
+                bool number = false;
+                cell.toDouble(&number); // the C locale's reading, as a spreadsheet's import does
+                QVERIFY2(number, qPrintable(QStringLiteral("row %1 column %2: %3").arg(r).arg(c).arg(cell)));
+                negative += cell.startsWith(u'-') ? 1 : 0;
+                fractional += cell.contains(u'.') ? 1 : 0;
+            }
+        }
+        // The run has fixes left of the sheet's origin and fractional coordinates and times.
+        QVERIFY(negative > 0);
+        QVERIFY(fractional > 0);
+        for (const QString& name : formulaLike) {
+            QVERIFY2(lineCells.contains(QLatin1Char('\'') + name), qPrintable(name));
+            QVERIFY(!lineCells.contains(name));
+        }
+        QVERIFY(lineCells.contains(ToQt(kOddLineName))); // a plain name stays as it is
+        // The window itself keeps the locale's numbers.
+        auto* view = LogWindow()->findChild<QTableView*>();
+        const QString shownX = view->model()->index(0, 4).data().toString();
+        QCOMPARE(shownX, ToQt(done.fixX[0]));
+        QVERIFY(shownX.contains(u',') || !shownX.contains(u'.'));
+    }
+
+    // The log shows the record through a model that asks it for the rows in sight: it follows new
+    // rows with an insertion of just those, stays at the bottom while it is there and where the user
+    // scrolled otherwise, shows every column whole at its opening size, and Escape closes it.
+    void theLogIsAViewOverTheRecord() {
+        TestWindow w;
+        TForm1& f = w.Form();
+        w.ClickSwitch();
+        w.TakeFix();
+        QVERIFY(!Command(w.Window(), Qt::Key_L).shown);
+        QWidget* log = LogWindow();
+        QVERIFY(log);
+        auto* view = log->findChild<QTableView*>();
+        QVERIFY(view);
+        QVERIFY(!log->findChild<QTableWidget*>());
+        QVERIFY(qobject_cast<QAbstractTableModel*>(view->model()));
+        QVERIFY(!view->wordWrap());
+        QAbstractItemModel* model = view->model();
+        const SurveyRecord& record = f.Keeping().Record();
+
+        // Enough rows to scroll, with the widest texts a run has: negative coordinates of 15 digits.
+        w.DragDial(QPointF(-300, 37));
+        for (int i = 0; i < 40; ++i) {
+            w.Tick();
+            w.TakeFix();
+        }
+        QCOMPARE(model->rowCount(), int(record.Events().size()));
+        QCOMPARE(log->windowTitle(), ToQt("Журнал — " + RecordCountText(int(record.Events().size()))));
+
+        QHeaderView* header = view->horizontalHeader();
+        for (int c = 0; c < model->columnCount(); ++c) {
+            const int left = header->sectionViewportPosition(c);
+            QVERIFY2(left >= 0 && left + header->sectionSize(c) <= view->viewport()->width(),
+                     qPrintable(QStringLiteral("column %1 is out of sight").arg(c)));
+            for (int r = 0; r < model->rowCount(); ++r) {
+                const QString text = model->index(r, c).data().toString();
+                QVERIFY2(view->fontMetrics().horizontalAdvance(text) < header->sectionSize(c),
+                         qPrintable(QStringLiteral("'%1' does not fit column %2").arg(text).arg(c)));
+            }
+        }
+
+        QSignalSpy inserted(model, &QAbstractItemModel::rowsInserted);
+        QSignalSpy reset(model, &QAbstractItemModel::modelReset);
+        QSignalSpy relaid(model, &QAbstractItemModel::layoutChanged);
+        QScrollBar* bar = view->verticalScrollBar();
+        view->scrollToBottom();
+        QVERIFY(bar->maximum() > 0);
+        for (int i = 0; i < 3; ++i) {
+            const int rows = model->rowCount();
+            w.TakeFix();
+            QCOMPARE(inserted.size(), i + 1);
+            QCOMPARE(inserted.last().at(1).toInt(), rows);
+            QCOMPARE(inserted.last().at(2).toInt(), rows);
+            QCOMPARE(bar->value(), bar->maximum());
+        }
+        bar->setValue(3);
+        w.TakeFix();
+        w.TakeFix();
+        QCOMPARE(bar->value(), 3);
+        QCOMPARE(model->rowCount(), int(record.Events().size()));
+        QCOMPARE(reset.size(), 0);
+        QCOMPARE(relaid.size(), 0);
+
+        QTest::keyClick(view, Qt::Key_Escape);
+        QVERIFY(!log->isVisible());
     }
 };
 

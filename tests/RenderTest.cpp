@@ -64,22 +64,29 @@ QString Describe(const std::set<std::pair<int, int>>& pixels) {
     return QStringLiteral("%1 pixels in x %2..%3, y %4..%5").arg(pixels.size()).arg(l).arg(r).arg(t).arg(b);
 }
 
-// How many items one surface draws into its cached layer while this lives.
-class ItemDraws {
+// A plotted item that draws nothing and counts how often it is drawn. The surface treats it as any
+// other item, so it stands for the real ones it lies among.
+class CountingItem : public TControl {
 public:
-    explicit ItemDraws(const SurfaceWidget* surface) {
-        WatchItemDrawsForTests([this, surface](const SurfaceWidget* drawing, const TControl*) {
-            m_count += drawing == surface ? 1 : 0;
-        });
+    // Owned by the form, so it goes with the window; an item, since the form has loaded.
+    CountingItem(TForm1& form, TControl* panel, TRectF box) : TControl(&form) {
+        SetBounds(box.Left, box.Top, box.Width(), box.Height());
+        SetParent(panel);
     }
-    ~ItemDraws() { WatchItemDrawsForTests({}); }
-    ItemDraws(const ItemDraws&) = delete;
-    ItemDraws& operator=(const ItemDraws&) = delete;
-    size_t Count() const { return m_count; }
+    void Paint(TCanvas&) const override { ++m_draws; }
+    int Draws() const { return m_draws; }
 
 private:
-    size_t m_count = 0;
+    mutable int m_draws = 0;
 };
+
+std::vector<int> DrawsOf(const std::vector<CountingItem*>& items) {
+    std::vector<int> draws;
+    for (const CountingItem* item : items) {
+        draws.push_back(item->Draws());
+    }
+    return draws;
+}
 
 QImage GrabPage(TControl* tab) {
     return NativeWidget(tab)->grab().toImage();
@@ -187,37 +194,43 @@ private slots:
         TestWindow w;
         TForm1& f = w.Form();
         auto* surface = static_cast<SurfaceWidget*>(NativeWidget(f.TabItem1));
-        const ItemDraws draws(surface);
+        // A counting item after each fix, among the real items in the chart's paint order.
+        std::vector<CountingItem*> counted;
         w.ClickSwitch();
         for (int i = 0; i < 5; ++i) {
             w.TakeFix();
+            counted.push_back(new CountingItem(f, f.Panel2, TRectF{20.0f + 10 * i, 20, 24.0f + 10 * i, 24}));
             w.Tick();
         }
         surface->repaint();
         const size_t items = w.ItemsOn(f.Panel2).size();
         QCOMPARE(surface->LayeredItemCount(), items);
-        QCOMPARE(draws.Count(), items);
+        const std::vector<int> once(counted.size(), 1);
+        QCOMPARE(DrawsOf(counted), once);
 
         // Ticks move the marker and repaint around it; no item is drawn again.
         w.Tick(3);
         surface->repaint();
-        QCOMPARE(draws.Count(), items);
+        QCOMPARE(DrawsOf(counted), once);
 
         // A new fix draws just its own items.
         w.TakeFix();
         surface->repaint();
         const size_t added = w.ItemsOn(f.Panel2).size() - items;
         QCOMPARE(added, size_t(3)); // mark, number, track
-        QCOMPARE(draws.Count(), items + added);
+        QCOMPARE(surface->LayeredItemCount(), items + added);
+        QCOMPARE(DrawsOf(counted), once);
 
-        // Growing the window draws only the items that reach into the new ground.
-        const size_t before = draws.Count();
+        // Growing the window draws only the items that reach into the new ground: of the counting
+        // ones, only the one that reaches below the page's old bottom.
+        auto* reaching = new CountingItem(f, f.Panel2, TRectF{300, 405, 304, 425});
+        surface->repaint();
+        QCOMPARE(reaching->Draws(), 1);
         w.Window()->resize(700, 700);
         QTRY_COMPARE(surface->width(), 700);
         surface->repaint();
-        QVERIFY2(
-            draws.Count() - before <= 2,
-            qPrintable(QString::number(draws.Count() - before))); // the caption "г= 1" reaches below y 415
+        QCOMPARE(DrawsOf(counted), once);
+        QCOMPARE(reaching->Draws(), 2);
         const QImage image = GrabPage(f.TabItem1);
         const int s = int(std::lround(image.devicePixelRatio()));
         QVERIFY(!DarkIn(image, QRect(118 * s, 380 * s, 2 * s, 1)).empty()); // the track down from fix 4
@@ -231,8 +244,10 @@ private slots:
         auto* chart = static_cast<SurfaceWidget*>(NativeWidget(f.TabItem1));
         auto* tracing = static_cast<SurfaceWidget*>(NativeWidget(f.TabItem2));
         w.ClickSwitch();
+        std::vector<CountingItem*> counted;
         for (int i = 0; i < 4; ++i) {
             w.TakeFix();
+            counted.push_back(new CountingItem(f, f.Panel2, TRectF{20.0f + 10 * i, 20, 24.0f + 10 * i, 24}));
             w.Tick(4);
         }
         const auto fitsTheWidget = [](const SurfaceWidget* surface) {
@@ -277,14 +292,14 @@ private slots:
         // A resize by a few units keeps the layer as it is and draws no item again.
         chart->repaint();
         const QSize layer = chart->LayerSize();
-        const ItemDraws drawsAfter(chart);
+        const std::vector<int> drawsBefore = DrawsOf(counted);
         for (const QSize size : {QSize(515, 520), QSize(521, 526), QSize(525, 530)}) {
             w.Window()->resize(size);
             QTRY_COMPARE(w.Window()->size(), size);
             chart->repaint();
         }
         QCOMPARE(chart->LayerSize(), layer);
-        QCOMPARE(drawsAfter.Count(), size_t(0));
+        QCOMPARE(DrawsOf(counted), drawsBefore);
         QCOMPARE(GrabPage(f.TabItem1), chartBefore);
     }
 };

@@ -132,7 +132,7 @@ TForm1::TForm1(TComponent* AOwner) : TForm(AOwner) {
     controls.ListBox1 = ListBox1;
     controls.ListBox2 = ListBox2;
     m_survey = std::make_unique<Survey>(controls);
-    m_keeping = std::make_unique<SurveyKeeping>(*this);
+    m_keeping = std::make_unique<SurveyKeeping>(*this, *m_survey, Panel2, Panel5);
 
     OnCreate = [this](TObject* sender) { FormCreate(sender); };
     OnResize = [this](TObject* sender) { FormResize(sender); };
@@ -167,6 +167,7 @@ void TForm1::BindSteeringKeys() {
 void TForm1::NameForScreenReaders() {
     Switch1->SetAccessibleName("Ход");
     SpinBox2->SetAccessibleName("Скорость");
+    SpinBox2->SetStepNames("Больше", "Меньше");
     ArcDial1->SetAccessibleName("Курс");
     // The dial counts counter-clockwise, the course clockwise: read out, it says the course.
     ArcDial1->SetReadClockwise(true);

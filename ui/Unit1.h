@@ -59,6 +59,8 @@ public:
 
     // The exercise that the events run.
     Survey& Exercise() { return *m_survey; }
+    // The record, the log, saving and printing.
+    SurveyKeeping& Keeping() { return *m_keeping; }
 
 protected:
     void BeforeDestruction() override;

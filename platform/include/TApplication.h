@@ -50,12 +50,3 @@ extern TApplication* Application;
 // The one line printed instead of the application object when no display can be opened.
 // What the program says when no display opens: which one it tried, and how to name one.
 std::string NoDisplayMessage();
-
-// Runs an event handler; an error that escapes it goes to the default handler and the loop goes on.
-// Anything thrown that is not a std::exception shows a generic message. While an error box is open,
-// further errors (from timers, which tick on under it) are dropped rather than stacked.
-void DispatchEvent(const TNotifyEvent& handler, TObject* sender);
-
-// The message as the error box shows it: a full stop is added unless the last character already sorts
-// at or below ".".
-std::string MessageWithFullStop(const std::string& message);

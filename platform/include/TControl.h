@@ -3,6 +3,7 @@
 #include "AlignLayout.h"
 #include "Geometry.h"
 #include "TComponent.h"
+#include "TDrawingHost.h"
 
 #include <cstdint>
 #include <functional>
@@ -115,7 +116,7 @@ public:
     // Whether the control shows on its host: it and every drawn parent up to the host are visible.
     bool VisibleToHost() const;
     // The surface that paints this drawn control (or, for a native one, its parent's), if any.
-    SurfaceWidget* HostSurface() const;
+    TDrawingHost* HostSurface() const;
 
     // Lays the aligned children out again in the current size. Nothing is laid out while the form is
     // still being built, so aligned controls keep their design order until then.
@@ -135,7 +136,7 @@ public:
 protected:
     void BeforeDestruction() override;
     // A surface control (form, tab page) paints the drawn controls below it.
-    virtual SurfaceWidget* Surface() const { return nullptr; }
+    virtual TDrawingHost* Surface() const { return nullptr; }
     // Asks for a repaint after a change of look that keeps the geometry.
     virtual void Repaint();
     virtual void Resized() {}

@@ -33,7 +33,7 @@ protected:
     // A derived form calls this at the end of its constructor, once all its components exist: lays
     // them out, makes every later control an item, and runs OnCreate, then OnResize.
     void Loaded();
-    SurfaceWidget* Surface() const override { return m_surface; }
+    TDrawingHost* Surface() const override;
 
 private:
     void WindowResized();

@@ -20,6 +20,9 @@ public:
     double Max() const { return m_max; }
     void SetRange(double min, double max);
 
+    // What a screen reader calls the step buttons; the window names them in its own language.
+    void SetStepNames(const std::string& up, const std::string& down);
+
     // The number that an entry reads as, if any: an optional sign and decimal digits.
     static std::optional<double> ReadEntry(const std::string& text);
 

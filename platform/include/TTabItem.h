@@ -16,7 +16,7 @@ public:
     void SetHeaderWidth(float width);
 
 protected:
-    SurfaceWidget* Surface() const override { return m_surface; }
+    TDrawingHost* Surface() const override;
 
 private:
     void HeaderChanged();

@@ -4,6 +4,7 @@
 
 #include "PlatformTesting.h"
 #include "Survey.h"
+#include "SurveyKeeping.h"
 #include "TApplication.h"
 #include "TArcDial.h"
 #include "TButton.h"

@@ -1,15 +1,13 @@
-#include "SheetCommands.h"
+#include "TCommands.h"
 
+#include "CommandBinding.h"
 #include "NativeWidget.h"
 #include "QtBridge.h"
 #include "TForm.h"
 
 #include <QContextMenuEvent>
-#include <QKeySequence>
 #include <QMenu>
 #include <QPointer>
-#include <QShortcut>
-#include <QWidget>
 
 namespace {
 
@@ -21,13 +19,16 @@ const TControl* NativeHost(const TControl* control) {
     return host;
 }
 
+struct Command {
+    QString entry;
+    std::function<void()> handler;
+};
+
 } // namespace
 
 // Watches the widgets that show the menu areas for the context-menu event, so the surfaces themselves
 // need not know about the menu.
-struct TSheetCommands::Impl : QObject {
-    explicit Impl(TSheetCommands& owner) : commands(owner) {}
-
+struct TCommands::Impl : QObject {
     bool eventFilter(QObject* watched, QEvent* event) override {
         if (event->type() != QEvent::ContextMenu) {
             return false;
@@ -46,44 +47,27 @@ struct TSheetCommands::Impl : QObject {
 
     void ShowMenu(QWidget* parent, const QPoint& at) {
         QMenu menu(parent);
-        QAction* save = menu.addAction(QStringLiteral("Сохранить карту…\tCtrl+S"));
-        QAction* print = menu.addAction(QStringLiteral("Печать…\tCtrl+P"));
-        QAction* log = menu.addAction(QStringLiteral("Журнал…\tCtrl+L"));
-        QAction* chosen = menu.exec(at);
-        if (chosen == save) {
-            Run(commands.OnSave);
-        } else if (chosen == print) {
-            Run(commands.OnPrint);
-        } else if (chosen == log) {
-            Run(commands.OnLog);
+        for (const Command& command : commands) {
+            menu.addAction(command.entry);
+        }
+        const QList<QAction*> actions = menu.actions();
+        const qsizetype chosen = actions.indexOf(menu.exec(at));
+        // The list cannot change while the menu is open: commands are added only while the window is
+        // being set up.
+        if (chosen >= 0 && chosen < qsizetype(commands.size())) {
+            DispatchCommand(commands[size_t(chosen)].handler);
         }
     }
 
-    static void Run(const std::function<void()>& handler) {
-        if (handler) {
-            handler();
-        }
-    }
-
-    TSheetCommands& commands;
+    QWidget* window = nullptr;
     std::vector<TControl*> areas;
+    std::vector<Command> commands;
     std::vector<QPointer<QShortcut>> shortcuts;
 };
 
-TSheetCommands::TSheetCommands(TForm& form, std::vector<TControl*> menuAreas)
-    : m_impl(std::make_unique<Impl>(*this)) {
+TCommands::TCommands(TForm& form, std::vector<TControl*> menuAreas) : m_impl(std::make_unique<Impl>()) {
+    m_impl->window = NativeWidget(&form);
     m_impl->areas = std::move(menuAreas);
-    QWidget* window = NativeWidget(&form);
-    const auto add = [&](QKeyCombination keys, std::function<void()> TSheetCommands::*handler) {
-        auto* shortcut = new QShortcut(QKeySequence(keys), window);
-        shortcut->setContext(Qt::WindowShortcut);
-        QObject::connect(shortcut, &QShortcut::activated, m_impl.get(),
-                         [this, handler] { Impl::Run(this->*handler); });
-        m_impl->shortcuts.emplace_back(shortcut);
-    };
-    add(Qt::CTRL | Qt::Key_S, &TSheetCommands::OnSave);
-    add(Qt::CTRL | Qt::Key_P, &TSheetCommands::OnPrint);
-    add(Qt::CTRL | Qt::Key_L, &TSheetCommands::OnLog);
     for (const TControl* area : m_impl->areas) {
         if (const TControl* host = NativeHost(area); host && NativeWidget(host)) {
             NativeWidget(host)->installEventFilter(m_impl.get());
@@ -91,8 +75,14 @@ TSheetCommands::TSheetCommands(TForm& form, std::vector<TControl*> menuAreas)
     }
 }
 
-TSheetCommands::~TSheetCommands() {
+TCommands::~TCommands() {
     for (const QPointer<QShortcut>& shortcut : m_impl->shortcuts) {
         delete shortcut.data();
     }
+}
+
+void TCommands::Add(const std::string& text, const std::string& keys, std::function<void()> handler) {
+    const QKeySequence sequence = QKeySequence::fromString(ToQt(keys), QKeySequence::PortableText);
+    m_impl->shortcuts.emplace_back(AddCommandKeys(m_impl->window, sequence, handler));
+    m_impl->commands.push_back({ToQt(text) + QLatin1Char('\t') + ToQt(keys), std::move(handler)});
 }

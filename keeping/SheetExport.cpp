@@ -1,12 +1,14 @@
 #include "SheetExport.h"
 
 #include "Canvas.h"
+#include "Dispatch.h"
+#include "Exception.h"
 #include "NativeWidget.h"
 #include "QtBridge.h"
 #include "SaveFiles.h"
+#include "Saving.h"
 #include "TForm.h"
 #include "TLine.h"
-#include "testing/SaveFilesForTests.h"
 
 #include <QDateTime>
 #include <QFileInfo>
@@ -17,7 +19,6 @@
 #include <QPagedPaintDevice>
 #include <QPainter>
 #include <QPdfWriter>
-#include <QPrintDialog>
 #include <QPrinter>
 #include <QSvgGenerator>
 #include <QWidget>
@@ -47,11 +48,6 @@ const SheetFilter kFilters[] = {
     {"SVG: калька под картой (*.svg)", TSheetFormat::Svg, TTracingPlacement::SecondPage},
     {"SVG: калька поверх карты (*.svg)", TSheetFormat::Svg, TTracingPlacement::OverChart},
 };
-
-std::function<std::optional<std::string>()>& PrintAnswer() {
-    static std::function<std::optional<std::string>()> answer;
-    return answer;
-}
 
 // A drawn control and the map from its own coordinates to the chart's.
 struct Placed {
@@ -295,12 +291,8 @@ std::string OneLine(std::string text) {
 
 } // namespace
 
-void AnswerPrintDialogForTests(std::function<std::optional<std::string>()> answer) {
-    PrintAnswer() = std::move(answer);
-}
-
 TSheetExport::TSheetExport(TForm& form, TSheetContent content)
-    : m_form(form), m_content(std::move(content)) {}
+    : m_form(form), m_content(std::move(content)), m_dialogs(&SystemFileDialogs()) {}
 
 TSheetExport::~TSheetExport() = default;
 
@@ -318,7 +310,7 @@ bool TSheetExport::Write(const std::string& path, TSheetFormat format, TTracingP
     const Scene scene = Collect(m_content);
     const std::string title = TitleLine();
     const double screenScale = NativeWidget(&m_form)->devicePixelRatioF();
-    return WriteWhole(path, "карту", [&](QIODevice& device) {
+    return SaveWhole(path, "карту", [&](QIODevice& device) {
         switch (format) {
         case TSheetFormat::Png:
             return WritePng(device, scene, placement, screenScale);
@@ -338,7 +330,7 @@ void TSheetExport::Save() {
         request.Filters.emplace_back(filter.text);
     }
     request.FileName = "карта.pdf";
-    const std::optional<TFileChoice> choice = ChooseFileToSave(NativeWidget(&m_form), request);
+    const std::optional<TFileChoice> choice = ChooseFileToSave(*m_dialogs, NativeWidget(&m_form), request);
     if (!choice) {
         return;
     }
@@ -360,32 +352,20 @@ void TSheetExport::Print() {
     QPrinter printer(QPrinter::HighResolution);
     printer.setDocName(ToQt(m_form.Caption()));
     SetOrientation(printer, Collect(m_content));
-    std::string target;
-    if (PrintAnswer()) {
-        const std::optional<std::string> file = PrintAnswer()();
-        if (!file) {
-            return;
-        }
-        printer.setOutputFormat(QPrinter::PdfFormat);
-        printer.setOutputFileName(ToQt(*file));
-        target = *file;
-    } else {
-        QPrintDialog dialog(&printer, NativeWidget(&m_form));
-        if (dialog.exec() != QDialog::Accepted) {
-            return;
-        }
-        target =
-            FromQt(printer.outputFileName().isEmpty() ? printer.printerName() : printer.outputFileName());
+    if (!m_dialogs->ChoosePrinter(NativeWidget(&m_form), printer)) {
+        return;
     }
+    const std::string target =
+        FromQt(printer.outputFileName().isEmpty() ? printer.printerName() : printer.outputFileName());
     // The vessel went on while the dialog was open: print what is plotted now.
     const Scene scene = Collect(m_content);
     QPainter painter;
     if (!painter.begin(&printer)) {
-        ReportFailure("Не удалось напечатать карту на «" + target + "»: печать не началась");
+        ReportError(Exception("Не удалось напечатать карту на «" + target + "»: печать не началась"));
         return;
     }
     const bool painted = PaintPages(painter, printer, scene, TTracingPlacement::SecondPage, TitleLine());
     if (!painter.end() || !painted) {
-        ReportFailure("Не удалось напечатать карту на «" + target + "»: печать прервана");
+        ReportError(Exception("Не удалось напечатать карту на «" + target + "»: печать прервана"));
     }
 }

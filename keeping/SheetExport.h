@@ -5,6 +5,7 @@
 #include <string>
 
 class TControl;
+class TFileDialogs;
 class TForm;
 
 enum class TSheetFormat { Png, Svg, Pdf };
@@ -37,9 +38,13 @@ public:
     // Writes the sheet; a failure is reported in a box. Returns whether the file was written.
     bool Write(const std::string& path, TSheetFormat format, TTracingPlacement placement);
 
+    // The dialogs Save and Print ask through; the system's until others are handed in.
+    void SetDialogs(TFileDialogs& dialogs) { m_dialogs = &dialogs; }
+
 private:
     std::string TitleLine() const;
 
     TForm& m_form;
     TSheetContent m_content;
+    TFileDialogs* m_dialogs;
 };

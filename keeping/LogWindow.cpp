@@ -1,0 +1,289 @@
+#include "LogWindow.h"
+
+#include "CommandBinding.h"
+#include "CsvText.h"
+#include "NativeWidget.h"
+#include "NumberTexts.h"
+#include "QtBridge.h"
+#include "SaveFiles.h"
+#include "Saving.h"
+#include "SurveyRecord.h"
+#include "TForm.h"
+
+#include <QAbstractTableModel>
+#include <QFontMetrics>
+#include <QHBoxLayout>
+#include <QHeaderView>
+#include <QIODevice>
+#include <QKeyEvent>
+#include <QPushButton>
+#include <QScrollBar>
+#include <QStyle>
+#include <QTableView>
+#include <QVBoxLayout>
+#include <QWidget>
+
+#include <array>
+
+namespace {
+
+// How a spreadsheet is to read each of the record's columns (SurveyRecord::Columns): the event and
+// the line's name are texts, the rest numbers.
+constexpr std::array kColumnKinds{TCsvColumn::Text,   TCsvColumn::Text,   TCsvColumn::Number,
+                                  TCsvColumn::Number, TCsvColumn::Number, TCsvColumn::Number,
+                                  TCsvColumn::Number, TCsvColumn::Number, TCsvColumn::Number};
+
+TCsvColumn ColumnKind(size_t column) {
+    return column < kColumnKinds.size() ? kColumnKinds[column] : TCsvColumn::Text;
+}
+
+// A row as wide as the log's rows get, to size the columns by: the longest event name, a line name of
+// a few characters, and numbers with all the digits and the sign a float text has.
+const std::array<const char*, 9> kWidestRow{"промер",
+                                            "Галс 88",
+                                            "8888",
+                                            "88888.8",
+                                            "-888.888888888888",
+                                            "-888.888888888888",
+                                            "-888.888888888888",
+                                            "-888.888888888888",
+                                            "8"};
+
+// The record as a table model. It keeps no rows: a cell is worked out from the record when the view
+// asks for it, and the view asks only for the rows in sight.
+class RecordModel : public QAbstractTableModel {
+public:
+    explicit RecordModel(const SurveyRecord& record) : m_record(record), m_columns(SurveyRecord::Columns()) {}
+
+    int rowCount(const QModelIndex& parent) const override { return parent.isValid() ? 0 : m_announced; }
+    int columnCount(const QModelIndex& parent) const override {
+        return parent.isValid() ? 0 : int(m_columns.size());
+    }
+
+    QVariant data(const QModelIndex& index, int role) const override {
+        if (!index.isValid() || index.row() >= m_announced) {
+            return {};
+        }
+        if (role == Qt::TextAlignmentRole) {
+            return ColumnKind(size_t(index.column())) == TCsvColumn::Number
+                       ? QVariant(Qt::AlignRight | Qt::AlignVCenter)
+                       : QVariant(Qt::AlignLeft | Qt::AlignVCenter);
+        }
+        if (role != Qt::DisplayRole) {
+            return {};
+        }
+        // The view asks for a row cell by cell; the row's texts are made once for all its cells.
+        if (index.row() != m_cachedRow) {
+            m_cached = m_record.Row(m_record.Events()[size_t(index.row())]);
+            m_cachedRow = index.row();
+        }
+        return size_t(index.column()) < m_cached.size() ? ToQt(m_cached[size_t(index.column())]) : QString();
+    }
+
+    QVariant headerData(int section, Qt::Orientation orientation, int role) const override {
+        if (role != Qt::DisplayRole) {
+            return {};
+        }
+        if (orientation == Qt::Horizontal) {
+            return size_t(section) < m_columns.size() ? ToQt(m_columns[size_t(section)]) : QString();
+        }
+        return section + 1;
+    }
+
+    // Announces the rows the record gained since the last call, as one insertion at the end.
+    void AnnounceNewRows() {
+        const int total = int(m_record.Events().size());
+        if (total <= m_announced) {
+            return;
+        }
+        beginInsertRows(QModelIndex(), m_announced, total - 1);
+        m_announced = total;
+        endInsertRows();
+    }
+
+private:
+    const SurveyRecord& m_record;
+    std::vector<std::string> m_columns;
+    int m_announced = 0;
+    mutable int m_cachedRow = -1;
+    mutable std::vector<std::string> m_cached;
+};
+
+// Escape closes the window. The table passes the key on when it has no use for it, so the window sees
+// it whichever of its widgets has the focus.
+class ClosesOnEscape : public QObject {
+public:
+    using QObject::QObject;
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        if (event->type() == QEvent::KeyPress && static_cast<QKeyEvent*>(event)->key() == Qt::Key_Escape &&
+            static_cast<QKeyEvent*>(event)->modifiers() == Qt::NoModifier) {
+            static_cast<QWidget*>(watched)->close();
+            return true;
+        }
+        return false;
+    }
+};
+
+// The log as a spreadsheet reads it the same in every locale, written a row at a time from the record.
+bool WriteLogCsv(QIODevice& device, const SurveyRecord& record) {
+    const auto put = [&device](const std::string& text) {
+        return device.write(text.data(), qint64(text.size())) == qint64(text.size());
+    };
+    const auto cells = [](const std::vector<std::string>& texts) {
+        std::vector<std::string> row;
+        row.reserve(texts.size());
+        for (size_t c = 0; c < texts.size(); ++c) {
+            row.push_back(SpreadsheetCell(texts[c], ColumnKind(c), DecimalSeparator()));
+        }
+        return row;
+    };
+    if (!put(kUtf8ByteOrderMark) || !put(CsvRecord(SurveyRecord::Columns()))) {
+        return false;
+    }
+    for (const SurveyEvent& event : record.Events()) {
+        if (!put(CsvRecord(cells(record.Row(event))))) {
+            return false;
+        }
+    }
+    return true;
+}
+
+} // namespace
+
+std::string RecordCountText(int count) {
+    const int lastTwo = count % 100;
+    const int last = count % 10;
+    const char* noun = "записей";
+    if (lastTwo < 11 || lastTwo > 14) {
+        if (last == 1) {
+            noun = "запись";
+        } else if (last >= 2 && last <= 4) {
+            noun = "записи";
+        }
+    }
+    return std::to_string(count) + " " + noun;
+}
+
+struct TLogWindow::Impl {
+    explicit Impl(const SurveyRecord& r) : record(r), model(r), dialogs(&SystemFileDialogs()) {}
+
+    void UpdateTitle() const {
+        window->setWindowTitle(ToQt("Журнал — " + RecordCountText(model.rowCount(QModelIndex()))));
+    }
+
+    // Each column as wide as its header or the widest row's cell, whichever is wider, and the window as
+    // wide as all of them: every column shows at the opening size and no number is cut or wrapped.
+    void SizeColumns() const {
+        QHeaderView* header = view->horizontalHeader();
+        const QFontMetrics cells(view->font());
+        const QFontMetrics headers(header->font());
+        const int padding = 2 * view->style()->pixelMetric(QStyle::PM_HeaderMargin, nullptr, header) + 8;
+        int width = 0;
+        for (int c = 0; c < model.columnCount(QModelIndex()); ++c) {
+            const QString title = model.headerData(c, Qt::Horizontal, Qt::DisplayRole).toString();
+            const int section = std::max(headers.horizontalAdvance(title),
+                                         cells.horizontalAdvance(QString::fromUtf8(kWidestRow[size_t(c)]))) +
+                                padding;
+            header->resizeSection(c, section);
+            width += section;
+        }
+        // Room for row numbers up to a million, so that a long run does not push columns out of sight.
+        view->verticalHeader()->setMinimumWidth(headers.horizontalAdvance(QStringLiteral("8888888")) +
+                                                padding);
+        const int frame = 2 * view->frameWidth();
+        const int scrollBar = view->style()->pixelMetric(QStyle::PM_ScrollBarExtent, nullptr, view);
+        const QMargins margins = window->layout()->contentsMargins();
+        window->resize(width + view->verticalHeader()->minimumWidth() + frame + scrollBar + margins.left() +
+                           margins.right(),
+                       360);
+    }
+
+    const SurveyRecord& record;
+    RecordModel model;
+    TFileDialogs* dialogs;
+    QWidget* window = nullptr;
+    QTableView* view = nullptr;
+};
+
+TLogWindow::TLogWindow(TForm& owner, const SurveyRecord& record) : m_impl(std::make_unique<Impl>(record)) {
+    // A window of its own that belongs to the main one: it goes when the main window goes, and never
+    // keeps the program running.
+    auto* window = new QWidget(NativeWidget(&owner), Qt::Window);
+    window->setObjectName(QStringLiteral("LogWindow"));
+    auto* view = new QTableView(window);
+    view->setModel(&m_impl->model);
+    view->setSelectionBehavior(QAbstractItemView::SelectRows);
+    view->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    view->setWordWrap(false);
+    view->setTextElideMode(Qt::ElideNone);
+    view->horizontalHeader()->setStretchLastSection(true);
+    view->verticalHeader()->setSectionResizeMode(QHeaderView::Fixed);
+    view->verticalHeader()->setDefaultAlignment(Qt::AlignRight | Qt::AlignVCenter);
+    auto* save = new QPushButton(QStringLiteral("Сохранить CSV…"), window);
+    ConnectCommand(save, &QPushButton::clicked, window, [this] { SaveCsv(); });
+    AddCommandKeys(window, QKeySequence(Qt::CTRL | Qt::Key_S), [this] { SaveCsv(); });
+    window->installEventFilter(new ClosesOnEscape(window));
+    auto* buttons = new QHBoxLayout;
+    buttons->addStretch();
+    buttons->addWidget(save);
+    auto* layout = new QVBoxLayout(window);
+    layout->addWidget(view);
+    layout->addLayout(buttons);
+    m_impl->window = window;
+    m_impl->view = view;
+    m_impl->SizeColumns();
+    m_impl->model.AnnounceNewRows();
+    m_impl->UpdateTitle();
+}
+
+TLogWindow::~TLogWindow() {
+    delete m_impl->window;
+}
+
+void TLogWindow::SetDialogs(TFileDialogs& dialogs) {
+    m_impl->dialogs = &dialogs;
+}
+
+void TLogWindow::RecordGrew() {
+    // A hidden log costs a tick nothing: it catches up when it shows again.
+    if (!m_impl->window->isVisible()) {
+        return;
+    }
+    QScrollBar* bar = m_impl->view->verticalScrollBar();
+    const bool atEnd = bar->value() == bar->maximum();
+    m_impl->model.AnnounceNewRows();
+    m_impl->UpdateTitle();
+    // The newest row stays in sight unless the user scrolled up to read older ones.
+    if (atEnd) {
+        m_impl->view->scrollToBottom();
+    }
+}
+
+int TLogWindow::RowCount() const {
+    return m_impl->model.rowCount(QModelIndex());
+}
+
+void TLogWindow::Show() {
+    const bool wasVisible = m_impl->window->isVisible();
+    m_impl->window->show();
+    if (!wasVisible) {
+        RecordGrew();
+    }
+    m_impl->window->raise();
+    m_impl->window->activateWindow();
+}
+
+void TLogWindow::SaveCsv() {
+    TFileRequest request;
+    request.Title = "Сохранить журнал";
+    request.Filters = {"Таблица CSV (*.csv)"};
+    request.FileName = "журнал.csv";
+    const std::optional<TFileChoice> choice = ChooseFileToSave(*m_impl->dialogs, m_impl->window, request);
+    if (!choice) {
+        return;
+    }
+    SaveWhole(WithSuffix(choice->Path, "csv", {"csv"}), "журнал",
+              [this](QIODevice& device) { return WriteLogCsv(device, m_impl->record); });
+}

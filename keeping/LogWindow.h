@@ -1,0 +1,38 @@
+#pragma once
+
+#include <memory>
+#include <string>
+
+class SurveyRecord;
+class TFileDialogs;
+class TForm;
+
+// A separate, non-modal window that shows the record as a table, one row per fix and sounding, and a
+// button that saves it as CSV. It holds no copy of the rows: the table asks the record for the rows in
+// sight. Its title counts the rows ("Журнал — 3 записи"). Escape or closing only hides it.
+class TLogWindow {
+public:
+    TLogWindow(TForm& owner, const SurveyRecord& record);
+    ~TLogWindow();
+    TLogWindow(const TLogWindow&) = delete;
+    TLogWindow& operator=(const TLogWindow&) = delete;
+
+    // Tells the window that the record has grown at its end.
+    void RecordGrew();
+    // The rows the table shows.
+    int RowCount() const;
+    // Shows the window, or brings it to the front when it is already shown.
+    void Show();
+    // Asks for a file, then writes the record to it as CSV (LogCsv).
+    void SaveCsv();
+
+    // The dialog SaveCsv asks through; the system's until another is handed in.
+    void SetDialogs(TFileDialogs& dialogs);
+
+private:
+    struct Impl;
+    std::unique_ptr<Impl> m_impl;
+};
+
+// "N записей" with the noun agreeing with N.
+std::string RecordCountText(int count);

@@ -1,0 +1,17 @@
+#include "TestDialogs.h"
+
+#include <QPrinter>
+
+std::optional<TFileChoice> TestDialogs::ChooseFileToSave(QWidget*, const TFileRequest& request) {
+    return SaveAnswer ? SaveAnswer(request) : std::nullopt;
+}
+
+bool TestDialogs::ChoosePrinter(QWidget*, QPrinter& printer) {
+    const std::optional<std::string> file = PrintAnswer ? PrintAnswer() : std::nullopt;
+    if (!file) {
+        return false;
+    }
+    printer.setOutputFormat(QPrinter::PdfFormat);
+    printer.setOutputFileName(ToQt(*file));
+    return true;
+}

@@ -1,0 +1,21 @@
+#pragma once
+
+// Answers the save and print dialogs in place of a user, so that a test never waits on a modal dialog.
+// A test hands it to the window's keeping (TForm1::Keeping().SetDialogs) and sets the answers.
+
+#include "PlatformTesting.h"
+
+#include <functional>
+#include <optional>
+#include <string>
+
+class TestDialogs : public TFileDialogs {
+public:
+    // An empty answer is a cancel; without a function, every dialog is cancelled.
+    std::function<std::optional<TFileChoice>(const TFileRequest&)> SaveAnswer;
+    // The printer writes PDF into the file named, or nothing is printed when the answer is empty.
+    std::function<std::optional<std::string>()> PrintAnswer;
+
+    std::optional<TFileChoice> ChooseFileToSave(QWidget* parent, const TFileRequest& request) override;
+    bool ChoosePrinter(QWidget* parent, QPrinter& printer) override;
+};
