@@ -4,12 +4,52 @@
 #include "Exception.h"
 #include "SaveFiles.h"
 
+#include <cerrno>
+
+namespace {
+
+// The reason in the window's language. Qt words only a few system errors itself, so the common ones
+// of a save are worded here; any other keeps the system's own words.
+std::string ReasonOf(const TWriteOutcome& outcome) {
+    switch (outcome.Error) {
+    case ENOSPC:
+        return "на диске нет места";
+    case EDQUOT:
+        return "превышена дисковая квота";
+    case EFBIG:
+        return "файл больше, чем позволено";
+    case EACCES:
+    case EPERM:
+        return "нет прав на запись";
+    case EROFS:
+        return "диск доступен только для чтения";
+    case ENOENT:
+        return "нет такого файла или папки";
+    case ENOTDIR:
+        return "часть пути — файл, а не папка";
+    case EISDIR:
+        return "по этому пути лежит папка";
+    case ENAMETOOLONG:
+        return "слишком длинное имя";
+    case EIO:
+        return "ошибка ввода-вывода";
+    default:
+        break;
+    }
+    if (outcome.Reason.empty() || outcome.Reason == "Unknown error" ||
+        outcome.Reason == "Неизвестная ошибка") {
+        return "запись не удалась";
+    }
+    return outcome.Reason;
+}
+
+} // namespace
+
 bool SaveWhole(const std::string& path, const std::string& what,
                const std::function<bool(QIODevice&)>& write) {
     const TWriteOutcome outcome = WriteWhole(path, write);
     if (!outcome.Written) {
-        const std::string reason = outcome.Reason.empty() ? std::string("запись не удалась") : outcome.Reason;
-        ReportError(Exception("Не удалось сохранить " + what + " в «" + path + "»: " + reason));
+        ReportError(Exception("Не удалось сохранить " + what + " в «" + path + "»: " + ReasonOf(outcome)));
     }
     return outcome.Written;
 }

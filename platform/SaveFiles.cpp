@@ -10,6 +10,8 @@
 #include <QSaveFile>
 #include <QStringList>
 
+#include <cerrno>
+
 #include <algorithm>
 
 namespace {
@@ -72,19 +74,25 @@ std::string WithSuffix(const std::string& path, const std::string& suffix,
 }
 
 TWriteOutcome WriteWhole(const std::string& path, const std::function<bool(QIODevice&)>& write) {
+    // The system's error number is taken right where a step fails, before Qt does anything else: Qt's
+    // own text for it may be missing or untranslated ("Unknown error").
     QSaveFile file(ToQt(path));
+    errno = 0;
     if (!file.open(QIODevice::WriteOnly)) {
-        return {false, FromQt(file.errorString())};
+        return {false, FromQt(file.errorString()), errno};
     }
     // QSaveFile's commit does not look at errors of the final flush, so a write cut short by a full
     // disk would replace the old file with a truncated one: flush first and check.
+    errno = 0;
     if (!write(file) || !file.flush() || file.error() != QFileDevice::NoError) {
+        const int code = errno;
         const std::string reason = file.error() != QFileDevice::NoError ? FromQt(file.errorString()) : "";
         file.cancelWriting();
-        return {false, reason};
+        return {false, reason, code};
     }
+    errno = 0;
     if (!file.commit()) {
-        return {false, FromQt(file.errorString())};
+        return {false, FromQt(file.errorString()), errno};
     }
-    return {true, {}};
+    return {true, {}, 0};
 }

@@ -55,6 +55,8 @@ struct TWriteOutcome {
     bool Written = false;
     // Why the file was not written, as the system says it; empty when write itself gave up.
     std::string Reason;
+    // The system's error number where the failing step left one, else 0.
+    int Error = 0;
 };
 
 // Writes a file whole or not at all: write fills a temporary file beside the target, which replaces

@@ -8,6 +8,7 @@
 #include "LogWindow.h"
 #include "NumberTexts.h"
 #include "Random.h"
+#include "SaveFiles.h"
 #include "TCircle.h"
 #include "TLine.h"
 
@@ -680,17 +681,48 @@ private slots:
         QCOMPARE(log->windowTitle(), QStringLiteral("Журнал — 1 запись"));
     }
 
+    // The system's save dialog is Qt's own, and speaks the window's language whatever the locale.
+    void theSaveDialogSpeaksRussian() {
+        TestWindow w;
+        QStringList buttons;
+        QString title;
+        QTimer::singleShot(0, [&] {
+            QWidget* dialog = QApplication::activeModalWidget();
+            QVERIFY(dialog);
+            title = dialog->windowTitle();
+            for (const QPushButton* button : dialog->findChildren<QPushButton*>()) {
+                buttons << button->text().remove(u'&');
+            }
+            dialog->close();
+        });
+        TFileRequest request;
+        request.Title = "Сохранить карту…";
+        request.Filters = {"PDF (*.pdf)"};
+        request.FileName = "sheet.pdf";
+        QVERIFY(!SystemFileDialogs().ChooseFileToSave(w.Window(), request));
+        QCOMPARE(title, QStringLiteral("Сохранить карту…"));
+        QVERIFY2(buttons.contains(QStringLiteral("Сохранить")) && buttons.contains(QStringLiteral("Отмена")),
+                 qPrintable(buttons.join(u',')));
+    }
+
     void aFailedWriteSaysWhereLeavesTheFilesAndTheVesselGoesOn_data() {
         QTest::addColumn<QString>("failure");
-        QTest::newRow("the path is a folder") << "folder";
-        QTest::newRow("the path lies under a regular file") << "under a file";
-        QTest::newRow("the folder is /proc") << "proc";
-        QTest::newRow("the disk fills up while the old file stays") << "full";
-        QTest::newRow("the folder is read-only") << "read-only";
+        QTest::addColumn<QString>("reason"); // in Russian, Qt's own words or the system's error
+        QTest::newRow("the path is a folder") << "folder"
+                                              << "Имя файла ссылается на каталог.";
+        QTest::newRow("the path lies under a regular file") << "under a file"
+                                                            << "часть пути — файл, а не папка.";
+        QTest::newRow("the folder is /proc") << "proc"
+                                             << "нет такого файла или папки.";
+        QTest::newRow("the disk fills up while the old file stays") << "full"
+                                                                    << "файл больше, чем позволено.";
+        QTest::newRow("the folder is read-only") << "read-only"
+                                                 << "нет прав на запись.";
     }
 
     void aFailedWriteSaysWhereLeavesTheFilesAndTheVesselGoesOn() {
         QFETCH(QString, failure);
+        QFETCH(QString, reason);
         QTemporaryDir dir;
         QString path;
         QString untouched; // a file that must keep its bytes
@@ -756,6 +788,7 @@ private slots:
         QVERIFY(seen.criticalIcon);
         QVERIFY2(seen.text.startsWith(QStringLiteral("Не удалось сохранить карту в «%1»: ").arg(path)),
                  qPrintable(seen.text));
+        QCOMPARE(seen.text.mid(seen.text.indexOf(QStringLiteral("»: ")) + 3), reason);
         QVERIFY(QtTimer(f.Timer1)->isActive());
         QVERIFY(f.Ellipse1->Position.Y() <= before - 20);
         if (!untouched.isEmpty()) {
