@@ -25,7 +25,6 @@
 #include <QMouseEvent>
 #include <QPaintEvent>
 #include <QPainter>
-#include <QPainterPath>
 #include <QPushButton>
 #include <QSlider>
 #include <QTimer>
@@ -34,6 +33,7 @@
 #include <QWidget>
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <optional>
 
@@ -267,15 +267,27 @@ protected:
         }
         QPainter painter(this);
         painter.fillRect(event->rect(), kPaper);
-        painter.drawImage(
-            event->rect().translated(m_dragOffset.toPoint()).topLeft() - m_dragOffset.toPoint(), m_cache,
-            QRectF(QPointF(event->rect().topLeft()) - m_dragOffset, QSizeF(event->rect().size())));
-        // The vessel is drawn over the cache on every paint: it is the one thing that moves.
-        painter.setRenderHint(QPainter::Antialiasing, true);
-        painter.setTransform(QTransform::fromTranslate(m_dragOffset.x(), m_dragOffset.y()));
-        painter.setPen(QPen(Qt::black, 1.5));
-        painter.setBrush(QColor(0x40, 0x90, 0xE0));
-        painter.drawPolygon(VesselInView());
+        painter.drawImage(QPointF(event->rect().topLeft()), m_cache,
+                          QRectF(event->rect()).translated(-m_dragOffset));
+        // The vessel is the one thing that moves: it goes over the cache on every paint, as an image drawn
+        // once for each look it takes (its size on screen and its heading).
+        const QPolygonF vesselShape = VesselInView();
+        const QRectF bounds = vesselShape.boundingRect().adjusted(-2, -2, 2, 2);
+        const QPointF corner(std::floor(bounds.left()), std::floor(bounds.top()));
+        const VesselLook look{toView.m11(), vesselRotation, devicePixelRatioF()};
+        if (!(look == m_vesselLook) || m_vesselSprite.isNull()) {
+            m_vesselLook = look;
+            const QSize size = QSizeF(bounds.width() + 2, bounds.height() + 2).toSize();
+            m_vesselSprite = QImage(size * look.dpr, QImage::Format_ARGB32_Premultiplied);
+            m_vesselSprite.setDevicePixelRatio(look.dpr);
+            m_vesselSprite.fill(Qt::transparent);
+            QPainter sprite(&m_vesselSprite);
+            sprite.setRenderHint(QPainter::Antialiasing, true);
+            sprite.setPen(QPen(Qt::black, 1.5));
+            sprite.setBrush(QColor(0x40, 0x90, 0xE0));
+            sprite.drawPolygon(vesselShape.translated(-corner));
+        }
+        painter.drawImage(corner + m_dragOffset, m_vesselSprite);
     }
 
     void resizeEvent(QResizeEvent*) override {
@@ -329,15 +341,27 @@ public:
 
     QPolygonF VesselInView() const {
         // The marker turns about its box's centre; it is never drawn smaller than a few pixels, so it
-        // shows at any zoom.
+        // shows at any zoom. A polygon of fixed points, since this runs a few times a tick.
+        static const std::array<QPointF, 32> circle = [] {
+            std::array<QPointF, 32> points;
+            for (std::size_t i = 0; i < points.size(); ++i) {
+                const double t = 2 * 3.14159265358979323846 * double(i) / double(points.size());
+                points[i] = {0.5 * std::cos(t), 0.5 * std::sin(t)};
+            }
+            return points;
+        }();
         const double scale = toView.m11();
         const double w = std::max(vessel.width() * scale, 6.0);
         const double h = std::max(vessel.height() * scale, 14.0);
         const QPointF centre = toView.map(vessel.center());
-        const QTransform turn = QTransform().translate(centre.x(), centre.y()).rotate(vesselRotation);
-        QPainterPath path;
-        path.addEllipse(QRectF(-w / 2, -h / 2, w, h));
-        return turn.map(path.toFillPolygon());
+        const QTransform turn =
+            QTransform().translate(centre.x(), centre.y()).rotate(vesselRotation).scale(w, h);
+        QPolygonF polygon;
+        polygon.reserve(qsizetype(circle.size()));
+        for (const QPointF& p : circle) {
+            polygon.append(turn.map(p));
+        }
+        return polygon;
     }
 
 private:
@@ -409,8 +433,17 @@ private:
         }
     }
 
+    struct VesselLook {
+        double scale = 0;
+        double rotation = 0;
+        qreal dpr = 0;
+        bool operator==(const VesselLook&) const = default;
+    };
+
     QImage m_cache;
     bool m_cacheValid = false;
+    QImage m_vesselSprite;
+    VesselLook m_vesselLook;
     std::size_t m_drawnChart = 0;
     std::size_t m_drawnTracing = 0;
     TextImages m_texts;
@@ -422,21 +455,6 @@ private:
 };
 
 // ---- The window -----------------------------------------------------------------------------------
-
-SurveyRules::TextRules PlatformTexts() {
-    SurveyRules::TextRules texts;
-    texts.floatText = [](double v) { return FloatToStr(v); };
-    texts.readFloat = [](const std::string& s) { return StrToFloat(s); };
-    texts.intText = [](std::int32_t v) { return IntToStr(v); };
-    texts.readInt = [](const std::string& s) -> std::optional<std::int32_t> {
-        try {
-            return StrToInt(s);
-        } catch (const EConvertError&) {
-            return std::nullopt;
-        }
-    };
-    return texts;
-}
 
 // The chart's and the tracing's own items, read where they are: the overview keeps no copy of them.
 // Items are the children parented after the form loaded, and they only ever come after the layout's.
@@ -562,7 +580,7 @@ struct TOverviewWindow::Impl {
             return;
         }
         if (!replay) {
-            replay = std::make_unique<SurveyRules::ExerciseReplay>(Journal(), PlatformTexts(), Start());
+            replay = std::make_unique<SurveyRules::ExerciseReplay>(Journal(), WindowNumberTexts(), Start());
         }
         if (replay->Events() < events) {
             replay->CatchUp();
@@ -615,6 +633,7 @@ struct TOverviewWindow::Impl {
     // A hidden window costs nothing: no playing, no cache, no replay.
     void Hidden() {
         StopPlaying();
+        timeLineDue->stop();
         const bool was = replaying;
         replaying = false;
         replay.reset();
@@ -644,9 +663,25 @@ struct TOverviewWindow::Impl {
     QSlider* slider = nullptr;
     QLabel* place = nullptr;
     QTimer* player = nullptr;
+    QTimer* timeLineDue = nullptr; // a pending update of the time line's length
 };
 
 // ---- The public face ------------------------------------------------------------------------------
+
+SurveyRules::TextRules WindowNumberTexts() {
+    SurveyRules::TextRules texts;
+    texts.floatText = [](double v) { return FloatToStr(v); };
+    texts.readFloat = [](const std::string& s) { return StrToFloat(s); };
+    texts.intText = [](std::int32_t v) { return IntToStr(v); };
+    texts.readInt = [](const std::string& s) -> std::optional<std::int32_t> {
+        try {
+            return StrToInt(s);
+        } catch (const EConvertError&) {
+            return std::nullopt;
+        }
+    };
+    return texts;
+}
 
 TOverviewWindow::TOverviewWindow(TForm& owner, TOverviewContent content)
     : m_impl(std::make_unique<Impl>(content)) {
@@ -676,6 +711,9 @@ TOverviewWindow::TOverviewWindow(TForm& owner, TOverviewContent content)
     d.slider->setAccessibleName(QStringLiteral("Время"));
     d.place = new QLabel(window);
     d.player = new QTimer(window);
+    d.timeLineDue = new QTimer(window);
+    d.timeLineDue->setSingleShot(true);
+    d.timeLineDue->setInterval(200);
 
     ConnectCommand(d.follow, &QCheckBox::toggled, window,
                    [this] { SetFollowing(m_impl->follow->isChecked()); });
@@ -703,6 +741,7 @@ TOverviewWindow::TOverviewWindow(TForm& owner, TOverviewContent content)
         });
     });
     ConnectCommand(d.player, &QTimer::timeout, window, [this] { m_impl->PlayStep(); });
+    ConnectCommand(d.timeLineDue, &QTimer::timeout, window, [this] { m_impl->UpdateTimeLine(); });
     window->installEventFilter(new HideWatcher(window, [this] { m_impl->Hidden(); }));
 
     auto* options = new QHBoxLayout;
@@ -748,7 +787,10 @@ void TOverviewWindow::ExerciseChanged() {
     if (d.shownJournal) {
         return;
     }
-    d.UpdateTimeLine();
+    // The time line's length needs no more than a few updates a second, whatever the pace of ticks.
+    if (!d.timeLineDue->isActive()) {
+        d.timeLineDue->start();
+    }
     if (!d.replaying) {
         d.SyncView();
     }

@@ -21,6 +21,9 @@ struct TOverviewContent {
     const SurveyJournal* Journal = nullptr;
 };
 
+// The platform's number texts in the rules' terms: what a replay of the window's exercise reads and writes.
+SurveyRules::TextRules WindowNumberTexts();
+
 // A separate, resizable, non-modal window that shows the whole exercise scaled to fit: the sheet's
 // frame, every item and the vessel. The wheel zooms about the pointer, a drag pans, Home fits
 // everything again; while following is on, the vessel stays in view. Under it, a time line over the

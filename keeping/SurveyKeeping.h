@@ -28,12 +28,13 @@ public:
     const SurveyRecord& Record() const { return m_record; }
     // The dialogs the commands ask through; the system's until others are handed in.
     void SetDialogs(TFileDialogs& dialogs);
+    // Opens the overview, as its command does.
+    void ShowOverview();
     // The overview, once the user has opened it; null before.
     TOverviewWindow* Overview() const { return m_overview.get(); }
 
 private:
     void ShowLog();
-    void ShowOverview();
     std::string Summary() const;
 
     TForm& m_form;
