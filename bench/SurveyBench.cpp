@@ -1,10 +1,11 @@
 // What the trainer costs as an exercise fills the chart: a tick, a fix and a full repaint from 0 to a
 // million plotted items, the same against a QGraphicsScene built from the same items, start-up against
 // an empty Qt window, memory per item, and the journal: its bytes per event and the replay of 10^5
-// events into a hidden window. Prints one "name: value" line per figure, then a table.
+// events into a hidden window, and the overview: a tick with it open, and the seek of its replay. Prints
+// one "name: value" line per figure, then a table.
 //
-// Run: scripts/bench (or build/bench/survey_bench [--max-items N] [--journal-only]; it sets the
-// offscreen platform).
+// Run: scripts/bench (or build/bench/survey_bench [--max-items N] [--journal-only] [--overview-only]; it sets
+// the offscreen platform).
 
 #include "Exception.h"
 #include "ExerciseReplay.h"

@@ -730,15 +730,12 @@ TOverviewWindow::TOverviewWindow(TForm& owner, TOverviewContent content)
         }
     });
     ConnectCommand(step, &QPushButton::clicked, window, [this] { Step(); });
-    ConnectCommand(d.slider, &QSlider::sliderMoved, window,
-                   [this] { Seek(std::size_t(m_impl->slider->sliderPosition())); });
-    ConnectCommand(d.slider, &QSlider::actionTriggered, window, [this] {
-        // Clicks on the groove and keys move the slider without dragging it.
-        QTimer::singleShot(0, m_impl->window, [this] {
-            if (std::size_t(m_impl->slider->value()) != Position()) {
-                DispatchCommand([this] { Seek(std::size_t(m_impl->slider->value())); });
-            }
-        });
+    // Dragging, clicks on the groove and keys all change the value; the time line's own updates are
+    // made with the slider's signals blocked.
+    ConnectCommand(d.slider, &QSlider::valueChanged, window, [this] {
+        if (std::size_t(m_impl->slider->value()) != Position()) {
+            Seek(std::size_t(m_impl->slider->value()));
+        }
     });
     ConnectCommand(d.player, &QTimer::timeout, window, [this] { m_impl->PlayStep(); });
     ConnectCommand(d.timeLineDue, &QTimer::timeout, window, [this] { m_impl->UpdateTimeLine(); });

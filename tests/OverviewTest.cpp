@@ -300,6 +300,40 @@ private slots:
         QCOMPARE((TPointF{f.Ellipse1->Position.X(), f.Ellipse1->Position.Y()}), liveVessel);
     }
 
+    // A journal from elsewhere (as an opened exercise file gives one) replays the same way, and the live
+    // exercise going on does not disturb it.
+    void anotherJournalReplaysAlongsideTheLiveExercise() {
+        TestWindow w;
+        TForm1& f = w.Form();
+        w.ClickSwitch();
+        w.TurnTo(60);
+        for (int i = 0; i < 8; ++i) {
+            w.Tick(5);
+            w.TakeFix();
+        }
+        const SurveyJournal kept = w.S().Journal();
+        const auto keptChart = RulesItems(f.Panel2);
+        const auto keptTracing = RulesItems(f.Panel5);
+        TOverviewWindow& overview = OpenOverview(w);
+        overview.ShowJournal(&kept);
+        QCOMPARE(overview.Position(), std::size_t(0));
+        QVERIFY(overview.ShownChart().empty());
+        w.TurnTo(200);
+        for (int i = 0; i < 4; ++i) {
+            w.Tick(5);
+            w.TakeFix();
+        }
+        overview.Seek(kept.Size());
+        QVERIFY(overview.Replaying()); // the end of another journal is no live view
+        QVERIFY(overview.ShownChart() == keptChart);
+        QVERIFY(overview.ShownTracing() == keptTracing);
+        QCOMPARE(overview.MomentRows(), -1); // the log is the live exercise's, and stays as it is
+        overview.ShowJournal(nullptr);
+        QVERIFY(!overview.Replaying());
+        QVERIFY(overview.ShownChart() == RulesItems(f.Panel2));
+        QVERIFY(RulesItems(f.Panel2).size() > keptChart.size());
+    }
+
     void playingKeepsTheExercisesPace_data() {
         QTest::addColumn<int>("speed");
         QTest::newRow("10 ticks a second") << 10;
