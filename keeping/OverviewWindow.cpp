@@ -664,6 +664,7 @@ struct TOverviewWindow::Impl {
     QLabel* place = nullptr;
     QTimer* player = nullptr;
     QTimer* timeLineDue = nullptr; // a pending update of the time line's length
+    QObject* watcher = nullptr;
 };
 
 // ---- The public face ------------------------------------------------------------------------------
@@ -739,7 +740,8 @@ TOverviewWindow::TOverviewWindow(TForm& owner, TOverviewContent content)
     });
     ConnectCommand(d.player, &QTimer::timeout, window, [this] { m_impl->PlayStep(); });
     ConnectCommand(d.timeLineDue, &QTimer::timeout, window, [this] { m_impl->UpdateTimeLine(); });
-    window->installEventFilter(new HideWatcher(window, [this] { m_impl->Hidden(); }));
+    d.watcher = new HideWatcher(window, [this] { m_impl->Hidden(); });
+    window->installEventFilter(d.watcher);
 
     auto* options = new QHBoxLayout;
     options->addWidget(d.follow);
@@ -760,6 +762,8 @@ TOverviewWindow::TOverviewWindow(TForm& owner, TOverviewContent content)
 }
 
 TOverviewWindow::~TOverviewWindow() {
+    // The window hides as it goes, and by then there is nothing left to let go.
+    m_impl->window->removeEventFilter(m_impl->watcher);
     delete m_impl->window;
 }
 

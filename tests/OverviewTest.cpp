@@ -12,6 +12,8 @@
 #include <QApplication>
 #include <QCheckBox>
 #include <QColor>
+#include <QContextMenuEvent>
+#include <QMenu>
 #include <QSlider>
 #include <QTableView>
 #include <QTest>
@@ -75,6 +77,40 @@ class OverviewTest : public QObject {
     Q_OBJECT
 
 private slots:
+    void theMenusOfferTheOverview_data() {
+        QTest::addColumn<int>("tab");
+        QTest::newRow("the chart") << 0;
+        QTest::newRow("the tracing") << 1;
+    }
+    void theMenusOfferTheOverview() {
+        QFETCH(int, tab);
+        TestWindow w;
+        TForm1& f = w.Form();
+        f.TabControl1->SetTabIndex(tab);
+        QWidget* page = NativeWidget(tab == 0 ? f.TabItem1 : f.TabItem2);
+        QString offered;
+        QTimer poll;
+        poll.setInterval(10);
+        QObject::connect(&poll, &QTimer::timeout, [&] {
+            auto* menu = qobject_cast<QMenu*>(QApplication::activePopupWidget());
+            if (!menu) {
+                return;
+            }
+            poll.stop();
+            offered = menu->actions().last()->text();
+            menu->setActiveAction(menu->actions().last());
+            QTest::keyClick(menu, Qt::Key_Return);
+        });
+        poll.start();
+        const QPoint at(300, 200);
+        QContextMenuEvent event(QContextMenuEvent::Mouse, at, page->mapToGlobal(at));
+        QApplication::sendEvent(page, &event);
+        QCOMPARE(offered, QStringLiteral("Обзор\tCtrl+M"));
+        QWidget* window = TopLevel("OverviewWindow");
+        QVERIFY(window && window->isVisible());
+        QCOMPARE(window->windowTitle(), QStringLiteral("Обзор"));
+    }
+
     void theVesselStaysInViewWhileFollowing_data() {
         QTest::addColumn<double>("course");
         QTest::newRow("up the sheet") << 0.0;
