@@ -255,6 +255,8 @@ public:
     void Release() {
         m_cache = QImage();
         m_cacheValid = false;
+        m_texts = {};
+        m_vesselSprite = QImage();
     }
 
 protected:
@@ -775,6 +777,8 @@ void TOverviewWindow::Show() {
         d.UpdateTimeLine();
         d.SyncView();
         FitAll();
+        // The view's keys (Home) work from the start.
+        d.view->setFocus();
     }
     d.window->raise();
     d.window->activateWindow();
