@@ -362,6 +362,7 @@ struct OverviewFigures {
     double worstSeekMs = 0; // the slowest of the seeks to random positions
     double medianSeekMs = 0;
     double worstWindowSeekMs = 0; // the overview window's seek with its repaint
+    double windowOpenMs = 0;      // opening the overview: the replay's first pass and the first paint
 };
 
 // A tick of an exercise at `items` items with the overview closed and open, in alternating blocks so
@@ -417,9 +418,11 @@ void MeasureReplaySeeks(OverviewFigures& figures, std::size_t events) {
     figures.worstSeekMs = *std::max_element(seeks.begin(), seeks.end());
     figures.medianSeekMs = Median(seeks);
 
+    const auto opening = Clock::now();
     live->Keeping().ShowOverview();
     TOverviewWindow& overview = *live->Keeping().Overview();
     QApplication::processEvents();
+    figures.windowOpenMs = std::chrono::duration<double, std::milli>(Clock::now() - opening).count();
     double worst = 0;
     for (int i = 0; i < 20; ++i) {
         const std::size_t at = random() % journal.Size();
@@ -462,8 +465,10 @@ int main(int argc, char** argv) {
                     "overview fitted, following on)\n",
                     figures.items, figures.tickWithout, figures.tickWith);
         std::printf("replay of %zu events: first pass keeping copies %.1f ms, seeks median %.3f ms; "
-                    "the window's seek with its repaint, worst of 20: %.1f ms\n",
-                    figures.events, figures.indexMs, figures.medianSeekMs, figures.worstWindowSeekMs);
+                    "the overview opens in %.1f ms, and its seek with the repaint takes at worst %.1f ms "
+                    "(of 20)\n",
+                    figures.events, figures.indexMs, figures.medianSeekMs, figures.windowOpenMs,
+                    figures.worstWindowSeekMs);
         std::printf("tick_with_overview_ratio: %.3f\n",
                     figures.tickWithout > 0 ? figures.tickWith / figures.tickWithout : 0.0);
         std::printf("replay_seek_1e5_ms: %.3f\n", figures.worstSeekMs);

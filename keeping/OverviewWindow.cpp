@@ -98,12 +98,13 @@ QRectF ItemBox(const ModelItem& item, QPointF offset) {
     return LabelBox(at, item.text.size());
 }
 
-// The texts pre-drawn at the view's scale, one image per distinct text (depths are ten digits, fix
-// numbers restart each line), so a full redraw of many labels is a blit each.
-class TextImages {
+// The texts and the fix mark pre-drawn at the view's scale, one image per distinct text (depths are ten
+// digits, fix numbers restart each line), so a full redraw of many items is a blit each.
+class ItemImages {
 public:
     void Reset(double pixelSize, qreal dpr) {
         m_images.clear();
+        m_mark = QImage();
         m_font = QFont();
         m_font.setPixelSize(std::max(6, int(std::lround(pixelSize))));
         m_dpr = dpr;
@@ -127,7 +128,25 @@ public:
         return *it;
     }
 
+    // A fix mark of a size on the screen; they are all one size, so this is one image.
+    const QImage& Mark(QSizeF size) {
+        if (m_mark.isNull() || size != m_markSize) {
+            m_markSize = size;
+            m_mark = QImage((size + QSizeF(1, 1)).toSize() * m_dpr, QImage::Format_ARGB32_Premultiplied);
+            m_mark.setDevicePixelRatio(m_dpr);
+            m_mark.fill(Qt::transparent);
+            QPainter painter(&m_mark);
+            painter.setRenderHint(QPainter::Antialiasing, true);
+            painter.setPen(QPen(Qt::black, 1));
+            painter.setBrush(kMarkFill);
+            painter.drawEllipse(QRectF(QPointF(0.5, 0.5), size));
+        }
+        return m_mark;
+    }
+
 private:
+    QImage m_mark;
+    QSizeF m_markSize;
     QHash<QString, QImage> m_images;
     QFont m_font;
     qreal m_dpr = 1;
@@ -255,7 +274,7 @@ public:
     void Release() {
         m_cache = QImage();
         m_cacheValid = false;
-        m_texts = {};
+        m_images = {};
         m_vesselSprite = QImage();
     }
 
@@ -393,7 +412,7 @@ private:
             m_cache.setDevicePixelRatio(dpr);
         }
         m_cache.fill(kPaper);
-        m_texts.Reset(kLabelPixels * toView.m11(), dpr);
+        m_images.Reset(kLabelPixels * toView.m11(), dpr);
         QPainter painter(&m_cache);
         painter.setPen(QPen(kSheetFrame, 0));
         painter.setBrush(Qt::NoBrush);
@@ -415,12 +434,15 @@ private:
     void DrawItem(QPainter& painter, const ModelItem& item, QPointF offset) {
         const QPointF at = toView.map(QPointF(item.position.x, item.position.y) + offset);
         const double scale = toView.m11();
+        // Zoomed in, most items lie outside the view; what reaches into it is near, whatever its kind.
+        const double reach = std::max(double(item.height), 120.0) * scale;
+        if (at.x() < -reach || at.y() < -reach || at.x() > width() + reach || at.y() > height() + reach) {
+            return;
+        }
         switch (item.kind) {
         case ModelItem::Kind::Mark:
-            painter.setPen(QPen(Qt::black, 0));
-            painter.setBrush(kMarkFill);
-            painter.drawEllipse(
-                QRectF(at, QSizeF(std::max(item.width * scale, 3.0), std::max(item.height * scale, 3.0))));
+            painter.drawImage(at, m_images.Mark(QSizeF(std::max(item.width * scale, 3.0),
+                                                       std::max(item.height * scale, 3.0))));
             break;
         case ModelItem::Kind::Track: {
             const double t = DegToRad(item.rotation);
@@ -430,7 +452,7 @@ private:
             break;
         }
         case ModelItem::Kind::Label:
-            painter.drawImage(at, m_texts.For(item.text));
+            painter.drawImage(at, m_images.For(item.text));
             break;
         }
     }
@@ -448,7 +470,7 @@ private:
     VesselLook m_vesselLook;
     std::size_t m_drawnChart = 0;
     std::size_t m_drawnTracing = 0;
-    TextImages m_texts;
+    ItemImages m_images;
     QRect m_vesselDrawn;
     bool m_fitted = true;
     bool m_everShown = false;
@@ -581,12 +603,7 @@ struct TOverviewWindow::Impl {
             GoLive();
             return;
         }
-        if (!replay) {
-            replay = std::make_unique<SurveyRules::ExerciseReplay>(Journal(), WindowNumberTexts(), Start());
-        }
-        if (replay->Events() < events) {
-            replay->CatchUp();
-        }
+        CatchUp();
         replaying = true;
         position = events;
         moment.replay = replay.get();
@@ -594,6 +611,15 @@ struct TOverviewWindow::Impl {
         UpdateTimeLine();
         SyncView();
         Moment();
+    }
+
+    // The replay runs through the whole journal once, keeping its copies, and then only through what
+    // the journal gained since; the first pass is paid when the window opens, not on the first seek.
+    void CatchUp() {
+        if (!replay) {
+            replay = std::make_unique<SurveyRules::ExerciseReplay>(Journal(), WindowNumberTexts(), Start());
+        }
+        replay->CatchUp();
     }
 
     void GoLive() {
@@ -774,6 +800,7 @@ void TOverviewWindow::Show() {
     const bool wasVisible = d.window->isVisible();
     d.window->show();
     if (!wasVisible) {
+        d.CatchUp();
         d.UpdateTimeLine();
         d.SyncView();
         FitAll();
