@@ -309,6 +309,10 @@ protected:
             sprite.drawPolygon(vesselShape.translated(-corner));
         }
         painter.drawImage(corner + m_dragOffset, m_vesselSprite);
+        // Where the vessel now is on the screen, which the next move must repaint to clear.
+        m_vesselDrawn = QRectF(corner + m_dragOffset, m_vesselSprite.deviceIndependentSize())
+                            .toAlignedRect()
+                            .adjusted(-1, -1, 1, 1);
     }
 
     void resizeEvent(QResizeEvent*) override {
@@ -402,7 +406,6 @@ private:
     void DamageVessel() {
         const QRect now = VesselInView().boundingRect().toAlignedRect().adjusted(-2, -2, 2, 2);
         update(m_vesselDrawn.united(now));
-        m_vesselDrawn = now;
     }
 
     void Redraw() {
@@ -428,7 +431,6 @@ private:
             DrawItem(painter, source->Tracing(m_drawnTracing), tracingOffset);
         }
         m_cacheValid = true;
-        m_vesselDrawn = {};
     }
 
     void DrawItem(QPainter& painter, const ModelItem& item, QPointF offset) {
@@ -471,7 +473,7 @@ private:
     std::size_t m_drawnChart = 0;
     std::size_t m_drawnTracing = 0;
     ItemImages m_images;
-    QRect m_vesselDrawn;
+    QRect m_vesselDrawn; // where the last paint put the vessel
     bool m_fitted = true;
     bool m_everShown = false;
     std::optional<QPointF> m_dragStart;

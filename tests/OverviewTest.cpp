@@ -14,6 +14,7 @@
 #include <QColor>
 #include <QContextMenuEvent>
 #include <QMenu>
+#include <QScreen>
 #include <QSlider>
 #include <QTableView>
 #include <QTest>
@@ -144,6 +145,42 @@ private slots:
         QVERIFY2(run > 2000, qPrintable(QString::number(run)));
         QCOMPARE(overview.ShownVessel(), (TPointF{f.Ellipse1->Position.X(), f.Ellipse1->Position.Y()}));
         QCOMPARE(overview.ShownChart(), RulesItems(f.Panel2));
+    }
+
+    // The screen shows the vessel where it is, and nowhere it has been: each move repaints where it was.
+    void theVesselLeavesNoTrace() {
+        TestWindow w;
+        TForm1& f = w.Form();
+        TOverviewWindow& overview = OpenOverview(w);
+        QWidget* window = TopLevel("OverviewWindow");
+        w.ClickSwitch();
+        w.TurnTo(60);
+        for (int tick = 0; tick < 40; ++tick) {
+            w.Tick();
+            QApplication::processEvents();
+        }
+        w.TakeFix();
+        QApplication::processEvents();
+        const QImage screen = window->screen()->grabWindow(window->winId()).toImage();
+        QVERIFY(!screen.isNull());
+        const QPointF viewOrigin = View()->mapTo(window, QPointF(0, 0));
+        const TPointF at = overview.ToView({f.Ellipse1->Position.X() + f.Ellipse1->Width() / 2,
+                                            f.Ellipse1->Position.Y() + f.Ellipse1->Height() / 2});
+        const QPointF centre = viewOrigin + QPointF(at.X, at.Y);
+        const double dpr = screen.devicePixelRatio();
+        int near = 0;
+        int far = 0;
+        for (int y = 0; y < screen.height(); ++y) {
+            for (int x = 0; x < screen.width(); ++x) {
+                if (screen.pixelColor(x, y) != QColor(0x40, 0x90, 0xE0)) {
+                    continue;
+                }
+                const QPointF p(x / dpr, y / dpr);
+                (std::hypot(p.x() - centre.x(), p.y() - centre.y()) < 60 ? near : far) += 1;
+            }
+        }
+        QVERIFY2(near > 20, qPrintable(QString::number(near)));
+        QCOMPARE(far, 0);
     }
 
     void withoutFollowingTheVesselLeavesTheView() {
