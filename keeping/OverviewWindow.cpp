@@ -888,6 +888,8 @@ void TOverviewWindow::ShowJournal(const SurveyJournal* journal) {
     d.replay.reset();
     d.shownJournal = journal;
     d.replaying = false;
+    // The cache holds the other exercise's items, which no count can tell apart from this one's.
+    d.view->Invalidate();
     if (journal) {
         Seek(0);
     } else {
