@@ -1,15 +1,19 @@
 // What the trainer costs as an exercise fills the chart: a tick, a fix and a full repaint from 0 to a
 // million plotted items, the same against a QGraphicsScene built from the same items, start-up against
 // an empty Qt window, memory per item, and the journal: its bytes per event and the replay of 10^5
-// events into a hidden window. Prints one "name: value" line per figure, then a table.
+// events into a hidden window, and the overview: a tick with it open, and the seek of its replay. Prints
+// one "name: value" line per figure, then a table.
 //
-// Run: scripts/bench (or build/bench/survey_bench [--max-items N] [--journal-only]; it sets the
-// offscreen platform).
+// Run: scripts/bench (or build/bench/survey_bench [--max-items N] [--journal-only] [--overview-only]; it sets
+// the offscreen platform).
 
 #include "Exception.h"
+#include "ExerciseReplay.h"
+#include "OverviewWindow.h"
 #include "PlatformTesting.h"
 #include "Random.h"
 #include "Survey.h"
+#include "SurveyKeeping.h"
 #include "TApplication.h"
 #include "TArcDial.h"
 #include "TButton.h"
@@ -289,10 +293,17 @@ struct JournalFigures {
 // A long exercise journaled live in a window that is never shown, as a trainee runs one: mostly ticks,
 // a turn of the dial now and then, a fix every twenty-odd ticks, a few ends of line (some of them with
 // a line field that is no number), then replayed into fresh hidden windows.
-JournalFigures MeasureJournal(std::size_t events) {
-    const auto freeForm = [](TForm1* form) { TComponent::Free(form); };
-    std::unique_ptr<TForm1, decltype(freeForm)> live(new TForm1(nullptr), freeForm);
-    live->Timer1->SetInterval(1000 * 1000 * 1000);
+using FormPtr = std::unique_ptr<TForm1, void (*)(TForm1*)>;
+
+FormPtr HiddenForm() {
+    FormPtr form(new TForm1(nullptr), [](TForm1* f) { TComponent::Free(f); });
+    form->Timer1->SetInterval(1000 * 1000 * 1000);
+    return form;
+}
+
+// Runs the exercise in a hidden window until its journal holds `events` events.
+FormPtr JournaledExercise(std::size_t events) {
+    FormPtr live = HiddenForm();
     Survey& survey = live->Exercise();
     std::mt19937_64 random(20261216);
     const auto pick = [&](std::uint64_t n) { return random() % n; };
@@ -314,6 +325,13 @@ JournalFigures MeasureJournal(std::size_t events) {
             }
         }
     }
+    return live;
+}
+
+JournalFigures MeasureJournal(std::size_t events) {
+    const auto freeForm = [](TForm1* form) { TComponent::Free(form); };
+    const FormPtr live = JournaledExercise(events);
+    Survey& survey = live->Exercise();
     const SurveyJournal& journal = survey.Journal();
     JournalFigures figures;
     figures.events = journal.Size();
@@ -336,6 +354,86 @@ JournalFigures MeasureJournal(std::size_t events) {
     return figures;
 }
 
+struct OverviewFigures {
+    long items = 0;
+    double tickWithout = 0, tickWith = 0;
+    std::size_t events = 0;
+    double indexMs = 0;     // the first replay of the whole journal, keeping copies on the way
+    double worstSeekMs = 0; // the slowest of the seeks to random positions
+    double medianSeekMs = 0;
+    double worstWindowSeekMs = 0; // the overview window's seek with its repaint
+    double windowOpenMs = 0;      // opening the overview: the replay's first pass and the first paint
+};
+
+// A tick of an exercise at `items` items with the overview closed and open, in alternating blocks so
+// that the machine's drift falls on both alike.
+void MeasureOverviewTick(OverviewFigures& figures, long items) {
+    Exercise e;
+    e.FillTo(items);
+    figures.items = e.Items();
+    const auto tick = [&] {
+        e.Tick();
+        QApplication::processEvents();
+    };
+    std::vector<double> without, with;
+    for (int block = 0; block < 3; ++block) {
+        without.push_back(MedianMicros(100, tick));
+        e.form->Keeping().ShowOverview();
+        QApplication::processEvents(); // the first paint draws every item once
+        with.push_back(MedianMicros(100, tick));
+        NativeWidget(e.form.get())->window()->activateWindow();
+        for (QWidget* widget : QApplication::topLevelWidgets()) {
+            if (widget->objectName() == QLatin1String("OverviewWindow")) {
+                widget->close();
+            }
+        }
+        QApplication::processEvents();
+    }
+    figures.tickWithout = Median(without);
+    figures.tickWith = Median(with);
+}
+
+// Seeks to random positions of a journal of `events` events through the rules' replay, and through the
+// overview window, which draws the moment's items too.
+void MeasureReplaySeeks(OverviewFigures& figures, std::size_t events) {
+    const FormPtr live = JournaledExercise(events);
+    const SurveyJournal& journal = live->Exercise().Journal();
+    figures.events = journal.Size();
+    SurveyRules::ExerciseReplay replay(journal, WindowNumberTexts());
+    const auto start = Clock::now();
+    replay.CatchUp();
+    figures.indexMs = std::chrono::duration<double, std::milli>(Clock::now() - start).count();
+    std::mt19937_64 random(7);
+    std::vector<double> seeks;
+    for (int i = 0; i < 200; ++i) {
+        const std::size_t at = random() % (journal.Size() + 1);
+        const auto t0 = Clock::now();
+        const SurveyRules::ReplayMoment moment = replay.At(at);
+        seeks.push_back(std::chrono::duration<double, std::milli>(Clock::now() - t0).count());
+        if (moment.chartItems > replay.Chart().size()) {
+            std::fprintf(stderr, "a moment holds more items than the replay\n");
+            std::exit(1);
+        }
+    }
+    figures.worstSeekMs = *std::max_element(seeks.begin(), seeks.end());
+    figures.medianSeekMs = Median(seeks);
+
+    const auto opening = Clock::now();
+    live->Keeping().ShowOverview();
+    TOverviewWindow& overview = *live->Keeping().Overview();
+    QApplication::processEvents();
+    figures.windowOpenMs = std::chrono::duration<double, std::milli>(Clock::now() - opening).count();
+    double worst = 0;
+    for (int i = 0; i < 20; ++i) {
+        const std::size_t at = random() % journal.Size();
+        const auto t0 = Clock::now();
+        overview.Seek(at);
+        QApplication::processEvents();
+        worst = std::max(worst, std::chrono::duration<double, std::milli>(Clock::now() - t0).count());
+    }
+    figures.worstWindowSeekMs = worst;
+}
+
 } // namespace
 
 int main(int argc, char** argv) {
@@ -343,9 +441,12 @@ int main(int argc, char** argv) {
     long maxItems = 1000000;
     int startupRuns = 12;
     bool journalOnly = false;
+    bool overviewOnly = false;
     for (int i = 1; i < argc; ++i) {
         if (std::strcmp(argv[i], "--journal-only") == 0) {
             journalOnly = true;
+        } else if (std::strcmp(argv[i], "--overview-only") == 0) {
+            overviewOnly = true;
         } else if (std::strcmp(argv[i], "--max-items") == 0 && i + 1 < argc) {
             maxItems = std::atol(argv[++i]);
         } else if (std::strcmp(argv[i], "--startup-runs") == 0 && i + 1 < argc) {
@@ -355,6 +456,24 @@ int main(int argc, char** argv) {
     TApplication application(argc, argv);
     Application->Initialize();
     RandSeed(20261216);
+
+    if (overviewOnly) {
+        OverviewFigures figures;
+        MeasureOverviewTick(figures, 100000);
+        MeasureReplaySeeks(figures, 100000);
+        std::printf("overview at %ld items: tick %.1f us closed, %.1f us open (medians of 3 x 100, "
+                    "overview fitted, following on)\n",
+                    figures.items, figures.tickWithout, figures.tickWith);
+        std::printf("replay of %zu events: first pass keeping copies %.1f ms, seeks median %.3f ms; "
+                    "the overview opens in %.1f ms, and its seek with the repaint takes at worst %.1f ms "
+                    "(of 20)\n",
+                    figures.events, figures.indexMs, figures.medianSeekMs, figures.windowOpenMs,
+                    figures.worstWindowSeekMs);
+        std::printf("tick_with_overview_ratio: %.3f\n",
+                    figures.tickWithout > 0 ? figures.tickWith / figures.tickWithout : 0.0);
+        std::printf("replay_seek_1e5_ms: %.3f\n", figures.worstSeekMs);
+        return 0;
+    }
 
     const JournalFigures journal = MeasureJournal(100000);
     const auto printJournal = [&] {

@@ -11,6 +11,7 @@
 #include "TForm.h"
 
 #include <QAbstractTableModel>
+#include <QColor>
 #include <QFontMetrics>
 #include <QHBoxLayout>
 #include <QHeaderView>
@@ -69,6 +70,9 @@ public:
                        ? QVariant(Qt::AlignRight | Qt::AlignVCenter)
                        : QVariant(Qt::AlignLeft | Qt::AlignVCenter);
         }
+        if (role == Qt::ForegroundRole) {
+            return m_upTo >= 0 && index.row() >= m_upTo ? QVariant(QColor(Qt::gray)) : QVariant();
+        }
         if (role != Qt::DisplayRole) {
             return {};
         }
@@ -101,8 +105,21 @@ public:
         endInsertRows();
     }
 
+    // Greys the rows from upTo on; -1 greys none.
+    void GreyFrom(int upTo) {
+        if (upTo == m_upTo) {
+            return;
+        }
+        m_upTo = upTo;
+        if (m_announced > 0) {
+            emit dataChanged(index(0, 0), index(m_announced - 1, columnCount(QModelIndex()) - 1),
+                             {Qt::ForegroundRole});
+        }
+    }
+
 private:
     const SurveyRecord& m_record;
+    int m_upTo = -1;
     std::vector<std::string> m_columns;
     int m_announced = 0;
     mutable int m_cachedRow = -1;
@@ -259,6 +276,10 @@ void TLogWindow::RecordGrew() {
     if (atEnd) {
         m_impl->view->scrollToBottom();
     }
+}
+
+void TLogWindow::ShowUpTo(int rows) {
+    m_impl->model.GreyFrom(rows);
 }
 
 int TLogWindow::RowCount() const {

@@ -19,6 +19,8 @@ public:
 
     // Tells the window that the record has grown at its end.
     void RecordGrew();
+    // Shows the rows after the first `rows` greyed, for a moment replayed elsewhere; -1 shows all alike.
+    void ShowUpTo(int rows);
     // The rows the table shows.
     int RowCount() const;
     // Shows the window, or brings it to the front when it is already shown.

@@ -2,14 +2,17 @@
 
 #include "LogWindow.h"
 #include "NumberTexts.h"
+#include "OverviewWindow.h"
 #include "SaveFiles.h"
 #include "SheetExport.h"
 #include "Survey.h"
 #include "TCommands.h"
+#include "TEllipse.h"
 #include "TForm.h"
+#include "TPanel.h"
 
 SurveyKeeping::SurveyKeeping(TForm& form, Survey& survey, TControl* chart, TControl* tracing)
-    : m_form(form), m_survey(survey), m_dialogs(&SystemFileDialogs()) {
+    : m_form(form), m_survey(survey), m_dialogs(&SystemFileDialogs()), m_chart(chart), m_tracing(tracing) {
     survey.SetRecord(&m_record);
     TSheetContent content;
     content.Chart = chart;
@@ -20,6 +23,12 @@ SurveyKeeping::SurveyKeeping(TForm& form, Survey& survey, TControl* chart, TCont
     m_commands->Add("Сохранить карту…", "Ctrl+S", [this] { m_export->Save(); });
     m_commands->Add("Печать…", "Ctrl+P", [this] { m_export->Print(); });
     m_commands->Add("Журнал…", "Ctrl+L", [this] { ShowLog(); });
+    m_commands->Add("Обзор", "Ctrl+M", [this] { ShowOverview(); });
+    survey.AfterEvent = [this] {
+        if (m_overview) {
+            m_overview->ExerciseChanged();
+        }
+    };
     m_record.OnAdded = [this](const SurveyEvent&) {
         if (m_log) {
             m_log->RecordGrew();
@@ -29,6 +38,7 @@ SurveyKeeping::SurveyKeeping(TForm& form, Survey& survey, TControl* chart, TCont
 
 SurveyKeeping::~SurveyKeeping() {
     m_survey.SetRecord(nullptr);
+    m_survey.AfterEvent = nullptr;
 }
 
 void SurveyKeeping::SetDialogs(TFileDialogs& dialogs) {
@@ -44,7 +54,36 @@ void SurveyKeeping::ShowLog() {
         m_log = std::make_unique<TLogWindow>(m_form, m_record);
         m_log->SetDialogs(*m_dialogs);
     }
+    m_log->ShowUpTo(m_overview ? m_overview->MomentRows() : -1);
     m_log->Show();
+}
+
+// The sheet and the marker are the chart's layout controls of their kinds; the overview finds them
+// there rather than widening what the window hands in.
+void SurveyKeeping::ShowOverview() {
+    if (!m_overview) {
+        TOverviewContent content;
+        content.Chart = m_chart;
+        content.Tracing = m_tracing;
+        content.Journal = &m_survey.Journal();
+        for (TControl* child : m_chart->Controls()) {
+            if (child->IsItem()) {
+                continue;
+            }
+            if (!content.Sheet && dynamic_cast<TPanel*>(child)) {
+                content.Sheet = child;
+            } else if (!content.Vessel && dynamic_cast<TEllipse*>(child)) {
+                content.Vessel = child;
+            }
+        }
+        m_overview = std::make_unique<TOverviewWindow>(m_form, content);
+        m_overview->OnMoment = [this](int rows) {
+            if (m_log) {
+                m_log->ShowUpTo(rows);
+            }
+        };
+    }
+    m_overview->Show();
 }
 
 std::string SurveyKeeping::Summary() const {

@@ -11,6 +11,7 @@ class TControl;
 class TFileDialogs;
 class TForm;
 class TLogWindow;
+class TOverviewWindow;
 class TSheetExport;
 
 // Keeps what the trainee did: records every fix and sounding as the exercise runs, and on the user's
@@ -27,6 +28,10 @@ public:
     const SurveyRecord& Record() const { return m_record; }
     // The dialogs the commands ask through; the system's until others are handed in.
     void SetDialogs(TFileDialogs& dialogs);
+    // Opens the overview, as its command does.
+    void ShowOverview();
+    // The overview, once the user has opened it; null before.
+    TOverviewWindow* Overview() const { return m_overview.get(); }
 
 private:
     void ShowLog();
@@ -39,4 +44,7 @@ private:
     std::unique_ptr<TSheetExport> m_export;
     std::unique_ptr<TCommands> m_commands;
     std::unique_ptr<TLogWindow> m_log; // made when first opened
+    TControl* m_chart;
+    TControl* m_tracing;
+    std::unique_ptr<TOverviewWindow> m_overview; // made when first opened
 };

@@ -17,11 +17,9 @@ PointF Stored(PointD place) {
 
 class Replayer {
 public:
-    Replayer(const SurveyJournal& journal, const TextRules& texts, const ExerciseStart& start)
-        : m_journal(journal), m_texts(texts), m_start(start) {
-        m.marker = start.marker;
-        m.line = start.line;
-    }
+    Replayer(ExerciseModel& model, const SurveyJournal& journal, const TextRules& texts,
+             const ExerciseStart& start)
+        : m(model), m_journal(journal), m_texts(texts), m_start(start) {}
 
     void Run(const JournalEvent& event) {
         switch (event.kind) {
@@ -48,7 +46,7 @@ public:
         }
     }
 
-    ExerciseModel m;
+    ExerciseModel& m;
 
 private:
     void Steer(double dialValue) {
@@ -128,14 +126,27 @@ private:
 
 } // namespace
 
-ExerciseModel ReplayRules(const SurveyJournal& journal, std::size_t count, const TextRules& texts,
-                          const ExerciseStart& start) {
-    Replayer replayer(journal, texts, start);
-    const std::size_t end = count < journal.Size() ? count : journal.Size();
-    for (std::size_t i = 0; i < end; ++i) {
+ExerciseModel StartModel(const ExerciseStart& start) {
+    ExerciseModel model;
+    model.marker = start.marker;
+    model.line = start.line;
+    return model;
+}
+
+void ReplayRulesFrom(ExerciseModel& model, const SurveyJournal& journal, std::size_t from, std::size_t to,
+                     const TextRules& texts, const ExerciseStart& start) {
+    Replayer replayer(model, journal, texts, start);
+    const std::size_t end = to < journal.Size() ? to : journal.Size();
+    for (std::size_t i = from; i < end; ++i) {
         replayer.Run(journal[i]);
     }
-    return replayer.m;
+}
+
+ExerciseModel ReplayRules(const SurveyJournal& journal, std::size_t count, const TextRules& texts,
+                          const ExerciseStart& start) {
+    ExerciseModel model = StartModel(start);
+    ReplayRulesFrom(model, journal, 0, count, texts, start);
+    return model;
 }
 
 } // namespace SurveyRules

@@ -75,4 +75,11 @@ struct ExerciseModel {
 ExerciseModel ReplayRules(const SurveyJournal& journal, std::size_t count, const TextRules& texts,
                           const ExerciseStart& start = {});
 
+// The model before the first event.
+ExerciseModel StartModel(const ExerciseStart& start = {});
+// Runs events from up to (not including) to on a model that stands as the first `from` events left
+// it, appending to its item lists, so that a replay can go on from a copy kept on the way.
+void ReplayRulesFrom(ExerciseModel& model, const SurveyJournal& journal, std::size_t from, std::size_t to,
+                     const TextRules& texts, const ExerciseStart& start = {});
+
 } // namespace SurveyRules

@@ -87,6 +87,9 @@ void Survey::Run(const JournalEvent& event) {
         RunEndLine(m_journal.Text(event.Text()));
         break;
     }
+    if (AfterEvent) {
+        AfterEvent();
+    }
 }
 
 void Survey::RunSteer(bool checked, double dialValue) {

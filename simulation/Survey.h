@@ -5,6 +5,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <string>
 
 class SurveyRecord;
@@ -51,6 +52,9 @@ public:
 
     // Where the exercise reports each fix and automatic sounding; none by default.
     void SetRecord(SurveyRecord* record) { m_record = record; }
+    // Runs after each operation that went through, so a view can follow the exercise without asking it
+    // on a clock; none by default.
+    std::function<void()> AfterEvent;
 
     // The exercise's state. Coordinates are the chart's, except the sounding anchor (x0, y0), which is
     // the tracing's.

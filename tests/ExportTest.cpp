@@ -613,7 +613,7 @@ private slots:
         size_t fix = 0;
         double lastTime = 0;
         for (size_t i = 0; i < done.kinds.size(); ++i) {
-            const QJsonArray row = rows[qsizetype(i + 1)].toArray();
+            const QJsonArray row = rows[qsizetype(i) + 1].toArray();
             const auto cell = [&row](int c) { return row[c].toString(); };
             QCOMPARE(row.size(), 9);
             const bool isFix = done.kinds[i] == 'F';
@@ -665,7 +665,7 @@ private slots:
             for (QAction* action : menu->actions()) {
                 offered << action->text();
             }
-            menu->setActiveAction(menu->actions().last());
+            menu->setActiveAction(menu->actions().at(2));
             QTest::keyClick(menu, Qt::Key_Return);
         });
         poll.start();
@@ -675,7 +675,7 @@ private slots:
         poll.stop();
         QCOMPARE(offered,
                  (QStringList{QStringLiteral("Сохранить карту…\tCtrl+S"), QStringLiteral("Печать…\tCtrl+P"),
-                              QStringLiteral("Журнал…\tCtrl+L")}));
+                              QStringLiteral("Журнал…\tCtrl+L"), QStringLiteral("Обзор\tCtrl+M")}));
         QWidget* log = LogWindow();
         QVERIFY(log);
         QCOMPARE(log->windowTitle(), QStringLiteral("Журнал — 1 запись"));

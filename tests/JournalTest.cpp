@@ -5,6 +5,7 @@
 // LOVREMINA_JOURNAL_SEED picks the seed (else the clock); the seed is printed, and the same seed runs
 // the same inputs again.
 
+#include "support/RandomInputs.h"
 #include "support/TestWindow.h"
 
 #include "Exception.h"
@@ -140,21 +141,6 @@ HiddenWindow ReplayHidden(const SurveyJournal& journal, std::size_t count) {
     return form;
 }
 
-SurveyRules::TextRules PlatformTexts() {
-    SurveyRules::TextRules texts;
-    texts.floatText = [](double v) { return FloatToStr(v); };
-    texts.readFloat = [](const std::string& s) { return StrToFloat(s); };
-    texts.intText = [](std::int32_t v) { return IntToStr(v); };
-    texts.readInt = [](const std::string& s) -> std::optional<std::int32_t> {
-        try {
-            return StrToInt(s);
-        } catch (const EConvertError&) {
-            return std::nullopt;
-        }
-    };
-    return texts;
-}
-
 // The exercise as the rules alone rebuild it, in the snapshot's terms, for what the rules keep.
 std::vector<std::string> RulesFacts(const SurveyRules::ExerciseModel& m) {
     std::vector<std::string> lines;
@@ -188,30 +174,8 @@ std::vector<std::string> RulesFacts(const SurveyRules::ExerciseModel& m) {
 
 std::vector<std::string> RulesFacts(TForm1& f) {
     SurveyRules::ExerciseModel m;
-    const auto kindOf = [](const TControl* c) {
-        return dynamic_cast<const TCircle*>(c) ? SurveyRules::ModelItem::Kind::Mark
-               : dynamic_cast<const TLine*>(c) ? SurveyRules::ModelItem::Kind::Track
-                                               : SurveyRules::ModelItem::Kind::Label;
-    };
-    const auto item = [&](const TControl* c) {
-        SurveyRules::ModelItem i;
-        i.kind = kindOf(c);
-        i.position = {c->Position.X(), c->Position.Y()};
-        i.rotation = c->RotationAngle();
-        if (i.kind != SurveyRules::ModelItem::Kind::Label) {
-            i.width = c->Width();
-            i.height = c->Height();
-        } else {
-            i.text = static_cast<const TLabel*>(c)->Text();
-        }
-        return i;
-    };
-    for (const TControl* c : ItemsOn(f.Panel2)) {
-        m.chart.push_back(item(c));
-    }
-    for (const TControl* c : ItemsOn(f.Panel5)) {
-        m.tracing.push_back(item(c));
-    }
+    m.chart = RulesItems(f.Panel2);
+    m.tracing = RulesItems(f.Panel5);
     for (int i = 0; i < f.ListBox1->Items().Count(); ++i) {
         m.fixesX.push_back(f.ListBox1->Items()[i]);
         m.fixesY.push_back(f.ListBox2->Items()[i]);
@@ -234,10 +198,6 @@ std::vector<std::string> RulesFacts(TForm1& f) {
     return RulesFacts(m);
 }
 
-const char* const kLineTexts[] = {
-    "7",   "12", "-3", "$A",  "0x1F",        " 41", "2147483647", "-2147483648", "abc",  "7 ", "Галс 2",
-    "1.5", "+9", "x",  "--1", "99999999999", "0",   "$FFFF",      "г",           "ЩЁ&;", "q1", "00012"};
-
 } // namespace
 
 class JournalTest : public QObject {
@@ -245,32 +205,14 @@ class JournalTest : public QObject {
 
 private slots:
     void aReplayRebuildsTheLiveExerciseBitForBit() {
-        const char* env = std::getenv("LOVREMINA_JOURNAL_SEED");
-        const auto seed = static_cast<std::uint64_t>(env && *env ? std::strtoull(env, nullptr, 10)
-                                                                 : QDateTime::currentMSecsSinceEpoch());
+        const std::uint64_t seed = SeedFrom("LOVREMINA_JOURNAL_SEED");
         std::printf("journal: seed %llu, %ld inputs\n", static_cast<unsigned long long>(seed), kInputs);
         std::fflush(stdout);
-        std::mt19937_64 random(seed);
-        const auto pick = [&](long n) { return long(random() % std::uint64_t(n)); };
-        const auto uniform = [&](double lo, double hi) {
-            return std::uniform_real_distribution<double>(lo, hi)(random);
-        };
 
         TestWindow w;
         TForm1& f = w.Form();
-        f.Timer1->SetInterval(kNeverTicks);
+        RandomInputs inputs(w, seed);
         const SurveyJournal& journal = w.S().Journal();
-
-        // The error box is answered from inside its own loop as soon as it shows.
-        int boxes = 0;
-        QTimer answer;
-        answer.setInterval(0);
-        QObject::connect(&answer, &QTimer::timeout, [&] {
-            if (auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget())) {
-                ++boxes;
-                QTest::mouseClick(box->button(QMessageBox::Ok), Qt::LeftButton);
-            }
-        });
 
         struct Point {
             std::size_t events;
@@ -279,59 +221,18 @@ private slots:
         };
         std::vector<Point> points;
         const long checkAt[] = {1, 700, 2500, 6000, kInputs};
-        int failingEnds = 0;
         for (long input = 1; input <= kInputs; ++input) {
-            const long kind = pick(100);
-            if (kind < 40) { // a tick, when the vessel runs; else the switch
-                if (f.Timer1->Enabled()) {
-                    w.Tick();
-                } else {
-                    w.ClickSwitch();
-                }
-            } else if (kind < 48) { // the switch, by the mouse or from code
-                pick(3) ? w.ClickSwitch() : f.Switch1->SetIsChecked(!f.Switch1->IsChecked());
-            } else if (kind < 62) { // the dial, dragged or set from code, now and then exactly to 0
-                if (pick(5) < 3) {
-                    const double angle = uniform(0, 6.283185307179586);
-                    const double radius = uniform(15, 400);
-                    w.DragDial(QPointF(radius * std::sin(angle), -radius * std::cos(angle)));
-                } else {
-                    f.ArcDial1->SetValue(pick(6) == 0 ? 0.0 : uniform(-180, 180));
-                }
-            } else if (kind < 70) { // the speed, typed (also out of range) or set from code
-                if (pick(2)) {
-                    w.TypeSpeed(QString::number(pick(16)), true);
-                } else {
-                    f.SpinBox2->SetValue(double(1 + pick(10)));
-                }
-            } else if (kind < 90) { // a fix, by the button or from code, now and then with a typed line
-                if (pick(8) == 0) {
-                    w.TypeLineNumber(QString::fromUtf8(kLineTexts[pick(std::size(kLineTexts))]));
-                }
-                pick(4) ? w.TakeFix() : w.S().TakeFix();
-            } else { // an end of line, often with a typed line number that may be no number at all
-                if (pick(3)) {
-                    const char* text = kLineTexts[pick(std::size(kLineTexts))];
-                    w.TypeLineNumber(QString::fromUtf8(text));
-                }
-                try {
-                    StrToInt(f.Edit1->Text());
-                } catch (const EConvertError&) {
-                    ++failingEnds;
-                }
-                answer.start();
-                w.EndLine();
-                answer.stop();
-            }
+            inputs.Next();
             if (std::find(std::begin(checkAt), std::end(checkAt), input) != std::end(checkAt)) {
                 points.push_back({journal.Size(), Snapshot(f), RulesFacts(f)});
             }
         }
-        QCOMPARE(boxes, failingEnds); // every end of line that could not read its number showed the box
-        QVERIFY(failingEnds > 0);
+        // Every end of line that could not read its number showed the box.
+        QCOMPARE(inputs.Boxes(), inputs.FailingEnds());
+        QVERIFY(inputs.FailingEnds() > 0);
         QVERIFY(journal.Size() >= std::size_t(kInputs));
         std::printf("journal: %zu events, %d failed ends of line, %zu line texts\n", journal.Size(),
-                    failingEnds, journal.TextCount());
+                    inputs.FailingEnds(), journal.TextCount());
 
         for (const Point& point : points) {
             // The replay draws no depth of its own: the generator is where it was before.

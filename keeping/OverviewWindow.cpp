@@ -1,0 +1,941 @@
+#include "OverviewWindow.h"
+
+// [Sections] the items as the view draws them; the view widget with its cached image; the window with
+// its time line; the public face.
+
+#include "CommandBinding.h"
+#include "Exception.h"
+#include "ExerciseReplay.h"
+#include "NativeWidget.h"
+#include "NumberTexts.h"
+#include "QtBridge.h"
+#include "SurveyJournal.h"
+#include "TCircle.h"
+#include "TForm.h"
+#include "TLabel.h"
+#include "TLine.h"
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QHBoxLayout>
+#include <QHash>
+#include <QImage>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QMouseEvent>
+#include <QPaintEvent>
+#include <QPainter>
+#include <QPushButton>
+#include <QSlider>
+#include <QTimer>
+#include <QVBoxLayout>
+#include <QWheelEvent>
+#include <QWidget>
+
+#include <algorithm>
+#include <array>
+#include <cmath>
+#include <optional>
+
+using SurveyRules::ModelItem;
+
+namespace {
+
+// ---- The items as the view draws them -------------------------------------------------------------
+
+constexpr double kLabelPixels = 12;   // a label's text height in chart units, as the chart shows it
+constexpr double kFollowMargin = 0.1; // the vessel is brought back before it is this near an edge
+constexpr int kMaxDamageRects = 16;   // past this many new items at once, the whole view repaints
+const QColor kPaper(Qt::white);
+const QColor kSheetFrame(0x80, 0x80, 0x80);
+const QColor kMarkFill(0xE0, 0xE0, 0xE0);
+
+ModelItem::Kind KindOf(const TControl* control) {
+    if (dynamic_cast<const TCircle*>(control)) {
+        return ModelItem::Kind::Mark;
+    }
+    if (dynamic_cast<const TLine*>(control)) {
+        return ModelItem::Kind::Track;
+    }
+    return ModelItem::Kind::Label;
+}
+
+// An item in the rules' terms, as the chart or the tracing holds it.
+ModelItem Described(const TControl* control) {
+    ModelItem item;
+    item.kind = KindOf(control);
+    item.position = {control->Position.X(), control->Position.Y()};
+    item.rotation = control->RotationAngle();
+    if (item.kind == ModelItem::Kind::Label) {
+        item.text = static_cast<const TLabel*>(control)->Text();
+    } else {
+        item.width = control->Width();
+        item.height = control->Height();
+    }
+    return item;
+}
+
+// A label's box is its text's, which the rules do not size: a generous guess in chart units is enough to
+// fit and to damage by.
+QRectF LabelBox(QPointF at, std::size_t characters) {
+    return {at, QSizeF(7.0 * double(std::max<std::size_t>(characters, 1)) + 2, kLabelPixels + 4)};
+}
+
+// The area an item covers in chart units; offset moves the tracing's items onto the sheet.
+QRectF ItemBox(const ModelItem& item, QPointF offset) {
+    const QPointF at = QPointF(item.position.x, item.position.y) + offset;
+    switch (item.kind) {
+    case ModelItem::Kind::Mark:
+        return {at, QSizeF(item.width, item.height)};
+    case ModelItem::Kind::Track: {
+        // A track turns about its first end, the newer fix's centre.
+        const QTransform turn = QTransform().translate(at.x(), at.y()).rotate(item.rotation);
+        return turn.mapRect(QRectF(0, 0, 1, item.height));
+    }
+    case ModelItem::Kind::Label:
+        break;
+    }
+    return LabelBox(at, item.text.size());
+}
+
+// The texts and the fix mark pre-drawn at the view's scale, one image per distinct text (depths are ten
+// digits, fix numbers restart each line), so a full redraw of many items is a blit each.
+class ItemImages {
+public:
+    void Reset(double pixelSize, qreal dpr) {
+        m_images.clear();
+        m_mark = QImage();
+        m_font = QFont();
+        m_font.setPixelSize(std::max(6, int(std::lround(pixelSize))));
+        m_dpr = dpr;
+    }
+    const QImage& For(const std::string& text) {
+        const QString key = ToQt(text);
+        auto it = m_images.find(key);
+        if (it == m_images.end()) {
+            const QFontMetrics metrics(m_font);
+            const QSize size(std::max(1, metrics.horizontalAdvance(key)), std::max(1, metrics.height()));
+            QImage image(size * m_dpr, QImage::Format_ARGB32_Premultiplied);
+            image.setDevicePixelRatio(m_dpr);
+            image.fill(Qt::transparent);
+            QPainter painter(&image);
+            painter.setFont(m_font);
+            painter.setPen(Qt::black);
+            painter.drawText(QPointF(0, metrics.ascent()), key);
+            painter.end();
+            it = m_images.insert(key, image);
+        }
+        return *it;
+    }
+
+    // A fix mark of a size on the screen; they are all one size, so this is one image.
+    const QImage& Mark(QSizeF size) {
+        if (m_mark.isNull() || size != m_markSize) {
+            m_markSize = size;
+            m_mark = QImage((size + QSizeF(1, 1)).toSize() * m_dpr, QImage::Format_ARGB32_Premultiplied);
+            m_mark.setDevicePixelRatio(m_dpr);
+            m_mark.fill(Qt::transparent);
+            QPainter painter(&m_mark);
+            painter.setRenderHint(QPainter::Antialiasing, true);
+            painter.setPen(QPen(Qt::black, 1));
+            painter.setBrush(kMarkFill);
+            painter.drawEllipse(QRectF(QPointF(0.5, 0.5), size));
+        }
+        return m_mark;
+    }
+
+private:
+    QImage m_mark;
+    QSizeF m_markSize;
+    QHash<QString, QImage> m_images;
+    QFont m_font;
+    qreal m_dpr = 1;
+};
+
+// ---- The view -------------------------------------------------------------------------------------
+
+// Where the items come from: the chart's own items while live, the replay's prefix of them at a moment.
+class ItemSource {
+public:
+    virtual ~ItemSource() = default;
+    virtual std::size_t ChartCount() const = 0;
+    virtual std::size_t TracingCount() const = 0;
+    virtual ModelItem Chart(std::size_t index) const = 0;
+    virtual ModelItem Tracing(std::size_t index) const = 0;
+};
+
+class OverviewView : public QWidget {
+public:
+    explicit OverviewView(QWidget* parent) : QWidget(parent) {
+        setObjectName(QStringLiteral("OverviewView"));
+        setAttribute(Qt::WA_OpaquePaintEvent);
+        setFocusPolicy(Qt::StrongFocus);
+        setMinimumSize(160, 120);
+    }
+
+    // Everything the view needs to know; set by the window before it asks for a sync.
+    const ItemSource* source = nullptr;
+    QRectF sheet;          // in chart units
+    QPointF tracingOffset; // where the tracing's origin lies on the chart
+    QRectF vessel;         // the marker's box, unturned, in chart units
+    double vesselRotation = 0;
+    bool depths = true;
+    bool following = true;
+    std::function<void()> onFitAll;
+
+    QTransform toView; // chart units to the view's
+
+    void Invalidate() {
+        m_cacheValid = false;
+        update();
+    }
+
+    // Draws what the source gained into the cached image and repaints what moved; draws everything again
+    // when the source lost items (a seek back) or the cache is gone.
+    void Sync() {
+        if (!source) {
+            return;
+        }
+        if (following && !VesselComfortablyInView()) {
+            CentreOnVessel();
+        }
+        if (!m_cacheValid) {
+            update();
+            DamageVessel();
+            return;
+        }
+        const std::size_t chart = source->ChartCount();
+        const std::size_t tracing = depths ? source->TracingCount() : 0;
+        if (chart < m_drawnChart || tracing < m_drawnTracing) {
+            Invalidate();
+            return;
+        }
+        if (chart > m_drawnChart || tracing > m_drawnTracing) {
+            int damage = 0;
+            QPainter painter(&m_cache);
+            const auto drawNew = [&](const ModelItem& item, QPointF offset) {
+                DrawItem(painter, item, offset);
+                if (damage >= 0 && ++damage <= kMaxDamageRects) {
+                    update(toView.mapRect(ItemBox(item, offset)).toAlignedRect().adjusted(-2, -2, 2, 2));
+                } else {
+                    damage = -1;
+                }
+            };
+            for (; m_drawnChart < chart; ++m_drawnChart) {
+                drawNew(source->Chart(m_drawnChart), {});
+            }
+            for (; m_drawnTracing < tracing; ++m_drawnTracing) {
+                drawNew(source->Tracing(m_drawnTracing), tracingOffset);
+            }
+            if (damage < 0) {
+                update();
+            }
+        }
+        DamageVessel();
+    }
+
+    // Scales and centres so that the sheet, every item and the vessel fit.
+    void Fit() {
+        if (!source) {
+            return;
+        }
+        QRectF extent = sheet.united(vessel);
+        for (std::size_t i = 0; i < source->ChartCount(); ++i) {
+            extent = extent.united(ItemBox(source->Chart(i), {}));
+        }
+        if (depths) {
+            for (std::size_t i = 0; i < source->TracingCount(); ++i) {
+                extent = extent.united(ItemBox(source->Tracing(i), tracingOffset));
+            }
+        }
+        extent = extent.adjusted(-10, -10, 10, 10);
+        const double scale = std::min(width() / extent.width(), height() / extent.height());
+        toView = QTransform::fromTranslate(width() / 2.0, height() / 2.0)
+                     .scale(scale, scale)
+                     .translate(-extent.center().x(), -extent.center().y());
+        Invalidate();
+    }
+
+    void ZoomAbout(QPointF pointer, double factor) {
+        const QPointF chart = toView.inverted().map(pointer);
+        const double scale = std::clamp(toView.m11() * factor, 1e-3, 1e3);
+        toView = QTransform::fromTranslate(pointer.x(), pointer.y())
+                     .scale(scale, scale)
+                     .translate(-chart.x(), -chart.y());
+        Invalidate();
+    }
+
+    void PanBy(QPointF delta) {
+        toView *= QTransform::fromTranslate(delta.x(), delta.y());
+        Invalidate();
+    }
+
+    // Lets the cache go; the next paint draws it again.
+    void Release() {
+        m_cache = QImage();
+        m_cacheValid = false;
+        m_images = {};
+        m_vesselSprite = QImage();
+    }
+
+protected:
+    void paintEvent(QPaintEvent* event) override {
+        if (!source) {
+            return;
+        }
+        if (!m_cacheValid) {
+            Redraw();
+        }
+        QPainter painter(this);
+        painter.fillRect(event->rect(), kPaper);
+        painter.drawImage(QPointF(event->rect().topLeft()), m_cache,
+                          QRectF(event->rect()).translated(-m_dragOffset));
+        // The vessel is the one thing that moves: it goes over the cache on every paint, as an image drawn
+        // once for each look it takes (its size on screen and its heading).
+        const QPolygonF vesselShape = VesselInView();
+        const QRectF bounds = vesselShape.boundingRect().adjusted(-2, -2, 2, 2);
+        const QPointF corner(std::floor(bounds.left()), std::floor(bounds.top()));
+        const VesselLook look{toView.m11(), vesselRotation, devicePixelRatioF()};
+        if (!(look == m_vesselLook) || m_vesselSprite.isNull()) {
+            m_vesselLook = look;
+            const QSize size = QSizeF(bounds.width() + 2, bounds.height() + 2).toSize();
+            m_vesselSprite = QImage(size * look.dpr, QImage::Format_ARGB32_Premultiplied);
+            m_vesselSprite.setDevicePixelRatio(look.dpr);
+            m_vesselSprite.fill(Qt::transparent);
+            QPainter sprite(&m_vesselSprite);
+            sprite.setRenderHint(QPainter::Antialiasing, true);
+            sprite.setPen(QPen(Qt::black, 1.5));
+            sprite.setBrush(QColor(0x40, 0x90, 0xE0));
+            sprite.drawPolygon(vesselShape.translated(-corner));
+        }
+        painter.drawImage(corner + m_dragOffset, m_vesselSprite);
+        // Where the vessel now is on the screen, which the next move must repaint to clear.
+        m_vesselDrawn = QRectF(corner + m_dragOffset, m_vesselSprite.deviceIndependentSize())
+                            .toAlignedRect()
+                            .adjusted(-1, -1, 1, 1);
+    }
+
+    void resizeEvent(QResizeEvent*) override {
+        m_cache = QImage();
+        m_cacheValid = false;
+        if (m_fitted || !m_everShown) {
+            m_everShown = true;
+            Fit();
+        }
+    }
+
+    void wheelEvent(QWheelEvent* event) override {
+        m_fitted = false;
+        ZoomAbout(event->position(), std::pow(1.25, event->angleDelta().y() / 120.0));
+        event->accept();
+    }
+
+    void mousePressEvent(QMouseEvent* event) override {
+        if (event->button() == Qt::LeftButton) {
+            m_dragStart = event->position();
+        }
+    }
+    // While the pointer drags, the cache is shifted; it is drawn again once, on release.
+    void mouseMoveEvent(QMouseEvent* event) override {
+        if (m_dragStart) {
+            m_dragOffset = event->position() - *m_dragStart;
+            update();
+        }
+    }
+    void mouseReleaseEvent(QMouseEvent* event) override {
+        if (m_dragStart && event->button() == Qt::LeftButton) {
+            const QPointF delta = event->position() - *m_dragStart;
+            m_dragStart.reset();
+            m_dragOffset = {};
+            m_fitted = false;
+            PanBy(delta);
+        }
+    }
+
+    void keyPressEvent(QKeyEvent* event) override {
+        if (event->key() == Qt::Key_Home && onFitAll) {
+            onFitAll();
+            return;
+        }
+        QWidget::keyPressEvent(event);
+    }
+
+public:
+    // Whether the view follows fit-all when it is resized: until the user zooms or pans.
+    void SetFitted(bool fitted) { m_fitted = fitted; }
+
+    QPolygonF VesselInView() const {
+        // The marker turns about its box's centre; it is never drawn smaller than a few pixels, so it
+        // shows at any zoom. A polygon of fixed points, since this runs a few times a tick.
+        static const std::array<QPointF, 32> circle = [] {
+            std::array<QPointF, 32> points;
+            for (std::size_t i = 0; i < points.size(); ++i) {
+                const double t = 2 * 3.14159265358979323846 * double(i) / double(points.size());
+                points[i] = {0.5 * std::cos(t), 0.5 * std::sin(t)};
+            }
+            return points;
+        }();
+        const double scale = toView.m11();
+        const double w = std::max(vessel.width() * scale, 6.0);
+        const double h = std::max(vessel.height() * scale, 14.0);
+        const QPointF centre = toView.map(vessel.center());
+        const QTransform turn =
+            QTransform().translate(centre.x(), centre.y()).rotate(vesselRotation).scale(w, h);
+        QPolygonF polygon;
+        polygon.reserve(qsizetype(circle.size()));
+        for (const QPointF& p : circle) {
+            polygon.append(turn.map(p));
+        }
+        return polygon;
+    }
+
+private:
+    bool VesselComfortablyInView() const {
+        const QRectF view(QPointF(0, 0), QSizeF(size()));
+        const QRectF comfortable = view.adjusted(width() * kFollowMargin, height() * kFollowMargin,
+                                                 -width() * kFollowMargin, -height() * kFollowMargin);
+        return comfortable.contains(VesselInView().boundingRect());
+    }
+
+    // A jump rather than a glide: each one redraws every item, so it happens once every so many ticks.
+    void CentreOnVessel() {
+        const QPointF at = toView.map(vessel.center());
+        PanBy(QPointF(width() / 2.0, height() / 2.0) - at);
+    }
+
+    void DamageVessel() {
+        const QRect now = VesselInView().boundingRect().toAlignedRect().adjusted(-2, -2, 2, 2);
+        update(m_vesselDrawn.united(now));
+    }
+
+    void Redraw() {
+        const qreal dpr = devicePixelRatioF();
+        if (m_cache.size() != size() * dpr) {
+            m_cache = QImage(size() * dpr, QImage::Format_ARGB32_Premultiplied);
+            m_cache.setDevicePixelRatio(dpr);
+        }
+        m_cache.fill(kPaper);
+        m_images.Reset(kLabelPixels * toView.m11(), dpr);
+        QPainter painter(&m_cache);
+        painter.setPen(QPen(kSheetFrame, 0));
+        painter.setBrush(Qt::NoBrush);
+        painter.drawRect(toView.mapRect(sheet));
+        m_drawnChart = 0;
+        m_drawnTracing = 0;
+        const std::size_t chart = source->ChartCount();
+        const std::size_t tracing = depths ? source->TracingCount() : 0;
+        for (; m_drawnChart < chart; ++m_drawnChart) {
+            DrawItem(painter, source->Chart(m_drawnChart), {});
+        }
+        for (; m_drawnTracing < tracing; ++m_drawnTracing) {
+            DrawItem(painter, source->Tracing(m_drawnTracing), tracingOffset);
+        }
+        m_cacheValid = true;
+    }
+
+    void DrawItem(QPainter& painter, const ModelItem& item, QPointF offset) {
+        const QPointF at = toView.map(QPointF(item.position.x, item.position.y) + offset);
+        const double scale = toView.m11();
+        // Zoomed in, most items lie outside the view; what reaches into it is near, whatever its kind.
+        const double reach = std::max(double(item.height), 120.0) * scale;
+        if (at.x() < -reach || at.y() < -reach || at.x() > width() + reach || at.y() > height() + reach) {
+            return;
+        }
+        switch (item.kind) {
+        case ModelItem::Kind::Mark:
+            painter.drawImage(at, m_images.Mark(QSizeF(std::max(item.width * scale, 3.0),
+                                                       std::max(item.height * scale, 3.0))));
+            break;
+        case ModelItem::Kind::Track: {
+            const double t = DegToRad(item.rotation);
+            const QPointF along(-std::sin(t) * item.height * scale, std::cos(t) * item.height * scale);
+            painter.setPen(QPen(Qt::black, 0));
+            painter.drawLine(at, at + along);
+            break;
+        }
+        case ModelItem::Kind::Label:
+            painter.drawImage(at, m_images.For(item.text));
+            break;
+        }
+    }
+
+    struct VesselLook {
+        double scale = 0;
+        double rotation = 0;
+        qreal dpr = 0;
+        bool operator==(const VesselLook&) const = default;
+    };
+
+    QImage m_cache;
+    bool m_cacheValid = false;
+    QImage m_vesselSprite;
+    VesselLook m_vesselLook;
+    std::size_t m_drawnChart = 0;
+    std::size_t m_drawnTracing = 0;
+    ItemImages m_images;
+    QRect m_vesselDrawn; // where the last paint put the vessel
+    bool m_fitted = true;
+    bool m_everShown = false;
+    std::optional<QPointF> m_dragStart;
+    QPointF m_dragOffset;
+};
+
+// ---- The window -----------------------------------------------------------------------------------
+
+// The chart's and the tracing's own items, read where they are: the overview keeps no copy of them.
+// Items are the children parented after the form loaded, and they only ever come after the layout's.
+class LiveSource : public ItemSource {
+public:
+    LiveSource(const TControl* chart, const TControl* tracing) : m_chart(chart), m_tracing(tracing) {}
+
+    std::size_t ChartCount() const override { return Count(m_chart, m_chartFirst); }
+    std::size_t TracingCount() const override { return Count(m_tracing, m_tracingFirst); }
+    ModelItem Chart(std::size_t index) const override {
+        return Described(m_chart->Controls()[m_chartFirst + index]);
+    }
+    ModelItem Tracing(std::size_t index) const override {
+        return Described(m_tracing->Controls()[m_tracingFirst + index]);
+    }
+
+private:
+    static std::size_t Count(const TControl* panel, std::size_t& first) {
+        const auto& children = panel->Controls();
+        while (first < children.size() && !children[first]->IsItem()) {
+            ++first;
+        }
+        return children.size() - first;
+    }
+
+    const TControl* m_chart;
+    const TControl* m_tracing;
+    mutable std::size_t m_chartFirst = 0;
+    mutable std::size_t m_tracingFirst = 0;
+};
+
+// A moment of a replay: the first items of the replay's lists.
+class MomentSource : public ItemSource {
+public:
+    const SurveyRules::ExerciseReplay* replay = nullptr;
+    SurveyRules::ReplayMoment moment;
+
+    std::size_t ChartCount() const override { return moment.chartItems; }
+    std::size_t TracingCount() const override { return moment.tracingItems; }
+    ModelItem Chart(std::size_t index) const override { return replay->Chart()[index]; }
+    ModelItem Tracing(std::size_t index) const override { return replay->Tracing()[index]; }
+};
+
+// Closing or Escape only hides the window; hiding lets its work go.
+class HideWatcher : public QObject {
+public:
+    HideWatcher(QObject* parent, std::function<void()> onHide)
+        : QObject(parent), m_onHide(std::move(onHide)) {}
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        if (event->type() == QEvent::KeyPress && static_cast<QKeyEvent*>(event)->key() == Qt::Key_Escape) {
+            static_cast<QWidget*>(watched)->close();
+            return true;
+        }
+        if (event->type() == QEvent::Hide) {
+            m_onHide();
+        }
+        return false;
+    }
+
+private:
+    std::function<void()> m_onHide;
+};
+
+constexpr int kSpeeds[] = {1, 10, 60};
+
+} // namespace
+
+struct TOverviewWindow::Impl {
+    explicit Impl(const TOverviewContent& c) : content(c), live(c.Chart, c.Tracing) {}
+
+    const SurveyJournal& Journal() const { return shownJournal ? *shownJournal : *content.Journal; }
+    bool Live() const { return !replaying && !shownJournal; }
+
+    // Reads where the sheet and the vessel stand, and which items the view shows.
+    void SyncView() {
+        const TControl* sheet = content.Sheet;
+        const TControl* chart = content.Chart;
+        const QRectF sheetRect(sheet->Position.X(), sheet->Position.Y(), sheet->Width(), sheet->Height());
+        if (sheetRect != view->sheet) {
+            view->sheet = sheetRect;
+            view->Invalidate();
+        }
+        view->tracingOffset = QPointF(content.Tracing->Position.X() - chart->Position.X(),
+                                      content.Tracing->Position.Y() - chart->Position.Y());
+        const QSizeF vesselSize(content.Vessel->Width(), content.Vessel->Height());
+        if (replaying) {
+            view->source = &moment;
+            const SurveyRules::ExerciseModel& m = moment.moment.model;
+            view->vessel = QRectF(QPointF(m.marker.x, m.marker.y), vesselSize);
+            view->vesselRotation = m.markerRotation;
+        } else {
+            view->source = &live;
+            view->vessel =
+                QRectF(QPointF(content.Vessel->Position.X(), content.Vessel->Position.Y()), vesselSize);
+            view->vesselRotation = content.Vessel->RotationAngle();
+        }
+        view->Sync();
+    }
+
+    void UpdateTimeLine() {
+        const std::size_t length = Journal().Size();
+        const std::size_t at = replaying ? position : length;
+        const QSignalBlocker block(slider);
+        slider->setRange(0, int(length));
+        slider->setValue(int(at));
+        place->setText(QStringLiteral("%1 / %2").arg(at).arg(length));
+    }
+
+    void Moment() {
+        if (*onMoment) {
+            (*onMoment)(replaying && !shownJournal ? int(moment.moment.tracingItems) : -1);
+        }
+    }
+
+    // Goes to a position of the time line; the live exercise's end is the live view again.
+    void SeekTo(std::size_t events) {
+        const std::size_t length = Journal().Size();
+        events = std::min(events, length);
+        if (!shownJournal && events == length) {
+            GoLive();
+            return;
+        }
+        CatchUp();
+        replaying = true;
+        position = events;
+        moment.replay = replay.get();
+        moment.moment = replay->At(events);
+        UpdateTimeLine();
+        SyncView();
+        Moment();
+    }
+
+    // The replay runs through the whole journal once, keeping its copies, and then only through what
+    // the journal gained since; the first pass is paid when the window opens, not on the first seek.
+    void CatchUp() {
+        if (!replay) {
+            replay = std::make_unique<SurveyRules::ExerciseReplay>(Journal(), WindowNumberTexts(), Start());
+        }
+        replay->CatchUp();
+    }
+
+    void GoLive() {
+        const bool was = replaying;
+        replaying = false;
+        StopPlaying();
+        UpdateTimeLine();
+        SyncView();
+        if (was) {
+            Moment();
+        }
+    }
+
+    SurveyRules::ExerciseStart Start() const {
+        SurveyRules::ExerciseStart start;
+        start.sheet = {content.Sheet->Position.X(), content.Sheet->Position.Y()};
+        return start;
+    }
+
+    // One step of playing: on to just after the next tick, so the replay keeps the exercise's pace.
+    void PlayStep() {
+        const SurveyJournal& journal = Journal();
+        std::size_t next = position;
+        while (next < journal.Size() && journal[next].kind != JournalKind::Tick) {
+            ++next;
+        }
+        next = std::min(next + 1, journal.Size());
+        if (next >= journal.Size() && shownJournal) {
+            StopPlaying();
+        }
+        SeekTo(next);
+    }
+
+    void StopPlaying() {
+        player->stop();
+        play->setText(QStringLiteral("Пуск"));
+    }
+
+    // A hidden window costs nothing: no playing, no cache, no replay.
+    void Hidden() {
+        StopPlaying();
+        timeLineDue->stop();
+        const bool was = replaying;
+        replaying = false;
+        replay.reset();
+        moment.replay = nullptr;
+        moment.moment = {};
+        view->Release();
+        if (was && *onMoment) {
+            (*onMoment)(-1);
+        }
+    }
+
+    TOverviewContent content;
+    LiveSource live;
+    MomentSource moment;
+    std::unique_ptr<SurveyRules::ExerciseReplay> replay; // made on the first seek, let go when hidden
+    const SurveyJournal* shownJournal = nullptr;
+    bool replaying = false;
+    std::size_t position = 0;
+    const std::function<void(int)>* onMoment = nullptr; // the window's OnMoment
+
+    QWidget* window = nullptr;
+    OverviewView* view = nullptr;
+    QCheckBox* follow = nullptr;
+    QCheckBox* depths = nullptr;
+    QPushButton* play = nullptr;
+    QComboBox* speed = nullptr;
+    QSlider* slider = nullptr;
+    QLabel* place = nullptr;
+    QTimer* player = nullptr;
+    QTimer* timeLineDue = nullptr; // a pending update of the time line's length
+    QObject* watcher = nullptr;
+};
+
+// ---- The public face ------------------------------------------------------------------------------
+
+SurveyRules::TextRules WindowNumberTexts() {
+    SurveyRules::TextRules texts;
+    texts.floatText = [](double v) { return FloatToStr(v); };
+    texts.readFloat = [](const std::string& s) { return StrToFloat(s); };
+    texts.intText = [](std::int32_t v) { return IntToStr(v); };
+    texts.readInt = [](const std::string& s) -> std::optional<std::int32_t> {
+        try {
+            return StrToInt(s);
+        } catch (const EConvertError&) {
+            return std::nullopt;
+        }
+    };
+    return texts;
+}
+
+TOverviewWindow::TOverviewWindow(TForm& owner, TOverviewContent content)
+    : m_impl(std::make_unique<Impl>(content)) {
+    Impl& d = *m_impl;
+    d.onMoment = &OnMoment;
+    // A window of its own that belongs to the main one, as the log does.
+    auto* window = new QWidget(NativeWidget(&owner), Qt::Window);
+    window->setObjectName(QStringLiteral("OverviewWindow"));
+    window->setWindowTitle(QStringLiteral("Обзор"));
+    d.window = window;
+    d.view = new OverviewView(window);
+    d.view->onFitAll = [this] { DispatchCommand([this] { FitAll(); }); };
+    d.follow = new QCheckBox(QStringLiteral("Следить за судном"), window);
+    d.follow->setChecked(true);
+    d.depths = new QCheckBox(QStringLiteral("Глубины"), window);
+    d.depths->setChecked(true);
+    auto* fit = new QPushButton(QStringLiteral("Всё"), window);
+    fit->setToolTip(QStringLiteral("Показать всё (Home)"));
+    d.play = new QPushButton(QStringLiteral("Пуск"), window);
+    auto* step = new QPushButton(QStringLiteral("Шаг"), window);
+    d.speed = new QComboBox(window);
+    for (const int s : kSpeeds) {
+        d.speed->addItem(QStringLiteral("%1×").arg(s), s);
+    }
+    d.speed->setAccessibleName(QStringLiteral("Скорость воспроизведения"));
+    d.slider = new QSlider(Qt::Horizontal, window);
+    d.slider->setAccessibleName(QStringLiteral("Время"));
+    d.place = new QLabel(window);
+    d.player = new QTimer(window);
+    d.timeLineDue = new QTimer(window);
+    d.timeLineDue->setSingleShot(true);
+    d.timeLineDue->setInterval(200);
+
+    ConnectCommand(d.follow, &QCheckBox::toggled, window,
+                   [this] { SetFollowing(m_impl->follow->isChecked()); });
+    ConnectCommand(d.depths, &QCheckBox::toggled, window, [this] {
+        m_impl->view->depths = m_impl->depths->isChecked();
+        m_impl->view->Invalidate();
+    });
+    ConnectCommand(fit, &QPushButton::clicked, window, [this] { FitAll(); });
+    ConnectCommand(d.play, &QPushButton::clicked, window,
+                   [this] { Playing() ? Pause() : Play(m_impl->speed->currentData().toInt()); });
+    ConnectCommand(d.speed, &QComboBox::currentIndexChanged, window, [this] {
+        if (Playing()) {
+            Play(m_impl->speed->currentData().toInt());
+        }
+    });
+    ConnectCommand(step, &QPushButton::clicked, window, [this] { Step(); });
+    // Dragging, clicks on the groove and keys all change the value; the time line's own updates are
+    // made with the slider's signals blocked.
+    ConnectCommand(d.slider, &QSlider::valueChanged, window, [this] {
+        if (std::size_t(m_impl->slider->value()) != Position()) {
+            Seek(std::size_t(m_impl->slider->value()));
+        }
+    });
+    ConnectCommand(d.player, &QTimer::timeout, window, [this] { m_impl->PlayStep(); });
+    ConnectCommand(d.timeLineDue, &QTimer::timeout, window, [this] { m_impl->UpdateTimeLine(); });
+    d.watcher = new HideWatcher(window, [this] { m_impl->Hidden(); });
+    window->installEventFilter(d.watcher);
+
+    auto* options = new QHBoxLayout;
+    options->addWidget(d.follow);
+    options->addWidget(d.depths);
+    options->addStretch();
+    options->addWidget(fit);
+    auto* timeLine = new QHBoxLayout;
+    timeLine->addWidget(d.play);
+    timeLine->addWidget(d.speed);
+    timeLine->addWidget(step);
+    timeLine->addWidget(d.slider, 1);
+    timeLine->addWidget(d.place);
+    auto* layout = new QVBoxLayout(window);
+    layout->addWidget(d.view, 1);
+    layout->addLayout(options);
+    layout->addLayout(timeLine);
+    window->resize(640, 560);
+}
+
+TOverviewWindow::~TOverviewWindow() {
+    // The window hides as it goes, and by then there is nothing left to let go.
+    m_impl->window->removeEventFilter(m_impl->watcher);
+    delete m_impl->window;
+}
+
+void TOverviewWindow::Show() {
+    Impl& d = *m_impl;
+    const bool wasVisible = d.window->isVisible();
+    d.window->show();
+    if (!wasVisible) {
+        d.CatchUp();
+        d.UpdateTimeLine();
+        d.SyncView();
+        FitAll();
+        // The view's keys (Home) work from the start.
+        d.view->setFocus();
+    }
+    d.window->raise();
+    d.window->activateWindow();
+}
+
+void TOverviewWindow::ExerciseChanged() {
+    Impl& d = *m_impl;
+    if (!d.window->isVisible()) {
+        return;
+    }
+    if (d.shownJournal) {
+        return;
+    }
+    // The time line's length needs no more than a few updates a second, whatever the pace of ticks.
+    if (!d.timeLineDue->isActive()) {
+        d.timeLineDue->start();
+    }
+    if (!d.replaying) {
+        d.SyncView();
+    }
+}
+
+void TOverviewWindow::FitAll() {
+    m_impl->view->SetFitted(true);
+    m_impl->view->Fit();
+    m_impl->SyncView();
+}
+
+bool TOverviewWindow::Following() const {
+    return m_impl->view->following;
+}
+
+void TOverviewWindow::SetFollowing(bool following) {
+    m_impl->view->following = following;
+    if (m_impl->follow->isChecked() != following) {
+        m_impl->follow->setChecked(following);
+    }
+    m_impl->SyncView();
+}
+
+bool TOverviewWindow::Replaying() const {
+    return m_impl->replaying;
+}
+
+std::size_t TOverviewWindow::Position() const {
+    return m_impl->replaying ? m_impl->position : m_impl->Journal().Size();
+}
+
+void TOverviewWindow::Seek(std::size_t events) {
+    m_impl->SeekTo(events);
+}
+
+// Playing from the live end starts at the beginning: there is nothing after the live moment.
+void TOverviewWindow::Play(int speed) {
+    Impl& d = *m_impl;
+    if (!d.replaying) {
+        Seek(0);
+    }
+    d.player->start(1000 / std::max(1, speed));
+    d.play->setText(QStringLiteral("Пауза"));
+}
+
+void TOverviewWindow::Pause() {
+    m_impl->StopPlaying();
+}
+
+bool TOverviewWindow::Playing() const {
+    return m_impl->player->isActive();
+}
+
+void TOverviewWindow::Step() {
+    Seek(m_impl->replaying ? m_impl->position + 1 : 0);
+}
+
+void TOverviewWindow::ShowJournal(const SurveyJournal* journal) {
+    Impl& d = *m_impl;
+    d.StopPlaying();
+    d.replay.reset();
+    d.shownJournal = journal;
+    d.replaying = false;
+    // The cache holds the other exercise's items, which no count can tell apart from this one's.
+    d.view->Invalidate();
+    if (journal) {
+        Seek(0);
+    } else {
+        d.GoLive();
+    }
+}
+
+int TOverviewWindow::MomentRows() const {
+    return m_impl->replaying && !m_impl->shownJournal ? int(m_impl->moment.moment.tracingItems) : -1;
+}
+
+TPointF TOverviewWindow::ToView(TPointF chart) const {
+    const QPointF p = m_impl->view->toView.map(QPointF(chart.X, chart.Y));
+    return {float(p.x()), float(p.y())};
+}
+
+TPointF TOverviewWindow::ToChart(TPointF view) const {
+    const QPointF p = m_impl->view->toView.inverted().map(QPointF(view.X, view.Y));
+    return {float(p.x()), float(p.y())};
+}
+
+TPointF TOverviewWindow::ViewSize() const {
+    return {float(m_impl->view->width()), float(m_impl->view->height())};
+}
+
+std::vector<ModelItem> TOverviewWindow::ShownChart() const {
+    const ItemSource& source =
+        m_impl->replaying ? static_cast<const ItemSource&>(m_impl->moment) : m_impl->live;
+    std::vector<ModelItem> items;
+    for (std::size_t i = 0; i < source.ChartCount(); ++i) {
+        items.push_back(source.Chart(i));
+    }
+    return items;
+}
+
+std::vector<ModelItem> TOverviewWindow::ShownTracing() const {
+    const ItemSource& source =
+        m_impl->replaying ? static_cast<const ItemSource&>(m_impl->moment) : m_impl->live;
+    std::vector<ModelItem> items;
+    for (std::size_t i = 0; i < source.TracingCount(); ++i) {
+        items.push_back(source.Tracing(i));
+    }
+    return items;
+}
+
+TPointF TOverviewWindow::ShownVessel() const {
+    const QPointF corner = m_impl->view->vessel.topLeft();
+    return {float(corner.x()), float(corner.y())};
+}
