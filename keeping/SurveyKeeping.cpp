@@ -20,6 +20,8 @@ SurveyKeeping::SurveyKeeping(TForm& form, Survey& survey, TControl* chart, TCont
     m_commands->Add("Сохранить карту…", "Ctrl+S", [this] { m_export->Save(); });
     m_commands->Add("Печать…", "Ctrl+P", [this] { m_export->Print(); });
     m_commands->Add("Журнал…", "Ctrl+L", [this] { ShowLog(); });
+    m_commands->Add("Сохранить упражнение…", "Ctrl+Shift+S", [this] { SaveExercise(); });
+    m_commands->Add("Открыть упражнение…", "Ctrl+O", [this] { OpenExercise(); });
     m_record.OnAdded = [this](const SurveyEvent&) {
         if (m_log) {
             m_log->RecordGrew();

@@ -2,10 +2,12 @@
 
 #include "SurveyRecord.h"
 
+#include <functional>
 #include <memory>
 #include <string>
 
 class Survey;
+class SurveyJournal;
 class TCommands;
 class TControl;
 class TFileDialogs;
@@ -27,9 +29,21 @@ public:
     const SurveyRecord& Record() const { return m_record; }
     // The dialogs the commands ask through; the system's until others are handed in.
     void SetDialogs(TFileDialogs& dialogs);
+    TFileDialogs& Dialogs() const { return *m_dialogs; }
+
+    // Where an exercise read from a file goes once it has been checked whole: a window never takes a
+    // second exercise, so whoever holds the window makes a fresh one for it.
+    std::function<void(const SurveyJournal&)> OnOpened;
+    // Replays a checked journal into this window's exercise, which must be fresh, and counts it saved.
+    void Adopt(const SurveyJournal& journal);
+    // Opens the file named on the command line into this fresh window before it shows; a file that
+    // cannot be opened is reported once the window is up, and the exercise starts empty.
+    void OpenAtStart(const std::string& path);
 
 private:
     void ShowLog();
+    void SaveExercise();
+    void OpenExercise();
     std::string Summary() const;
 
     TForm& m_form;
@@ -39,4 +53,5 @@ private:
     std::unique_ptr<TSheetExport> m_export;
     std::unique_ptr<TCommands> m_commands;
     std::unique_ptr<TLogWindow> m_log; // made when first opened
+    std::size_t m_savedEvents = 0;     // the journal's length when it was last saved or opened
 };

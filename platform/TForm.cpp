@@ -145,6 +145,21 @@ void TForm::Show() {
     }
 }
 
+void TForm::ShowInPlaceOf(const TForm& other) {
+    const QWidget* place = other.m_surface;
+    m_surface->setGeometry(place->geometry());
+    m_surface->setWindowState(place->windowState());
+    Show();
+    m_surface->raise();
+    m_surface->activateWindow();
+}
+
+void TForm::Release() {
+    m_surface->hide();
+    QMetaObject::invokeMethod(
+        QCoreApplication::instance(), [this] { TComponent::Free(this); }, Qt::QueuedConnection);
+}
+
 void TForm::WindowResized() {
     SetSize(float(m_surface->width()), float(m_surface->height()));
     if (m_loaded) {
