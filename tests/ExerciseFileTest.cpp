@@ -16,7 +16,6 @@
 #include <QApplication>
 #include <QDateTime>
 #include <QFile>
-#include <QMenu>
 #include <QProcess>
 #include <QTemporaryDir>
 #include <QTest>
@@ -187,29 +186,6 @@ private slots:
         }
         QCOMPARE(chosen, opens);
         QCOMPARE(&w.Form() != before, opens);
-    }
-
-    void theChartsMenuOffersBoth() {
-        TestWindow w;
-        QWidget* page = NativeWidget(w.Form().TabItem1);
-        QStringList entries;
-        QTimer poll;
-        poll.setInterval(10);
-        QObject::connect(&poll, &QTimer::timeout, [&] {
-            if (auto* menu = qobject_cast<QMenu*>(QApplication::activePopupWidget())) {
-                poll.stop();
-                for (const QAction* action : menu->actions()) {
-                    entries << action->text();
-                }
-                menu->close();
-            }
-        });
-        poll.start();
-        const QPoint at(300, 200);
-        QContextMenuEvent event(QContextMenuEvent::Mouse, at, page->mapToGlobal(at));
-        QApplication::sendEvent(page, &event);
-        QVERIFY(entries.contains(QStringLiteral("Сохранить упражнение…\tCtrl+Shift+S")));
-        QVERIFY(entries.contains(QStringLiteral("Открыть упражнение…\tCtrl+O")));
     }
 
     void aBadFileIsRefusedAndChangesNothing_data() {

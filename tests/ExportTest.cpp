@@ -665,7 +665,11 @@ private slots:
             for (QAction* action : menu->actions()) {
                 offered << action->text();
             }
-            menu->setActiveAction(menu->actions().last());
+            for (QAction* action : menu->actions()) {
+                if (action->text().startsWith(QStringLiteral("Журнал"))) {
+                    menu->setActiveAction(action);
+                }
+            }
             QTest::keyClick(menu, Qt::Key_Return);
         });
         poll.start();
@@ -673,9 +677,10 @@ private slots:
         QContextMenuEvent event(QContextMenuEvent::Mouse, at, page->mapToGlobal(at));
         QApplication::sendEvent(page, &event);
         poll.stop();
-        QCOMPARE(offered,
-                 (QStringList{QStringLiteral("Сохранить карту…\tCtrl+S"), QStringLiteral("Печать…\tCtrl+P"),
-                              QStringLiteral("Журнал…\tCtrl+L")}));
+        QCOMPARE(offered, (QStringList{QStringLiteral("Сохранить карту…\tCtrl+S"),
+                                       QStringLiteral("Печать…\tCtrl+P"), QStringLiteral("Журнал…\tCtrl+L"),
+                                       QStringLiteral("Сохранить упражнение…\tCtrl+Shift+S"),
+                                       QStringLiteral("Открыть упражнение…\tCtrl+O")}));
         QWidget* log = LogWindow();
         QVERIFY(log);
         QCOMPARE(log->windowTitle(), QStringLiteral("Журнал — 1 запись"));
