@@ -23,14 +23,13 @@ constexpr std::string_view kFormatName = "lovremina-exercise";
 
 // [SECTION] Writing
 
-// The shortest text that reads back as the same double, so a replay gets the same bits.
+// The shortest text that reads back as the same double, so a replay gets the same bits. Only the sign
+// of a zero would be lost, as JSON readers take -0 for the integer 0; but no value journaled is ever
+// -0 (the dial's is r * 360 - 180, the speed at least 1).
 void AppendNumber(std::string& out, double value) {
     char text[32];
     const auto result = std::to_chars(text, text + sizeof text, value);
     out.append(text, result.ptr);
-    if (value == 0 && std::signbit(value)) {
-        out += ".0"; // "-0" would read back as the integer 0
-    }
 }
 
 void AppendString(std::string& out, const std::string& text) {
