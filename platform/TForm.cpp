@@ -156,8 +156,11 @@ void TForm::ShowInPlaceOf(const TForm& other) {
 
 void TForm::Release() {
     m_surface->hide();
-    QMetaObject::invokeMethod(
-        QCoreApplication::instance(), [this] { TComponent::Free(this); }, Qt::QueuedConnection);
+    // Deferred deletion waits for the loop that ran the handler, also when the handler ran inside a
+    // nested one (a context menu's): a timer could fire in there, with the form's handler still running.
+    QObject* releaser = new QObject(QCoreApplication::instance());
+    QObject::connect(releaser, &QObject::destroyed, [form = this] { TComponent::Free(form); });
+    releaser->deleteLater();
 }
 
 void TForm::WindowResized() {

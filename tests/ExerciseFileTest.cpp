@@ -16,6 +16,7 @@
 #include <QApplication>
 #include <QDateTime>
 #include <QFile>
+#include <QMenu>
 #include <QProcess>
 #include <QTemporaryDir>
 #include <QTest>
@@ -44,8 +45,17 @@ void SaveWithKeys(TestWindow& w, TestDialogs& dialogs, const std::string& path) 
 void OpenWithKeys(TestWindow& w, TestDialogs& dialogs, const std::string& path) {
     dialogs.OpenAnswer = [path](const TFileRequest&) { return path; };
     PressKeys(w, QKeyCombination(Qt::ControlModifier, Qt::Key_O));
-    // The window that was replaced goes from the event queue.
-    QCoreApplication::sendPostedEvents(nullptr, QEvent::MetaCall);
+    // The window that was replaced goes once control is back in the event loop.
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+}
+
+// The trainer's windows that exist, shown or not: a replaced one must be gone.
+int TrainerWindows() {
+    int windows = 0;
+    for (const QWidget* widget : QApplication::topLevelWidgets()) {
+        windows += widget->windowTitle() == QStringLiteral("Ловремина") ? 1 : 0;
+    }
+    return windows;
 }
 
 void WriteBytes(const QString& path, const QByteArray& bytes) {
@@ -121,6 +131,7 @@ private slots:
         TForm1& opened = w.Form();
         QVERIFY(&opened != before);
         QVERIFY(w.Window()->isVisible());
+        QCOMPARE(TrainerWindows(), 1);
         QCOMPARE(w.Window()->geometry(), geometry);
         if (runningWhenSaved) {
             for (std::string& line : saved) {
@@ -179,13 +190,54 @@ private slots:
         };
         TForm1* before = &w.Form();
         PressKeys(w, QKeyCombination(Qt::ControlModifier, Qt::Key_O));
-        QCoreApplication::sendPostedEvents(nullptr, QEvent::MetaCall);
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
         QCOMPARE(dialogs.QuestionsAsked.size(), std::size_t(asked ? 1 : 0));
         if (asked) {
             QVERIFY(dialogs.QuestionsAsked[0].find("несохранённые") != std::string::npos);
         }
         QCOMPARE(chosen, opens);
         QCOMPARE(&w.Form() != before, opens);
+    }
+
+    // From the chart's menu the command runs inside the menu's own loop, within the old window's
+    // handler: the old window must outlive it and still go.
+    void theChartsMenuOpensAnExercise() {
+        TestWindow w;
+        TestDialogs dialogs;
+        w.Form().Keeping().SetDialogs(dialogs);
+        w.Form().Timer1->SetInterval(kNeverTicks);
+        QTemporaryDir dir;
+        const QString path = dir.filePath(QStringLiteral("a.lovremina"));
+        QVERIFY(!GoodFile(w, dialogs, path).isEmpty());
+        const std::vector<std::string> saved = Snapshot(w.Form());
+        dialogs.OpenAnswer = [&](const TFileRequest&) {
+            return std::optional<std::string>(path.toStdString());
+        };
+        TForm1* before = &w.Form();
+        QWidget* page = NativeWidget(before->TabItem1);
+        QTimer poll;
+        poll.setInterval(10);
+        QObject::connect(&poll, &QTimer::timeout, [&] {
+            auto* menu = qobject_cast<QMenu*>(QApplication::activePopupWidget());
+            if (!menu) {
+                return;
+            }
+            poll.stop();
+            for (QAction* action : menu->actions()) {
+                if (action->text().startsWith(QStringLiteral("Открыть упражнение"))) {
+                    menu->setActiveAction(action);
+                }
+            }
+            QTest::keyClick(menu, Qt::Key_Return);
+        });
+        poll.start();
+        const QPoint at(300, 200);
+        QContextMenuEvent event(QContextMenuEvent::Mouse, at, page->mapToGlobal(at));
+        QApplication::sendEvent(page, &event);
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        QVERIFY(&w.Form() != before);
+        QCOMPARE(TrainerWindows(), 1);
+        CompareSnapshots(saved, Snapshot(w.Form()), w.S().Journal().Size());
     }
 
     void aBadFileIsRefusedAndChangesNothing_data() {

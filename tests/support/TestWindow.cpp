@@ -38,8 +38,8 @@ TestWindow::TestWindow() {
 }
 
 TestWindow::~TestWindow() {
-    // A window that was replaced frees itself from the event queue.
-    QCoreApplication::sendPostedEvents(nullptr, QEvent::MetaCall);
+    // A window that was replaced frees itself once control is back in the event loop.
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     TComponent::Free(m_form);
 }
 
