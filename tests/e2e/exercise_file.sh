@@ -90,4 +90,27 @@ kill -0 "$APP_PID" 2>/dev/null || fail "the trainer ended after the bad file"
 [ -z "$(xdotool search --onlyvisible --name '^Error$' 2>/dev/null || true)" ] || fail "the error box stayed open"
 differ=$(same reopened after-bad)
 [ "$differ" = 0 ] || fail "the bad file changed the window in $differ pixels (after-bad-diff.png)"
-echo "exercise file: ok ($events events, reopened pixel for pixel, a corrupted copy refused)"
+# The good file opened with Ctrl+O: a fresh window takes the old one's place, the same to the pixel.
+click 480 500
+xdotool key ctrl+o
+dialog=$(wait_window '^Открыть упражнение$')
+sleep 0.5
+xdotool key --window "$dialog" ctrl+a
+xdotool type --delay 20 "$file"
+xdotool key Return
+for _ in $(seq 50); do
+    next=$(xdotool search --onlyvisible --name '^Ловремина$' 2>/dev/null || true)
+    [ -n "$next" ] && [ "$next" != "$WINDOW" ] && break
+    sleep 0.1
+done
+[ "$(wc -w <<<"$next")" = 1 ] || fail "after opening, the windows shown are: $next"
+[ "$next" != "$WINDOW" ] || fail "Ctrl+O opened no fresh window"
+eval "$(xdotool getwindowgeometry --shell "$next")"
+[ "$X,$Y,$WIDTH,$HEIGHT" = "$WIN_X,$WIN_Y,$WIN_W,$WIN_H" ] ||
+    fail "the fresh window stands at $X,$Y ${WIDTH}x$HEIGHT, not at $WIN_X,$WIN_Y ${WIN_W}x$WIN_H"
+sleep 0.5
+rest_pointer
+shot opened
+differ=$(same reopened opened)
+[ "$differ" = 0 ] || fail "the window opened with Ctrl+O differs in $differ pixels (opened-diff.png)"
+echo "exercise file: ok ($events events, reopened pixel for pixel from the command line and with Ctrl+O, a corrupted copy refused)"
