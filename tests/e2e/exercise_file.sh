@@ -113,4 +113,19 @@ rest_pointer
 shot opened
 differ=$(same reopened opened)
 [ "$differ" = 0 ] || fail "the window opened with Ctrl+O differs in $differ pixels (opened-diff.png)"
-echo "exercise file: ok ($events events, reopened pixel for pixel from the command line and with Ctrl+O, a corrupted copy refused)"
+# The corrupted copy named on the command line: the box names the problem over a fresh window.
+kill "$APP_PID" "$XVFB_PID" 2>/dev/null || true
+wait "$APP_PID" "$XVFB_PID" 2>/dev/null || true
+TRAINER_ARGS=("$bad")
+start_trainer
+wait_window "^Error$" >/dev/null
+xdotool key Return
+sleep 0.5
+[ -z "$(xdotool search --onlyvisible --name '^Error$' 2>/dev/null || true)" ] || fail "the error box stayed open"
+kill -0 "$APP_PID" 2>/dev/null || fail "the trainer ended after a bad file on its command line"
+rest_pointer
+shot fresh
+marks=$(convert "$OUT/fresh.png" -crop "400x415+122+115" +repage -colorspace Gray -threshold 50% -negate \
+    -format '%[fx:int(mean*w*h+0.5)]' info:)
+[ "$marks" -lt 5 ] || fail "a window started with a bad file shows something on the chart ($marks dark pixels)"
+echo "exercise file: ok ($events events, reopened pixel for pixel from the command line and with Ctrl+O, a corrupted copy refused, also on the command line)"
