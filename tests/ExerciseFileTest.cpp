@@ -143,8 +143,17 @@ private slots:
         CompareSnapshots(saved, Snapshot(opened), journal.Size());
         QVERIFY(opened.Exercise().Journal() == journal);
 
-        // The trainee goes on from there, and the next depths come from the generator again.
+        // The stop after opening is journaled by the next dial event, which carries the switch's state:
+        // a replay of the whole journal stands stopped too.
         opened.Timer1->SetInterval(kNeverTicks);
+        opened.ArcDial1->SetValue(45);
+        TForm1* replayed = new TForm1(nullptr);
+        replayed->Timer1->SetInterval(kNeverTicks);
+        replayed->Exercise().Replay(opened.Exercise().Journal(), opened.Exercise().Journal().Size());
+        CompareSnapshots(Snapshot(opened), Snapshot(*replayed), opened.Exercise().Journal().Size());
+        TComponent::Free(replayed);
+
+        // The trainee goes on from there, and the next depths come from the generator again.
         RandSeed(seed);
         const int depth = Random(10);
         RandSeed(seed);
@@ -154,7 +163,7 @@ private slots:
         const std::vector<TControl*> depths = ItemsOn(opened.Panel5);
         QVERIFY(!depths.empty());
         QCOMPARE(static_cast<const TLabel*>(depths.back())->Text(), FloatToStr(depth));
-        QCOMPARE(opened.Exercise().Journal().Size(), journal.Size() + 2);
+        QCOMPARE(opened.Exercise().Journal().Size(), journal.Size() + 3);
     }
 
     void openingAsksBeforeItDropsUnsavedInputs_data() {
