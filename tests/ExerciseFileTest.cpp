@@ -208,6 +208,25 @@ private slots:
         QCOMPARE(&w.Form() != before, opens);
     }
 
+    // A save that fails says so, and the exercise still counts as unsaved: opening asks.
+    void aFailedSaveLeavesTheExerciseUnsaved() {
+        TestWindow w;
+        TestDialogs dialogs;
+        w.Form().Keeping().SetDialogs(dialogs);
+        w.Form().Timer1->SetInterval(kNeverTicks);
+        w.TakeFix();
+        QTemporaryDir dir;
+        const std::string path = dir.filePath(QStringLiteral("нет такой папки/a.lovremina")).toStdString();
+        const ErrorBoxSeen box = AnswerErrorBox([&] { SaveWithKeys(w, dialogs, path); });
+        QVERIFY(box.shown);
+        QVERIFY2(box.text.startsWith(QStringLiteral("Не удалось сохранить упражнение в «")),
+                 qPrintable(box.text));
+        QVERIFY(!QFile::exists(QString::fromStdString(path)));
+        dialogs.YesNoAnswer = [](const std::string&) { return false; };
+        PressKeys(w, QKeyCombination(Qt::ControlModifier, Qt::Key_O));
+        QCOMPARE(dialogs.QuestionsAsked.size(), std::size_t(1));
+    }
+
     // From the chart's menu the command runs inside the menu's own loop, within the old window's
     // handler: the old window must outlive it and still go.
     void theChartsMenuOpensAnExercise() {
