@@ -5,7 +5,7 @@
 #endif
 
 std::string HelpText() {
-    return "Usage: lovremina [OPTION]\n"
+    return "Usage: lovremina [OPTION | FILE]\n"
            "Training simulator for hydrographic survey work: steer a survey vessel across a plotting\n"
            "sheet, take position fixes along numbered survey lines and lay depth soundings on a\n"
            "tracing.\n"
@@ -13,6 +13,10 @@ std::string HelpText() {
            "Options:\n"
            "  -h, --help       display this help and exit\n"
            "  -v, --version    output version information and exit\n"
+           "\n"
+           "FILE is an exercise saved with Ctrl+Shift+S (*.lovremina): the window opens with it\n"
+           "replayed, the vessel stopped. A file that cannot be opened is named in a message box and\n"
+           "the window starts empty.\n"
            "\n"
            "Keys:\n"
            "  Tab, Shift+Tab               move between Ход, ОМС, Скорость and Галс\n"
@@ -23,6 +27,7 @@ std::string HelpText() {
            "                               turn the course 10 degrees\n"
            "  Ctrl+Tab, Ctrl+Page Down     switch between the chart and the depth tracing\n"
            "  Ctrl+S, Ctrl+P, Ctrl+L       save the sheet, print it, open the log\n"
+           "  Ctrl+Shift+S, Ctrl+O         save the exercise to a file, open one\n"
            "\n"
            "Without options the trainer opens its window. It needs a display: an X server (DISPLAY)\n"
            "or a Wayland desktop (WAYLAND_DISPLAY). Without one it says so and exits with status 1.\n"
@@ -53,7 +58,7 @@ CommandLineAnswer ReadCommandLine(int argc, const char* const* argv) {
     if (argc <= 1) {
         return {};
     }
-    // One option is all the program takes; a second argument of any kind is refused.
+    // One option or one file is all the program takes; a second argument of any kind is refused.
     const std::string first = argv[1];
     if (argc > 2) {
         return Refuse("unexpected argument '" + std::string(argv[2]) + "'");
@@ -66,8 +71,11 @@ CommandLineAnswer ReadCommandLine(int argc, const char* const* argv) {
         answer.out = VersionText();
     } else if (!first.empty() && first[0] == '-') {
         return Refuse("unknown option '" + first + "'");
+    } else if (first.empty()) {
+        return Refuse("empty file name");
     } else {
-        return Refuse("unexpected argument '" + first + "'");
+        answer.next = CommandLineAnswer::Next::OpenWindow;
+        answer.file = first;
     }
     return answer;
 }

@@ -7,12 +7,14 @@ struct CommandLineAnswer {
     enum class Next { OpenWindow, Exit };
     Next next = Next::OpenWindow;
     int exitCode = 0;
-    std::string out; // for standard output
-    std::string err; // for standard error
+    std::string out;  // for standard output
+    std::string err;  // for standard error
+    std::string file; // an exercise file to open in the window, if one was named
 };
 
-// Reads the arguments after the program name. No arguments open the window; --help and --version
-// print and exit 0; anything else is refused with the usage and exit status 2.
+// Reads the arguments after the program name. No arguments open the window, and so does one that names
+// a file, which the window then opens; --help and --version print and exit 0; anything else (an
+// unknown option, a second argument) is refused with the usage and exit status 2.
 CommandLineAnswer ReadCommandLine(int argc, const char* const* argv);
 
 // The help text, as --help prints it.

@@ -1,4 +1,5 @@
 #include "CommandLine.h"
+#include "SurveyKeeping.h"
 #include "TApplication.h"
 #include "Unit1.h"
 
@@ -17,5 +18,10 @@ int main(int argc, char** argv) {
     Application->SetDesktopIdentity("lovremina");
     Application->Initialize();
     Application->CreateForm(Form1);
+    // The global names the window on screen, also after an opened exercise took its place.
+    Form1->OnReplaced = [](TForm1& next) { Form1 = &next; };
+    if (!answer.file.empty()) {
+        Form1->Keeping().OpenAtStart(answer.file);
+    }
     return Application->Run();
 }

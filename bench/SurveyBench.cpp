@@ -1,17 +1,20 @@
 // What the trainer costs as an exercise fills the chart: a tick, a fix and a full repaint from 0 to a
 // million plotted items, the same against a QGraphicsScene built from the same items, start-up against
 // an empty Qt window, memory per item, and the journal: its bytes per event and the replay of 10^5
-// events into a hidden window, and the overview: a tick with it open, and the seek of its replay. Prints
-// one "name: value" line per figure, then a table.
+// events into a hidden window, the overview: a tick with it open, and the seek of its replay, and the
+// exercise file of that journal: the time to save it, to open it (read, check, replay into a fresh
+// window) and its bytes per event. Prints one "name: value" line per figure, then a table.
 //
-// Run: scripts/bench (or build/bench/survey_bench [--max-items N] [--journal-only] [--overview-only]; it sets
-// the offscreen platform).
+// Run: scripts/bench (or build/bench/survey_bench [--max-items N] [--journal-only] [--overview-only]
+// [--exercise-only]; it sets the offscreen platform).
 
 #include "Exception.h"
+#include "ExerciseFile.h"
 #include "ExerciseReplay.h"
 #include "OverviewWindow.h"
 #include "PlatformTesting.h"
 #include "Random.h"
+#include "SaveFiles.h"
 #include "Survey.h"
 #include "SurveyKeeping.h"
 #include "TApplication.h"
@@ -30,6 +33,7 @@
 #include "Unit1.h"
 
 #include <QApplication>
+#include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
 #include <QGraphicsEllipseItem>
@@ -286,6 +290,11 @@ double ProcessSeconds(const QString& program, const QStringList& arguments, cons
 struct JournalFigures {
     double bytesPerEvent = 0;
     double replayMs = 0;
+    // The exercise file of the same journal: writing it whole, reading and checking it and replaying it
+    // into a fresh window, and its size per event.
+    double saveMs = 0;
+    double openMs = 0;
+    double fileBytesPerEvent = 0;
     std::size_t events = 0;
     std::size_t items = 0;
 };
@@ -351,6 +360,44 @@ JournalFigures MeasureJournal(std::size_t events) {
         }
     }
     figures.replayMs = Median(times);
+
+    const std::string path =
+        (QDir::tempPath() +
+         QStringLiteral("/survey_bench-%1.lovremina").arg(QCoreApplication::applicationPid()))
+            .toStdString();
+    std::vector<double> saves, opens;
+    for (int run = 0; run < 3; ++run) {
+        const auto start = Clock::now();
+        const std::string text =
+            ExerciseFileText(journal, {"lovremina bench", "2026-12-16T12:00:00+00:00", 525, 530});
+        const TWriteOutcome outcome = WriteWhole(path, [&](QIODevice& device) {
+            return device.write(text.data(), qint64(text.size())) == qint64(text.size());
+        });
+        saves.push_back(std::chrono::duration<double, std::milli>(Clock::now() - start).count());
+        if (!outcome.Written) {
+            std::fprintf(stderr, "the exercise file could not be written: %s\n", outcome.Reason.c_str());
+            std::exit(1);
+        }
+        figures.fileBytesPerEvent = double(text.size()) / double(journal.Size());
+
+        const auto openStart = Clock::now();
+        const ExerciseReading reading = ReadExerciseFile(path);
+        if (!reading.Journal) {
+            std::fprintf(stderr, "the exercise file was refused: %s\n", reading.Problem.c_str());
+            std::exit(1);
+        }
+        std::unique_ptr<TForm1, decltype(freeForm)> opened(new TForm1(nullptr), freeForm);
+        opened->Timer1->SetInterval(1000 * 1000 * 1000);
+        opened->Keeping().Adopt(*reading.Journal);
+        opens.push_back(std::chrono::duration<double, std::milli>(Clock::now() - openStart).count());
+        if (!(opened->Exercise().Journal() == journal)) {
+            std::fprintf(stderr, "the opened exercise differs from the saved one\n");
+            std::exit(1);
+        }
+    }
+    QFile::remove(QString::fromStdString(path));
+    figures.saveMs = Median(saves);
+    figures.openMs = Median(opens);
     return figures;
 }
 
@@ -442,11 +489,14 @@ int main(int argc, char** argv) {
     int startupRuns = 12;
     bool journalOnly = false;
     bool overviewOnly = false;
+    bool exerciseOnly = false;
     for (int i = 1; i < argc; ++i) {
         if (std::strcmp(argv[i], "--journal-only") == 0) {
             journalOnly = true;
         } else if (std::strcmp(argv[i], "--overview-only") == 0) {
             overviewOnly = true;
+        } else if (std::strcmp(argv[i], "--exercise-only") == 0) {
+            exerciseOnly = true;
         } else if (std::strcmp(argv[i], "--max-items") == 0 && i + 1 < argc) {
             maxItems = std::atol(argv[++i]);
         } else if (std::strcmp(argv[i], "--startup-runs") == 0 && i + 1 < argc) {
@@ -482,8 +532,21 @@ int main(int argc, char** argv) {
         std::printf("journal_bytes_per_event: %.2f\n", journal.bytesPerEvent);
         std::printf("replay_1e5_ms: %.1f\n", journal.replayMs);
     };
+    const auto printExercise = [&] {
+        std::printf(
+            "exercise file of the same %zu events: written whole, then read, checked and replayed into a "
+            "fresh window, median of 3 runs\n",
+            journal.events);
+        std::printf("exercise_save_1e5_ms: %.1f\n", journal.saveMs);
+        std::printf("exercise_open_1e5_ms: %.1f\n", journal.openMs);
+        std::printf("exercise_bytes_per_event: %.2f\n", journal.fileBytesPerEvent);
+    };
     if (journalOnly) {
         printJournal();
+        return 0;
+    }
+    if (exerciseOnly) {
+        printExercise();
         return 0;
     }
 
@@ -561,5 +624,6 @@ int main(int argc, char** argv) {
                 items1 > items0 ? (rss1 - rss0) * 1024.0 / double(items1 - items0) : 0.0);
     std::printf("peak_mib_%s: %.1f\n", scale, peak / 1024.0);
     printJournal();
+    printExercise();
     return 0;
 }

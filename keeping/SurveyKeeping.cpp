@@ -29,6 +29,8 @@ SurveyKeeping::SurveyKeeping(TForm& form, Survey& survey, TControl* chart, TCont
             m_overview->ExerciseChanged();
         }
     };
+    m_commands->Add("Сохранить упражнение…", "Ctrl+Shift+S", [this] { SaveExercise(); });
+    m_commands->Add("Открыть упражнение…", "Ctrl+O", [this] { OpenExercise(); });
     m_record.OnAdded = [this](const SurveyEvent&) {
         if (m_log) {
             m_log->RecordGrew();

@@ -2,10 +2,12 @@
 
 #include "SurveyRecord.h"
 
+#include <functional>
 #include <memory>
 #include <string>
 
 class Survey;
+class SurveyJournal;
 class TCommands;
 class TControl;
 class TFileDialogs;
@@ -32,9 +34,21 @@ public:
     void ShowOverview();
     // The overview, once the user has opened it; null before.
     TOverviewWindow* Overview() const { return m_overview.get(); }
+    TFileDialogs& Dialogs() const { return *m_dialogs; }
+
+    // Where an exercise read from a file goes once it has been checked whole: a window never takes a
+    // second exercise, so whoever holds the window makes a fresh one for it.
+    std::function<void(const SurveyJournal&)> OnOpened;
+    // Replays a checked journal into this window's exercise, which must be fresh, and counts it saved.
+    void Adopt(const SurveyJournal& journal);
+    // Opens the file named on the command line into this fresh window before it shows; a file that
+    // cannot be opened is reported once the window is up, and the exercise starts empty.
+    void OpenAtStart(const std::string& path);
 
 private:
     void ShowLog();
+    void SaveExercise();
+    void OpenExercise();
     std::string Summary() const;
 
     TForm& m_form;
@@ -47,4 +61,5 @@ private:
     TControl* m_chart;
     TControl* m_tracing;
     std::unique_ptr<TOverviewWindow> m_overview; // made when first opened
+    std::size_t m_savedEvents = 0;               // the journal's length when it was last saved or opened
 };

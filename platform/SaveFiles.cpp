@@ -5,6 +5,7 @@
 #include <QDir>
 #include <QFileDialog>
 #include <QFileInfo>
+#include <QMessageBox>
 #include <QPrintDialog>
 #include <QPrinter>
 #include <QSaveFile>
@@ -44,6 +45,25 @@ public:
         QPrintDialog dialog(&printer, parent);
         return dialog.exec() == QDialog::Accepted;
     }
+
+    std::optional<std::string> ChooseFileToOpen(QWidget* parent, const TFileRequest& request) override {
+        QStringList filters;
+        for (const std::string& filter : request.Filters) {
+            filters << ToQt(filter);
+        }
+        const QString path = QFileDialog::getOpenFileName(parent, ToQt(request.Title), ToQt(request.Folder),
+                                                          filters.join(QStringLiteral(";;")), nullptr,
+                                                          QFileDialog::DontUseNativeDialog);
+        if (path.isEmpty()) {
+            return std::nullopt;
+        }
+        return FromQt(path);
+    }
+
+    bool ConfirmYesNo(QWidget* parent, const std::string& title, const std::string& question) override {
+        return QMessageBox::question(parent, ToQt(title), ToQt(question), QMessageBox::Yes | QMessageBox::No,
+                                     QMessageBox::No) == QMessageBox::Yes;
+    }
 };
 
 } // namespace
@@ -60,6 +80,15 @@ std::optional<TFileChoice> ChooseFileToSave(TFileDialogs& dialogs, QWidget* pare
         LastFolder() = QFileInfo(ToQt(choice->Path)).absolutePath();
     }
     return choice;
+}
+
+std::optional<std::string> ChooseFileToOpen(TFileDialogs& dialogs, QWidget* parent, TFileRequest request) {
+    request.Folder = FromQt(LastFolder());
+    std::optional<std::string> path = dialogs.ChooseFileToOpen(parent, request);
+    if (path && !path->empty()) {
+        LastFolder() = QFileInfo(ToQt(*path)).absolutePath();
+    }
+    return path;
 }
 
 std::string WithSuffix(const std::string& path, const std::string& suffix,

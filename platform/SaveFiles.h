@@ -38,6 +38,10 @@ public:
     virtual std::optional<TFileChoice> ChooseFileToSave(QWidget* parent, const TFileRequest& request) = 0;
     // Sets printer up for the printer or file the user chose; false when the user cancels.
     virtual bool ChoosePrinter(QWidget* parent, QPrinter& printer) = 0;
+    // The file the user picks to read, of one of the request's filters; no answer when the user cancels.
+    virtual std::optional<std::string> ChooseFileToOpen(QWidget* parent, const TFileRequest& request) = 0;
+    // A question that the user answers yes or no before a command goes on; no is the safe default.
+    virtual bool ConfirmYesNo(QWidget* parent, const std::string& title, const std::string& question) = 0;
 };
 
 // The system's save and print dialogs.
@@ -46,6 +50,9 @@ TFileDialogs& SystemFileDialogs();
 // Asks through dialogs. The dialog opens in the folder of the file chosen last while the program runs,
 // or in the home folder; nothing of it is kept between runs.
 std::optional<TFileChoice> ChooseFileToSave(TFileDialogs& dialogs, QWidget* parent, TFileRequest request);
+
+// Asks through dialogs which file to open, in the same remembered folder as ChooseFileToSave.
+std::optional<std::string> ChooseFileToOpen(TFileDialogs& dialogs, QWidget* parent, TFileRequest request);
 
 // path with the given suffix ("png") added unless it already ends with one of the known ones.
 std::string WithSuffix(const std::string& path, const std::string& suffix,

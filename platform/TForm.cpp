@@ -145,6 +145,24 @@ void TForm::Show() {
     }
 }
 
+void TForm::ShowInPlaceOf(const TForm& other) {
+    const QWidget* place = other.m_surface;
+    m_surface->setGeometry(place->geometry());
+    m_surface->setWindowState(place->windowState());
+    Show();
+    m_surface->raise();
+    m_surface->activateWindow();
+}
+
+void TForm::Release() {
+    m_surface->hide();
+    // Deferred deletion waits for the loop that ran the handler, also when the handler ran inside a
+    // nested one (a context menu's): a timer could fire in there, with the form's handler still running.
+    QObject* releaser = new QObject(QCoreApplication::instance());
+    QObject::connect(releaser, &QObject::destroyed, [form = this] { TComponent::Free(form); });
+    releaser->deleteLater();
+}
+
 void TForm::WindowResized() {
     SetSize(float(m_surface->width()), float(m_surface->height()));
     if (m_loaded) {

@@ -240,6 +240,10 @@ void Survey::Replay(const SurveyJournal& journal, std::size_t count) {
             c.ArcDial1->SetValue(event.Value(), TNotify::No);
             break;
         case JournalKind::Dial:
+            // The switch as the dial event read it: the same as live, unless a reopened exercise was
+            // stopped without an event of its own.
+            c.Switch1->SetIsChecked(event.checked, TNotify::No);
+            c.Timer1->SetEnabled(event.checked);
             c.ArcDial1->SetValue(event.Value(), TNotify::No);
             break;
         case JournalKind::Tick:
@@ -261,4 +265,10 @@ void Survey::Replay(const SurveyJournal& journal, std::size_t count) {
     }
     m_replaying = false;
     m_replayDepth = JournalEvent::kNoDepth;
+}
+
+void Survey::Open(const SurveyJournal& journal) {
+    Replay(journal, journal.Size());
+    c.Switch1->SetIsChecked(false, TNotify::No);
+    c.Timer1->SetEnabled(false);
 }

@@ -48,6 +48,10 @@ public:
     // replay goes on as the live run went on past the error box. This exercise journals each event
     // once, so afterwards its journal is the given one's first count events.
     void Replay(const SurveyJournal& journal, std::size_t count);
+    // Replays a whole journal, as a saved exercise is opened, and leaves the vessel stopped: the trainee
+    // goes on from there with the switch. The stop is not journaled, since it changes nothing that the
+    // exercise shows but the switch, and the next dial or switch event journals the switch as it is.
+    void Open(const SurveyJournal& journal);
     const SurveyJournal& Journal() const { return m_journal; }
 
     // Where the exercise reports each fix and automatic sounding; none by default.

@@ -665,7 +665,11 @@ private slots:
             for (QAction* action : menu->actions()) {
                 offered << action->text();
             }
-            menu->setActiveAction(menu->actions().at(2));
+            for (QAction* action : menu->actions()) {
+                if (action->text().startsWith(QStringLiteral("Журнал"))) {
+                    menu->setActiveAction(action);
+                }
+            }
             QTest::keyClick(menu, Qt::Key_Return);
         });
         poll.start();
@@ -675,7 +679,9 @@ private slots:
         poll.stop();
         QCOMPARE(offered,
                  (QStringList{QStringLiteral("Сохранить карту…\tCtrl+S"), QStringLiteral("Печать…\tCtrl+P"),
-                              QStringLiteral("Журнал…\tCtrl+L"), QStringLiteral("Обзор\tCtrl+M")}));
+                              QStringLiteral("Журнал…\tCtrl+L"), QStringLiteral("Обзор\tCtrl+M"),
+                              QStringLiteral("Сохранить упражнение…\tCtrl+Shift+S"),
+                              QStringLiteral("Открыть упражнение…\tCtrl+O")}));
         QWidget* log = LogWindow();
         QVERIFY(log);
         QCOMPARE(log->windowTitle(), QStringLiteral("Журнал — 1 запись"));

@@ -98,8 +98,12 @@ private slots:
                 return;
             }
             poll.stop();
-            offered = menu->actions().last()->text();
-            menu->setActiveAction(menu->actions().last());
+            for (QAction* action : menu->actions()) {
+                if (action->text().startsWith(QStringLiteral("Обзор"))) {
+                    offered = action->text();
+                    menu->setActiveAction(action);
+                }
+            }
             QTest::keyClick(menu, Qt::Key_Return);
         });
         poll.start();

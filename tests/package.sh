@@ -19,6 +19,8 @@ dpkg-deb -f "$deb" Recommends | grep -qw qt6-wayland || fail "qt6-wayland is not
 unpacked=$OUT/unpacked
 dpkg-deb -x "$deb" "$unpacked"
 file "$unpacked/usr/bin/lovremina" | grep -q ', stripped' || fail "the binary is not stripped"
+[ -s "$unpacked/usr/share/mime/packages/lovremina.xml" ] || fail "the package has no MIME type for exercise files"
+xmllint --noout "$unpacked/usr/share/mime/packages/lovremina.xml" || fail "the MIME type is no well-formed XML"
 status=0
 lintian --fail-on error "$deb" >"$OUT/lintian.txt" 2>&1 || status=$?
 # lintian also says that it runs as root in CI; that is not about the package.

@@ -133,6 +133,7 @@ TForm1::TForm1(TComponent* AOwner) : TForm(AOwner) {
     controls.ListBox2 = ListBox2;
     m_survey = std::make_unique<Survey>(controls);
     m_keeping = std::make_unique<SurveyKeeping>(*this, *m_survey, Panel2, Panel5);
+    m_keeping->OnOpened = [this](const SurveyJournal& journal) { OpenInNewWindow(journal); };
 
     OnCreate = [this](TObject* sender) { FormCreate(sender); };
     OnResize = [this](TObject* sender) { FormResize(sender); };
@@ -195,6 +196,26 @@ void TForm1::NameForScreenReaders() {
     };
     Panel2->SetAccessibleDescription(summary);
     Panel5->SetAccessibleDescription(summary);
+}
+
+// Items never leave a window, so an exercise that is opened gets a fresh one: it replays the file
+// while hidden, shows where this one stood, and this one goes. Until the replay is whole the trainee
+// still sees this window, untouched.
+void TForm1::OpenInNewWindow(const SurveyJournal& journal) {
+    auto* next = new TForm1(Owner());
+    try {
+        next->Keeping().SetDialogs(m_keeping->Dialogs());
+        next->Keeping().Adopt(journal);
+    } catch (...) {
+        TComponent::Free(next);
+        throw;
+    }
+    next->OnReplaced = OnReplaced;
+    next->ShowInPlaceOf(*this);
+    if (OnReplaced) {
+        OnReplaced(*next);
+    }
+    Release();
 }
 
 TForm1::~TForm1() = default;

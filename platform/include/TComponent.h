@@ -30,6 +30,8 @@ public:
     // Frees a component: BeforeDestruction runs while the object is still whole, then the destructors.
     static void Free(TComponent* component);
 
+    // The component that frees this one; none for a component freed with Free.
+    TComponent* Owner() const { return m_owner; }
     const std::string& Name() const;
     virtual void SetName(const std::string& name);
 

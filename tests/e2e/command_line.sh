@@ -1,5 +1,6 @@
 #!/usr/bin/env bash
 # The command line of the built trainer: what each option prints first, where, and the exit status;
+# that one file is taken and a second argument refused;
 # and the one plain line, with status 1, wherever no display can be opened.
 set -uo pipefail
 BINARY=${1:?usage: $0 path/to/lovremina}
@@ -34,7 +35,7 @@ check() {
     rm -f "$out" "$err"
 }
 
-usage='Usage: lovremina [OPTION]'
+usage='Usage: lovremina [OPTION | FILE]'
 version='lovremina 1.0.0'
 how='set DISPLAY to a running X server (DISPLAY=:0) or WAYLAND_DISPLAY to a Wayland compositor'
 nodisplay="cannot open a display (neither DISPLAY nor WAYLAND_DISPLAY is set): $how"
@@ -46,7 +47,11 @@ check "--version" out 0 "$version" "${nowhere[@]}" -- --version
 check "-v" out 0 "$version" "${nowhere[@]}" -- -v
 check "unknown long option" err 2 "lovremina: unknown option '--frobnicate'" "${nowhere[@]}" -- --frobnicate
 check "unknown short option" err 2 "lovremina: unknown option '-x'" "${nowhere[@]}" -- -x
-check "an argument" err 2 "lovremina: unexpected argument 'chart.txt'" "${nowhere[@]}" -- chart.txt
+# One file is taken, to open in the window; a second argument of any kind is refused.
+check "a file, no display" err 1 "$nodisplay" "${nowhere[@]}" -- chart.lovremina
+check "two files" err 2 "lovremina: unexpected argument 'b.lovremina'" "${nowhere[@]}" -- a.lovremina b.lovremina
+check "a file and an option" err 2 "lovremina: unexpected argument '--help'" "${nowhere[@]}" -- a.lovremina --help
+check "an empty file name" err 2 "lovremina: empty file name" "${nowhere[@]}" -- ""
 check "help and more" err 2 "lovremina: unexpected argument 'extra'" "${nowhere[@]}" -- --help extra
 check "no display at all" err 1 "$nodisplay" "${nowhere[@]}" --
 check "a DISPLAY that points nowhere" err 1 "cannot open a display (DISPLAY=:4711): $how" "${nowhere[@]}" \

@@ -7,6 +7,7 @@ BINARY=${1:?usage: $0 path/to/lovremina output-dir}
 OUT=${2:?usage: $0 path/to/lovremina output-dir}
 mkdir -p "$OUT"
 [ -v TRAINER_ENV ] || TRAINER_ENV=()
+[ -v TRAINER_ARGS ] || TRAINER_ARGS=()
 
 fail() { echo "FAIL: $*" >&2; exit 1; }
 
@@ -19,8 +20,9 @@ start_trainer() {
     [ -s "$fdfile" ] || fail "Xvfb did not start"
     export DISPLAY=":$(cat "$fdfile")"
     rm -f "$fdfile"
-    # TRAINER_ENV: more of the desktop's environment, such as its platform theme.
-    env LC_ALL=C.UTF-8 QT_QPA_PLATFORM=xcb "${TRAINER_ENV[@]}" "$BINARY" >"$OUT/trainer.log" 2>&1 &
+    # TRAINER_ENV: more of the desktop's environment, such as its platform theme; TRAINER_ARGS: the
+    # trainer's arguments.
+    env LC_ALL=C.UTF-8 QT_QPA_PLATFORM=xcb "${TRAINER_ENV[@]}" "$BINARY" "${TRAINER_ARGS[@]}" >"$OUT/trainer.log" 2>&1 &
     APP_PID=$!
     trap 'kill $APP_PID $XVFB_PID 2>/dev/null || true' EXIT
     WINDOW=""

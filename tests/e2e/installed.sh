@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # The install tree as a package lays it out, in a temporary root: the desktop entry and the AppStream
-# metadata pass their validators, the icon and the manual page are there, and the installed trainer
-# opens its window with its icon and its desktop file name.
+# metadata pass their validators, the exercise file's MIME type builds into a database, the icon and
+# the manual page are there, and the installed trainer opens its window with its icon and its desktop
+# file name.
 BUILD=${1:?usage: $0 build-dir output-dir}
 OUT=${2:?usage: $0 build-dir output-dir}
 root=$(mktemp -d)
@@ -11,6 +12,15 @@ trap 'rm -rf "$root"' EXIT
 DESTDIR=$root cmake --install "$BUILD" --prefix /usr >/dev/null || fail "cmake --install"
 share=$root/usr/share
 desktop-file-validate "$share/applications/lovremina.desktop" || fail "desktop-file-validate"
+grep -qx 'Exec=lovremina %f' "$share/applications/lovremina.desktop" || fail "the desktop entry passes no file"
+grep -qx 'MimeType=application/x-lovremina-exercise;' "$share/applications/lovremina.desktop" ||
+    fail "the desktop entry names no exercise file type"
+# The exercise file's type goes into a MIME database as the desktop's trigger would build it, and a
+# saved exercise is known by its name.
+update-mime-database "$share/mime" || fail "update-mime-database"
+grep -q '^50:application/x-lovremina-exercise:\*\.lovremina$' "$share/mime/globs2" ||
+    fail "*.lovremina is not an exercise file: $(grep lovremina "$share/mime/globs2")"
+[ -s "$share/mime/application/x-lovremina-exercise.xml" ] || fail "no MIME type for the exercise file"
 appstreamcli validate --no-net "$share/metainfo/org.example.lovremina.metainfo.xml" || fail "appstreamcli validate"
 for size in 16 24 32 48 64 128 256; do
     identify -format '%wx%h' "$share/icons/hicolor/${size}x${size}/apps/lovremina.png" | grep -qx "${size}x${size}" ||

@@ -15,3 +15,12 @@ bool TestDialogs::ChoosePrinter(QWidget*, QPrinter& printer) {
     printer.setOutputFileName(ToQt(*file));
     return true;
 }
+
+std::optional<std::string> TestDialogs::ChooseFileToOpen(QWidget*, const TFileRequest& request) {
+    return OpenAnswer ? OpenAnswer(request) : std::nullopt;
+}
+
+bool TestDialogs::ConfirmYesNo(QWidget*, const std::string&, const std::string& question) {
+    QuestionsAsked.push_back(question);
+    return YesNoAnswer && YesNoAnswer(question);
+}

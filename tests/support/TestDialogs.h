@@ -8,6 +8,7 @@
 #include <functional>
 #include <optional>
 #include <string>
+#include <vector>
 
 class TestDialogs : public TFileDialogs {
 public:
@@ -15,7 +16,14 @@ public:
     std::function<std::optional<TFileChoice>(const TFileRequest&)> SaveAnswer;
     // The printer writes PDF into the file named, or nothing is printed when the answer is empty.
     std::function<std::optional<std::string>()> PrintAnswer;
+    // The file to open; without a function, the dialog is cancelled.
+    std::function<std::optional<std::string>(const TFileRequest&)> OpenAnswer;
+    // The answer to a yes-or-no question; without a function, no. Each question asked is kept.
+    std::function<bool(const std::string& question)> YesNoAnswer;
+    std::vector<std::string> QuestionsAsked;
 
     std::optional<TFileChoice> ChooseFileToSave(QWidget* parent, const TFileRequest& request) override;
     bool ChoosePrinter(QWidget* parent, QPrinter& printer) override;
+    std::optional<std::string> ChooseFileToOpen(QWidget* parent, const TFileRequest& request) override;
+    bool ConfirmYesNo(QWidget* parent, const std::string& title, const std::string& question) override;
 };

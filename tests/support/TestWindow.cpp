@@ -27,6 +27,8 @@ void EnsureApplication() {
 TestWindow::TestWindow() {
     EnsureApplication();
     m_form = new TForm1(nullptr);
+    // An opened exercise replaces the window; the test follows it to the new one.
+    m_form->OnReplaced = [this](TForm1& next) { m_form = &next; };
     m_form->Show();
     QWidget* window = Window();
     window->activateWindow();
@@ -36,6 +38,8 @@ TestWindow::TestWindow() {
 }
 
 TestWindow::~TestWindow() {
+    // A window that was replaced frees itself once control is back in the event loop.
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     TComponent::Free(m_form);
 }
 

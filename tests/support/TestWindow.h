@@ -40,6 +40,8 @@ class TestWindow {
 public:
     TestWindow();
     ~TestWindow();
+    TestWindow(const TestWindow&) = delete;
+    TestWindow& operator=(const TestWindow&) = delete;
 
     TForm1& Form() { return *m_form; }
     Survey& S() { return m_form->Exercise(); }

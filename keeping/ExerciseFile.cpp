@@ -1,0 +1,368 @@
+#include "ExerciseFile.h"
+
+#include "JournalCheck.h"
+
+#include <QFile>
+#include <QFileInfo>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QJsonParseError>
+#include <QJsonValue>
+
+#include <charconv>
+#include <cmath>
+
+// [SECTION] Writing
+// [SECTION] Reading the header and the events
+// [SECTION] Reading a file
+
+namespace {
+
+constexpr std::string_view kFormatName = "lovremina-exercise";
+
+// [SECTION] Writing
+
+// The shortest text that reads back as the same double, so a replay gets the same bits. Only the sign
+// of a zero would be lost, as JSON readers take -0 for the integer 0; but no value journaled is ever
+// -0 (the dial's is r * 360 - 180, the speed at least 1).
+void AppendNumber(std::string& out, double value) {
+    char text[32];
+    const auto result = std::to_chars(text, text + sizeof text, value);
+    out.append(text, result.ptr);
+}
+
+void AppendString(std::string& out, const std::string& text) {
+    out += '"';
+    for (const char ch : text) {
+        const auto byte = static_cast<unsigned char>(ch);
+        if (ch == '"' || ch == '\\') {
+            out += '\\';
+            out += ch;
+        } else if (byte < 0x20) {
+            static const char hex[] = "0123456789abcdef";
+            out += "\\u00";
+            out += hex[byte >> 4];
+            out += hex[byte & 15];
+        } else {
+            out += ch;
+        }
+    }
+    out += '"';
+}
+
+const char* KindName(JournalKind kind) {
+    switch (kind) {
+    case JournalKind::Switch:
+        return "switch";
+    case JournalKind::Dial:
+        return "dial";
+    case JournalKind::Tick:
+        return "tick";
+    case JournalKind::Fix:
+        return "fix";
+    case JournalKind::EndLine:
+        return "end";
+    }
+    return "";
+}
+
+std::string Number(std::size_t value) {
+    return std::to_string(value);
+}
+
+} // namespace
+
+std::string ExerciseFileText(const SurveyJournal& journal, const ExerciseHeader& header) {
+    std::string out;
+    out.reserve(256 + journal.Size() * 20);
+    out += "{\n  \"format\": \"";
+    out += kFormatName;
+    out += "\",\n  \"version\": " + std::to_string(kExerciseFormatVersion) + ",\n  \"program\": ";
+    AppendString(out, header.Program);
+    out += ",\n  \"saved\": ";
+    AppendString(out, header.Saved);
+    out += ",\n  \"client\": {\"width\": " + std::to_string(header.ClientWidth) +
+           ", \"height\": " + std::to_string(header.ClientHeight) + "},\n  \"events\": [";
+    for (std::size_t i = 0; i < journal.Size(); ++i) {
+        const JournalEvent& event = journal[i];
+        out += i == 0 ? "\n  [\"" : ",\n  [\"";
+        out += KindName(event.kind);
+        out += "\",";
+        switch (event.kind) {
+        case JournalKind::Switch:
+        case JournalKind::Dial:
+            out += event.checked ? "true," : "false,";
+            AppendNumber(out, event.Value());
+            break;
+        case JournalKind::Tick:
+            AppendNumber(out, event.Value());
+            break;
+        case JournalKind::Fix:
+        case JournalKind::EndLine:
+            AppendString(out, journal.Text(event.Text()));
+            break;
+        }
+        if (event.depth != JournalEvent::kNoDepth) {
+            out += ',';
+            out += static_cast<char>('0' + event.depth);
+        }
+        out += ']';
+    }
+    out += "\n  ]\n}\n";
+    return out;
+}
+
+// [SECTION] Reading the header and the events
+
+namespace {
+
+struct Refusal {
+    std::string problem;
+};
+
+[[noreturn]] void Refuse(const std::string& problem) {
+    throw Refusal{problem};
+}
+
+std::string EventPlace(std::size_t index) {
+    return "событие " + Number(index + 1);
+}
+
+std::string NumberText(double value) {
+    char text[32];
+    const auto result = std::to_chars(text, text + sizeof text, value);
+    return std::string(text, result.ptr);
+}
+
+double NumberIn(const QJsonValue& value, double lo, double hi, const std::string& what) {
+    if (!value.isDouble()) {
+        Refuse(what + " — не число");
+    }
+    const double number = value.toDouble();
+    if (!std::isfinite(number) || number < lo || number > hi) {
+        Refuse(what + " " + NumberText(number) + " вне пределов от " + NumberText(lo) + " до " +
+               NumberText(hi));
+    }
+    return number;
+}
+
+std::size_t Utf8Length(const std::string& text) {
+    std::size_t length = 0;
+    for (const char ch : text) {
+        length += (static_cast<unsigned char>(ch) & 0xC0) != 0x80 ? 1 : 0;
+    }
+    return length;
+}
+
+QJsonValue Field(const QJsonObject& object, const char* key) {
+    QJsonValue value = object.value(QLatin1String(key));
+    if (value.isUndefined()) {
+        Refuse(std::string("нет поля «") + key + "»");
+    }
+    return value;
+}
+
+ExerciseHeader ReadHeader(const QJsonObject& root) {
+    const QJsonValue format = root.value(QStringLiteral("format"));
+    if (format.isUndefined()) {
+        Refuse("это не файл упражнения: нет поля «format»");
+    }
+    if (format.toString().toStdString() != kFormatName) {
+        Refuse("это не файл упражнения: формат не «" + std::string(kFormatName) + "»");
+    }
+    const QJsonValue versionValue = Field(root, "version");
+    const double version = NumberIn(versionValue, 1, 1e9, "версия формата");
+    if (version != std::floor(version)) {
+        Refuse("версия формата " + NumberText(version) + " — не целое число");
+    }
+    if (version > kExerciseFormatVersion) {
+        Refuse("версия формата " + NumberText(version) + " новее, чем понимает эта программа (" +
+               std::to_string(kExerciseFormatVersion) + ")");
+    }
+    ExerciseHeader header;
+    const QJsonValue program = Field(root, "program");
+    const QJsonValue saved = Field(root, "saved");
+    if (!program.isString() || !saved.isString()) {
+        Refuse("поля «program» и «saved» должны быть строками");
+    }
+    header.Program = program.toString().toStdString();
+    header.Saved = saved.toString().toStdString();
+    const QJsonValue client = Field(root, "client");
+    if (!client.isObject()) {
+        Refuse("поле «client» — не объект");
+    }
+    const QJsonObject size = client.toObject();
+    header.ClientWidth =
+        static_cast<int>(NumberIn(size.value(QStringLiteral("width")), 1, 100000, "ширина окна"));
+    header.ClientHeight =
+        static_cast<int>(NumberIn(size.value(QStringLiteral("height")), 1, 100000, "высота окна"));
+    return header;
+}
+
+JournalKind KindOf(const QJsonValue& value, const std::string& place) {
+    const QString name = value.toString();
+    if (name == QLatin1String("tick")) {
+        return JournalKind::Tick;
+    }
+    if (name == QLatin1String("dial")) {
+        return JournalKind::Dial;
+    }
+    if (name == QLatin1String("fix")) {
+        return JournalKind::Fix;
+    }
+    if (name == QLatin1String("switch")) {
+        return JournalKind::Switch;
+    }
+    if (name == QLatin1String("end")) {
+        return JournalKind::EndLine;
+    }
+    Refuse(place + ": неизвестный вид события");
+}
+
+std::string LineText(const QJsonValue& value, const std::string& place) {
+    if (!value.isString()) {
+        Refuse(place + ": текст галса — не строка");
+    }
+    std::string text = value.toString().toStdString();
+    if (Utf8Length(text) > kLineTextLimit) {
+        Refuse(place + ": текст галса длиннее " + Number(kLineTextLimit) + " знаков");
+    }
+    return text;
+}
+
+void ReadEvent(SurveyJournal& journal, const QJsonValue& value, std::size_t index) {
+    const std::string place = EventPlace(index);
+    if (!value.isArray()) {
+        Refuse(place + ": не массив");
+    }
+    const QJsonArray fields = value.toArray();
+    if (fields.isEmpty()) {
+        Refuse(place + ": пустой массив");
+    }
+    const JournalKind kind = KindOf(fields.at(0), place);
+    // The values each kind takes, then an optional depth.
+    const qsizetype values = kind == JournalKind::Switch || kind == JournalKind::Dial ? 2 : 1;
+    if (fields.size() < 1 + values || fields.size() > 2 + values) {
+        Refuse(place + ": неверное число значений");
+    }
+    JournalEvent event;
+    switch (kind) {
+    case JournalKind::Switch:
+    case JournalKind::Dial: {
+        if (!fields.at(1).isBool()) {
+            Refuse(place + ": состояние хода — не true или false");
+        }
+        const bool checked = fields.at(1).toBool();
+        const double dial = NumberIn(fields.at(2), -180, 180, place + ": положение курса");
+        event = kind == JournalKind::Switch ? JournalEvent::Switched(checked, dial)
+                                            : JournalEvent::DialTurned(checked, dial);
+        break;
+    }
+    case JournalKind::Tick:
+        event = JournalEvent::Ticked(NumberIn(fields.at(1), 1, 10, place + ": скорость"));
+        break;
+    case JournalKind::Fix:
+        event = JournalEvent::FixTaken(journal.AddText(LineText(fields.at(1), place)));
+        break;
+    case JournalKind::EndLine:
+        event = JournalEvent::LineEnded(journal.AddText(LineText(fields.at(1), place)));
+        break;
+    }
+    journal.Add(event);
+    if (fields.size() == 2 + values) {
+        const double depth = NumberIn(fields.at(1 + values), 0, 9, place + ": глубина");
+        if (depth != std::floor(depth)) {
+            Refuse(place + ": глубина " + NumberText(depth) + " — не целое число");
+        }
+        journal.SetLastDepth(static_cast<int>(depth));
+    }
+}
+
+std::string FaultText(const SurveyRules::JournalFault& fault) {
+    const std::string place = EventPlace(fault.event);
+    switch (fault.kind) {
+    case SurveyRules::JournalFault::Kind::TickWhileStopped:
+        return place + " не на своём месте: такт при выключенном ходе";
+    case SurveyRules::JournalFault::Kind::MissingDepth:
+        return place + " не на своём месте: здесь ложится глубина, а её нет";
+    case SurveyRules::JournalFault::Kind::StrayDepth:
+        return place + " не на своём месте: глубина там, где она не ложится";
+    }
+    return place + " не на своём месте";
+}
+
+} // namespace
+
+ExerciseReading ReadExercise(std::string_view bytes) {
+    ExerciseReading reading;
+    try {
+        QJsonParseError error{};
+        const QJsonDocument document = QJsonDocument::fromJson(
+            QByteArray::fromRawData(bytes.data(), static_cast<qsizetype>(bytes.size())), &error);
+        if (error.error != QJsonParseError::NoError) {
+            Refuse(bytes.empty() ? std::string("файл пуст")
+                                 : "это не JSON или файл обрезан: ошибка в байте " +
+                                       std::to_string(error.offset + 1) + " из " + Number(bytes.size()));
+        }
+        if (!document.isObject()) {
+            Refuse("это не файл упражнения: в нём не объект JSON");
+        }
+        const QJsonObject root = document.object();
+        reading.Header = ReadHeader(root);
+        const QJsonValue eventsValue = Field(root, "events");
+        if (!eventsValue.isArray()) {
+            Refuse("поле «events» — не массив");
+        }
+        const QJsonArray events = eventsValue.toArray();
+        SurveyJournal journal;
+        for (qsizetype i = 0; i < events.size(); ++i) {
+            ReadEvent(journal, events.at(i), static_cast<std::size_t>(i));
+        }
+        if (const auto fault = SurveyRules::FirstFault(journal)) {
+            Refuse(FaultText(*fault));
+        }
+        reading.Journal = std::move(journal);
+    } catch (const Refusal& refusal) {
+        reading.Problem = refusal.problem;
+    }
+    return reading;
+}
+
+// [SECTION] Reading a file
+
+ExerciseReading ReadExerciseFile(const std::string& path) {
+    ExerciseReading reading;
+    const QFileInfo info(QString::fromStdString(path));
+    if (!info.exists()) {
+        reading.Problem = "нет такого файла";
+        return reading;
+    }
+    // A device or a pipe could give bytes without end: only a plain file is read.
+    if (!info.isFile()) {
+        reading.Problem =
+            info.isDir() ? "это папка, а не файл" : "это не обычный файл (устройство или канал)";
+        return reading;
+    }
+    if (info.size() > kExerciseFileLimit) {
+        reading.Problem = "файл больше предела в " + std::to_string(kExerciseFileLimit >> 20) + " МБ (" +
+                          std::to_string(info.size()) + " байт)";
+        return reading;
+    }
+    QFile file(info.filePath());
+    if (!file.open(QIODevice::ReadOnly)) {
+        reading.Problem = "файл не читается: " + file.errorString().toStdString();
+        return reading;
+    }
+    // The file may have grown since it was measured; more than the limit is never read.
+    const QByteArray bytes = file.read(kExerciseFileLimit + 1);
+    if (bytes.size() > kExerciseFileLimit) {
+        reading.Problem = "файл больше предела в " + std::to_string(kExerciseFileLimit >> 20) + " МБ";
+        return reading;
+    }
+    if (file.error() != QFileDevice::NoError) {
+        reading.Problem = "файл не читается: " + file.errorString().toStdString();
+        return reading;
+    }
+    return ReadExercise(std::string_view(bytes.constData(), static_cast<std::size_t>(bytes.size())));
+}

@@ -1,0 +1,105 @@
+// The exercise file as bytes, without a window: the documented example loads, texts and numbers come
+// back bit for bit, and each limit lets its last value in and refuses the next.
+
+#include "ExerciseFile.h"
+#include "SurveyJournal.h"
+
+#include <gtest/gtest.h>
+
+#include <bit>
+#include <cctype>
+#include <cmath>
+#include <cstdint>
+#include <fstream>
+#include <limits>
+#include <sstream>
+#include <string>
+
+#ifndef EXERCISE_FORMAT_DOC
+#error "the build names docs/EXERCISE-FORMAT.md"
+#endif
+
+namespace {
+
+std::string Saved(const SurveyJournal& journal) {
+    return ExerciseFileText(journal, {"lovremina test", "2026-12-16T12:00:00Z", 525, 530});
+}
+
+// A file of one event, given as its JSON array, after the switch was turned on.
+std::string WithEvent(const std::string& event) {
+    return "{\"format\": \"lovremina-exercise\", \"version\": 1, \"program\": \"p\", \"saved\": \"s\", "
+           "\"client\": {\"width\": 525, \"height\": 530}, \"events\": [[\"switch\", true, 0], " +
+           event + "]}";
+}
+
+} // namespace
+
+TEST(ExerciseFileText, TheDocumentedExampleLoads) {
+    std::ifstream doc(EXERCISE_FORMAT_DOC);
+    std::stringstream all;
+    all << doc.rdbuf();
+    const std::string text = all.str();
+    const std::size_t start = text.find("```json\n");
+    ASSERT_NE(start, std::string::npos);
+    const std::size_t end = text.find("```", start + 8);
+    const ExerciseReading reading = ReadExercise(text.substr(start + 8, end - start - 8));
+    ASSERT_TRUE(reading.Journal) << reading.Problem;
+    EXPECT_EQ(reading.Journal->Size(), 9u);
+    EXPECT_EQ(reading.Header.ClientWidth, 525);
+}
+
+TEST(ExerciseFileText, TextsAndNumbersComeBackBitForBit) {
+    SurveyJournal journal;
+    journal.Add(JournalEvent::Switched(true, 0.1 + 0.2));
+    journal.Add(JournalEvent::DialTurned(true, std::nextafter(180.0, 0.0)));
+    journal.Add(JournalEvent::DialTurned(true, std::numeric_limits<double>::denorm_min()));
+    journal.Add(JournalEvent::Ticked(std::nextafter(1.0, 2.0)));
+    for (const std::string& text : {std::string("\"\\\x01\n\t"), std::string("Галс «2»"), std::string(),
+                                    std::string(kLineTextLimit, 'x')}) {
+        journal.Add(JournalEvent::LineEnded(journal.AddText(text)));
+    }
+    const ExerciseReading reading = ReadExercise(Saved(journal));
+    ASSERT_TRUE(reading.Journal) << reading.Problem;
+    EXPECT_TRUE(*reading.Journal == journal);
+    EXPECT_EQ(std::bit_cast<std::uint64_t>((*reading.Journal)[0].Value()),
+              std::bit_cast<std::uint64_t>(0.1 + 0.2));
+}
+
+struct LimitRow {
+    const char* what;
+    std::string event;
+    bool loads;
+};
+
+class ExerciseFileLimits : public testing::TestWithParam<LimitRow> {};
+
+TEST_P(ExerciseFileLimits, TheLastValueInTheNextRefused) {
+    const ExerciseReading reading = ReadExercise(WithEvent(GetParam().event));
+    EXPECT_EQ(reading.Journal.has_value(), GetParam().loads) << reading.Problem;
+    EXPECT_EQ(reading.Problem.empty(), GetParam().loads);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Rows, ExerciseFileLimits,
+    testing::Values(
+        LimitRow{"speed 10", "[\"tick\", 10]", true}, LimitRow{"speed 11", "[\"tick\", 11]", false},
+        LimitRow{"speed 1", "[\"tick\", 1]", true}, LimitRow{"speed 0.5", "[\"tick\", 0.5]", false},
+        LimitRow{"dial 180", "[\"dial\", true, 180]", true},
+        LimitRow{"dial 180.000001", "[\"dial\", true, 180.000001]", false},
+        LimitRow{"dial -1e300", "[\"dial\", true, -1e300]", false},
+        LimitRow{"line text at the limit", "[\"end\", \"" + std::string(kLineTextLimit, '7') + "\"]", true},
+        LimitRow{"line text over it", "[\"end\", \"" + std::string(kLineTextLimit + 1, '7') + "\"]", false},
+        LimitRow{"line text a number", "[\"end\", 7]", false},
+        LimitRow{"fix with depth 9", "[\"fix\", \"1\", 9]", true},
+        LimitRow{"fix with depth 10", "[\"fix\", \"1\", 10]", false},
+        LimitRow{"fix with depth 2.5", "[\"fix\", \"1\", 2.5]", false},
+        LimitRow{"switch state as a number", "[\"switch\", 1, 0]", false},
+        LimitRow{"an unknown event", "[\"jump\", 1]", false},
+        LimitRow{"a value too many", "[\"end\", \"1\", 2, 3]", false}),
+    [](const testing::TestParamInfo<LimitRow>& info) {
+        std::string name;
+        for (const char ch : std::string(info.param.what)) {
+            name += std::isalnum(static_cast<unsigned char>(ch)) ? ch : '_';
+        }
+        return name;
+    });
