@@ -1,15 +1,20 @@
 // What the trainer costs as an exercise fills the chart: a tick, a fix and a full repaint from 0 to a
 // million plotted items, the same against a QGraphicsScene built from the same items, start-up against
-// an empty Qt window, memory per item, and the journal: its bytes per event and the replay of 10^5
-// events into a hidden window. Prints one "name: value" line per figure, then a table.
+// an empty Qt window, memory per item, the journal: its bytes per event and the replay of 10^5 events
+// into a hidden window, and the log window: opening it over 10^6 rows, and a tick while it is open.
+// Prints one "name: value" line per figure, then a table.
 //
 // Run: scripts/bench (or build/bench/survey_bench [--max-items N] [--journal-only]; it sets the
 // offscreen platform).
 
 #include "Exception.h"
+#include "LogWindow.h"
+#include "NumberTexts.h"
 #include "PlatformTesting.h"
 #include "Random.h"
 #include "Survey.h"
+#include "SurveyKeeping.h"
+#include "SurveyRecord.h"
 #include "TApplication.h"
 #include "TArcDial.h"
 #include "TButton.h"
@@ -34,6 +39,7 @@
 #include <QGraphicsSimpleTextItem>
 #include <QGraphicsView>
 #include <QProcess>
+#include <QShortcut>
 #include <QStringList>
 
 #include <algorithm>
@@ -336,6 +342,93 @@ JournalFigures MeasureJournal(std::size_t events) {
     return figures;
 }
 
+// A record of `rows` events as a long exercise leaves it: a fix every 30 events, a new line every 30
+// fixes, soundings between.
+void FillRecord(SurveyRecord& record, long rows) {
+    for (long i = 0; i < rows; ++i) {
+        const double x = double(i % 4000) / 10;
+        const double y = double(i % 3000) / 10;
+        if (i % 30 == 0) {
+            const long fix = i / 30;
+            record.FixTaken(std::int32_t(fix % 30 + 1),
+                            fix % 30 == 0 ? "г= " + IntToStr(int(fix / 30 + 1)) : "",
+                            FloatToStr(x - 123.456789012345), FloatToStr(y + 0.125), x, y, "7");
+        } else {
+            record.DepthSounded(x, y, "5");
+        }
+    }
+}
+
+// Milliseconds from asking for the log window over a record of `rows` events until its first frame is
+// painted; the median of a few openings, each of a new window.
+double LogOpenMs(TForm1& owner, long rows) {
+    SurveyRecord record;
+    FillRecord(record, rows);
+    std::vector<double> times;
+    for (int run = 0; run < 5; ++run) {
+        const auto start = Clock::now();
+        {
+            TLogWindow log(owner, record);
+            log.Show();
+            QApplication::processEvents();
+            times.push_back(std::chrono::duration<double, std::milli>(Clock::now() - start).count());
+        }
+        QApplication::processEvents();
+    }
+    return Median(times);
+}
+
+// The log window as the trainee opens it, by its keys (Ctrl+L) on the main window.
+QWidget* OpenLog(TForm1& form) {
+    for (QShortcut* shortcut : NativeWidget(&form)->findChildren<QShortcut*>()) {
+        if (shortcut->key() == QKeySequence(QStringLiteral("Ctrl+L"))) {
+            Q_EMIT shortcut->activated();
+        }
+    }
+    QApplication::processEvents();
+    for (QWidget* widget : QApplication::topLevelWidgets()) {
+        if (widget->objectName() == QStringLiteral("LogWindow") && widget->isVisible()) {
+            return widget;
+        }
+    }
+    std::fprintf(stderr, "Ctrl+L opened no log window\n");
+    std::exit(1);
+}
+
+struct LogTickFigures {
+    double without = 0; // microseconds a tick, the log closed
+    double with = 0;    // the same, the log open and following the record
+    long rows = 0;      // the rows the log holds at the end
+};
+
+// A tick's cost with the log open against one without, in the exercise as filled: the mean over many
+// ticks, so the ticks that add a row to the log (a sounding every 30 ticks or so) count with their
+// share, in alternating rounds so that the exercise's growth weighs on both alike.
+LogTickFigures MeasureTickWithLog(Exercise& e, int rounds, int ticksPerRound) {
+    LogTickFigures figures;
+    double without = 0;
+    double with = 0;
+    const auto ticks = [&] {
+        const auto start = Clock::now();
+        for (int i = 0; i < ticksPerRound; ++i) {
+            e.Tick();
+            QApplication::processEvents();
+        }
+        return std::chrono::duration<double, std::micro>(Clock::now() - start).count();
+    };
+    for (int round = 0; round < rounds; ++round) {
+        without += ticks();
+        QWidget* log = OpenLog(*e.form);
+        with += ticks();
+        log->hide();
+        QApplication::processEvents();
+    }
+    figures.without = without / (rounds * ticksPerRound);
+    figures.with = with / (rounds * ticksPerRound);
+    figures.rows = long(e.form->Keeping().Record().Events().size());
+    return figures;
+}
+
 } // namespace
 
 int main(int argc, char** argv) {
@@ -410,6 +503,9 @@ int main(int argc, char** argv) {
         }
     }
 
+    const LogTickFigures logTick = MeasureTickWithLog(e, 5, 200);
+    const double logOpenMs = LogOpenMs(*e.form, 1000000);
+
     const Row& first = rows.front();
     const Row& last = rows.back();
     const auto ratio = [](double a, double b) { return b > 0 ? a / b : 0.0; };
@@ -441,6 +537,10 @@ int main(int argc, char** argv) {
     std::printf("bytes_per_item: %.1f\n",
                 items1 > items0 ? (rss1 - rss0) * 1024.0 / double(items1 - items0) : 0.0);
     std::printf("peak_mib_%s: %.1f\n", scale, peak / 1024.0);
+    std::printf("log: a tick %.1f us with it open over %ld rows, %.1f us closed (means of %d ticks each)\n",
+                logTick.with, logTick.rows, logTick.without, 5 * 200);
+    std::printf("log_open_1e6_ms: %.1f\n", logOpenMs);
+    std::printf("tick_with_log_ratio: %.3f\n", ratio(logTick.with, logTick.without));
     printJournal();
     return 0;
 }

@@ -284,6 +284,8 @@ void TLogWindow::SaveCsv() {
     if (!choice) {
         return;
     }
-    SaveWhole(WithSuffix(choice->Path, "csv", {"csv"}), "журнал",
-              [this](QIODevice& device) { return WriteLogCsv(device, m_impl->record); });
+    const std::string path = WithSuffix(choice->Path, "csv", {"csv"});
+    if (MayReplace(*m_impl->dialogs, m_impl->window, path)) {
+        SaveWhole(path, "журнал", [this](QIODevice& device) { return WriteLogCsv(device, m_impl->record); });
+    }
 }

@@ -131,6 +131,7 @@ public:
             ++printRequests;
             return printTo.isEmpty() ? std::nullopt : std::optional<std::string>(FromQt(printTo));
         };
+        m_dialogs.ReplaceAnswer = [this](const std::string&) { return replace; };
         w.Form().Keeping().SetDialogs(m_dialogs);
     }
 
@@ -148,6 +149,7 @@ public:
     bool overChart = false;
     QString printTo;
     int printRequests = 0;
+    bool replace = true; // the answer to "replace the file?"
 
 private:
     TestDialogs m_dialogs;
@@ -709,7 +711,7 @@ private slots:
         QTest::addColumn<QString>("failure");
         QTest::addColumn<QString>("reason"); // in Russian, Qt's own words or the system's error
         QTest::newRow("the path is a folder") << "folder"
-                                              << "Имя файла ссылается на каталог.";
+                                              << "по этому пути лежит папка.";
         QTest::newRow("the path lies under a regular file") << "under a file"
                                                             << "часть пути — файл, а не папка.";
         QTest::newRow("the folder is /proc") << "proc"

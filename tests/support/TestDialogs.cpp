@@ -15,3 +15,8 @@ bool TestDialogs::ChoosePrinter(QWidget*, QPrinter& printer) {
     printer.setOutputFileName(ToQt(*file));
     return true;
 }
+
+bool TestDialogs::AskReplace(QWidget*, const std::string& path) {
+    ReplaceQuestions.push_back(path);
+    return ReplaceAnswer && ReplaceAnswer(path);
+}

@@ -8,6 +8,7 @@
 #include <functional>
 #include <optional>
 #include <string>
+#include <vector>
 
 class TestDialogs : public TFileDialogs {
 public:
@@ -15,7 +16,12 @@ public:
     std::function<std::optional<TFileChoice>(const TFileRequest&)> SaveAnswer;
     // The printer writes PDF into the file named, or nothing is printed when the answer is empty.
     std::function<std::optional<std::string>()> PrintAnswer;
+    // Whether the file at the path asked about may be replaced; without a function, it may not.
+    std::function<bool(const std::string& path)> ReplaceAnswer;
+    // Every path AskReplace was asked about, in order.
+    std::vector<std::string> ReplaceQuestions;
 
     std::optional<TFileChoice> ChooseFileToSave(QWidget* parent, const TFileRequest& request) override;
     bool ChoosePrinter(QWidget* parent, QPrinter& printer) override;
+    bool AskReplace(QWidget* parent, const std::string& path) override;
 };
