@@ -436,9 +436,12 @@ int main(int argc, char** argv) {
     long maxItems = 1000000;
     int startupRuns = 12;
     bool journalOnly = false;
+    bool logOnly = false;
     for (int i = 1; i < argc; ++i) {
         if (std::strcmp(argv[i], "--journal-only") == 0) {
             journalOnly = true;
+        } else if (std::strcmp(argv[i], "--log-only") == 0) {
+            logOnly = true;
         } else if (std::strcmp(argv[i], "--max-items") == 0 && i + 1 < argc) {
             maxItems = std::atol(argv[++i]);
         } else if (std::strcmp(argv[i], "--startup-runs") == 0 && i + 1 < argc) {
@@ -448,6 +451,20 @@ int main(int argc, char** argv) {
     TApplication application(argc, argv);
     Application->Initialize();
     RandSeed(20261216);
+
+    if (logOnly) {
+        // The log's figures alone, over an exercise of --max-items items.
+        Exercise e;
+        e.FillTo(std::min(maxItems, 1000000L));
+        const LogTickFigures logTick = MeasureTickWithLog(e, 5, 200);
+        std::printf(
+            "log: a tick %.1f us with it open over %ld rows, %.1f us closed (means of %d ticks each)\n",
+            logTick.with, logTick.rows, logTick.without, 5 * 200);
+        std::printf("log_open_1e6_ms: %.1f\n", LogOpenMs(*e.form, 1000000));
+        std::printf("tick_with_log_ratio: %.3f\n",
+                    logTick.without > 0 ? logTick.with / logTick.without : 0.0);
+        return 0;
+    }
 
     const JournalFigures journal = MeasureJournal(100000);
     const auto printJournal = [&] {
