@@ -1,22 +1,26 @@
 // What the trainer costs as an exercise fills the chart: a tick, a fix and a full repaint from 0 to a
 // million plotted items, the same against a QGraphicsScene built from the same items, start-up against
-// an empty Qt window, memory per item, and the journal: its bytes per event and the replay of 10^5
-// events into a hidden window, the overview: a tick with it open, and the seek of its replay, and the
+// an empty Qt window, memory per item, the journal: its bytes per event and the replay of 10^5
+// events into a hidden window, the overview: a tick with it open, and the seek of its replay, the
 // exercise file of that journal: the time to save it, to open it (read, check, replay into a fresh
-// window) and its bytes per event. Prints one "name: value" line per figure, then a table.
+// window) and its bytes per event, and the log window: opening it over 10^6 rows, and a tick while it
+// is open. Prints one "name: value" line per figure, then a table.
 //
 // Run: scripts/bench (or build/bench/survey_bench [--max-items N] [--journal-only] [--overview-only]
-// [--exercise-only]; it sets the offscreen platform).
+// [--exercise-only] [--log-only]; it sets the offscreen platform).
 
 #include "Exception.h"
 #include "ExerciseFile.h"
 #include "ExerciseReplay.h"
+#include "LogWindow.h"
+#include "NumberTexts.h"
 #include "OverviewWindow.h"
 #include "PlatformTesting.h"
 #include "Random.h"
 #include "SaveFiles.h"
 #include "Survey.h"
 #include "SurveyKeeping.h"
+#include "SurveyRecord.h"
 #include "TApplication.h"
 #include "TArcDial.h"
 #include "TButton.h"
@@ -42,6 +46,7 @@
 #include <QGraphicsSimpleTextItem>
 #include <QGraphicsView>
 #include <QProcess>
+#include <QShortcut>
 #include <QStringList>
 
 #include <algorithm>
@@ -481,6 +486,93 @@ void MeasureReplaySeeks(OverviewFigures& figures, std::size_t events) {
     figures.worstWindowSeekMs = worst;
 }
 
+// A record of `rows` events as a long exercise leaves it: a fix every 30 events, a new line every 30
+// fixes, soundings between.
+void FillRecord(SurveyRecord& record, long rows) {
+    for (long i = 0; i < rows; ++i) {
+        const double x = double(i % 4000) / 10;
+        const double y = double(i % 3000) / 10;
+        if (i % 30 == 0) {
+            const long fix = i / 30;
+            record.FixTaken(std::int32_t(fix % 30 + 1),
+                            fix % 30 == 0 ? "г= " + IntToStr(int(fix / 30 + 1)) : "",
+                            FloatToStr(x - 123.456789012345), FloatToStr(y + 0.125), x, y, "7");
+        } else {
+            record.DepthSounded(x, y, "5");
+        }
+    }
+}
+
+// Milliseconds from asking for the log window over a record of `rows` events until its first frame is
+// painted; the median of a few openings, each of a new window.
+double LogOpenMs(TForm1& owner, long rows) {
+    SurveyRecord record;
+    FillRecord(record, rows);
+    std::vector<double> times;
+    for (int run = 0; run < 5; ++run) {
+        const auto start = Clock::now();
+        {
+            TLogWindow log(owner, record);
+            log.Show();
+            QApplication::processEvents();
+            times.push_back(std::chrono::duration<double, std::milli>(Clock::now() - start).count());
+        }
+        QApplication::processEvents();
+    }
+    return Median(times);
+}
+
+// The log window as the trainee opens it, by its keys (Ctrl+L) on the main window.
+QWidget* OpenLog(TForm1& form) {
+    for (QShortcut* shortcut : NativeWidget(&form)->findChildren<QShortcut*>()) {
+        if (shortcut->key() == QKeySequence(QStringLiteral("Ctrl+L"))) {
+            Q_EMIT shortcut->activated();
+        }
+    }
+    QApplication::processEvents();
+    for (QWidget* widget : QApplication::topLevelWidgets()) {
+        if (widget->objectName() == QStringLiteral("LogWindow") && widget->isVisible()) {
+            return widget;
+        }
+    }
+    std::fprintf(stderr, "Ctrl+L opened no log window\n");
+    std::exit(1);
+}
+
+struct LogTickFigures {
+    double without = 0; // microseconds a tick, the log closed
+    double with = 0;    // the same, the log open and following the record
+    long rows = 0;      // the rows the log holds at the end
+};
+
+// A tick's cost with the log open against one without, in the exercise as filled: the mean over many
+// ticks, so the ticks that add a row to the log (a sounding every 30 ticks or so) count with their
+// share, in alternating rounds so that the exercise's growth weighs on both alike.
+LogTickFigures MeasureTickWithLog(Exercise& e, int rounds, int ticksPerRound) {
+    LogTickFigures figures;
+    double without = 0;
+    double with = 0;
+    const auto ticks = [&] {
+        const auto start = Clock::now();
+        for (int i = 0; i < ticksPerRound; ++i) {
+            e.Tick();
+            QApplication::processEvents();
+        }
+        return std::chrono::duration<double, std::micro>(Clock::now() - start).count();
+    };
+    for (int round = 0; round < rounds; ++round) {
+        without += ticks();
+        QWidget* log = OpenLog(*e.form);
+        with += ticks();
+        log->hide();
+        QApplication::processEvents();
+    }
+    figures.without = without / (rounds * ticksPerRound);
+    figures.with = with / (rounds * ticksPerRound);
+    figures.rows = long(e.form->Keeping().Record().Events().size());
+    return figures;
+}
+
 } // namespace
 
 int main(int argc, char** argv) {
@@ -490,6 +582,7 @@ int main(int argc, char** argv) {
     bool journalOnly = false;
     bool overviewOnly = false;
     bool exerciseOnly = false;
+    bool logOnly = false;
     for (int i = 1; i < argc; ++i) {
         if (std::strcmp(argv[i], "--journal-only") == 0) {
             journalOnly = true;
@@ -497,6 +590,8 @@ int main(int argc, char** argv) {
             overviewOnly = true;
         } else if (std::strcmp(argv[i], "--exercise-only") == 0) {
             exerciseOnly = true;
+        } else if (std::strcmp(argv[i], "--log-only") == 0) {
+            logOnly = true;
         } else if (std::strcmp(argv[i], "--max-items") == 0 && i + 1 < argc) {
             maxItems = std::atol(argv[++i]);
         } else if (std::strcmp(argv[i], "--startup-runs") == 0 && i + 1 < argc) {
@@ -522,6 +617,19 @@ int main(int argc, char** argv) {
         std::printf("tick_with_overview_ratio: %.3f\n",
                     figures.tickWithout > 0 ? figures.tickWith / figures.tickWithout : 0.0);
         std::printf("replay_seek_1e5_ms: %.3f\n", figures.worstSeekMs);
+        return 0;
+    }
+    if (logOnly) {
+        // The log's figures alone, over an exercise of --max-items items.
+        Exercise e;
+        e.FillTo(std::min(maxItems, 1000000L));
+        const LogTickFigures logTick = MeasureTickWithLog(e, 5, 200);
+        std::printf(
+            "log: a tick %.1f us with it open over %ld rows, %.1f us closed (means of %d ticks each)\n",
+            logTick.with, logTick.rows, logTick.without, 5 * 200);
+        std::printf("log_open_1e6_ms: %.1f\n", LogOpenMs(*e.form, 1000000));
+        std::printf("tick_with_log_ratio: %.3f\n",
+                    logTick.without > 0 ? logTick.with / logTick.without : 0.0);
         return 0;
     }
 
@@ -592,6 +700,9 @@ int main(int argc, char** argv) {
         }
     }
 
+    const LogTickFigures logTick = MeasureTickWithLog(e, 5, 200);
+    const double logOpenMs = LogOpenMs(*e.form, 1000000);
+
     const Row& first = rows.front();
     const Row& last = rows.back();
     const auto ratio = [](double a, double b) { return b > 0 ? a / b : 0.0; };
@@ -623,6 +734,10 @@ int main(int argc, char** argv) {
     std::printf("bytes_per_item: %.1f\n",
                 items1 > items0 ? (rss1 - rss0) * 1024.0 / double(items1 - items0) : 0.0);
     std::printf("peak_mib_%s: %.1f\n", scale, peak / 1024.0);
+    std::printf("log: a tick %.1f us with it open over %ld rows, %.1f us closed (means of %d ticks each)\n",
+                logTick.with, logTick.rows, logTick.without, 5 * 200);
+    std::printf("log_open_1e6_ms: %.1f\n", logOpenMs);
+    std::printf("tick_with_log_ratio: %.3f\n", ratio(logTick.with, logTick.without));
     printJournal();
     printExercise();
     return 0;

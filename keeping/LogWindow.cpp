@@ -12,6 +12,7 @@
 
 #include <QAbstractTableModel>
 #include <QColor>
+#include <QElapsedTimer>
 #include <QFontMetrics>
 #include <QHBoxLayout>
 #include <QHeaderView>
@@ -21,6 +22,7 @@
 #include <QScrollBar>
 #include <QStyle>
 #include <QTableView>
+#include <QTimer>
 #include <QVBoxLayout>
 #include <QWidget>
 
@@ -183,8 +185,48 @@ std::string RecordCountText(int count) {
     return std::to_string(count) + " " + noun;
 }
 
+// Any change of the row count makes QTableView repaint all the rows in sight, about a millisecond,
+// twenty times what a tick costs. So the window follows the record at most five times a second: a row
+// that comes after a quiet spell shows at once (at the trainer's one tick a second, every row does),
+// rows that come faster are gathered and shown together within 0.2 s.
+constexpr int kRefreshMs = 200;
+
 struct TLogWindow::Impl {
-    explicit Impl(const SurveyRecord& r) : record(r), model(r), dialogs(&SystemFileDialogs()) {}
+    explicit Impl(const SurveyRecord& r) : record(r), model(r), dialogs(&SystemFileDialogs()) {
+        refreshLater.setSingleShot(true);
+        QObject::connect(&refreshLater, &QTimer::timeout, [this] {
+            if (window->isVisible()) {
+                Refresh();
+            }
+        });
+    }
+
+    // Shows the rows the record gained, now or, when the window showed some less than kRefreshMs ago,
+    // once that time is up.
+    void RefreshSoon() {
+        if (refreshLater.isActive()) {
+            return;
+        }
+        const qint64 since = lastRefresh.isValid() ? lastRefresh.elapsed() : kRefreshMs;
+        if (since >= kRefreshMs) {
+            Refresh();
+        } else {
+            refreshLater.start(int(kRefreshMs - since));
+        }
+    }
+
+    void Refresh() {
+        refreshLater.stop();
+        lastRefresh.start();
+        QScrollBar* bar = view->verticalScrollBar();
+        const bool atEnd = bar->value() == bar->maximum();
+        model.AnnounceNewRows();
+        UpdateTitle();
+        // The newest row stays in sight unless the user scrolled up to read older ones.
+        if (atEnd) {
+            view->scrollToBottom();
+        }
+    }
 
     void UpdateTitle() const {
         window->setWindowTitle(ToQt("Журнал — " + RecordCountText(model.rowCount(QModelIndex()))));
@@ -222,6 +264,8 @@ struct TLogWindow::Impl {
     TFileDialogs* dialogs;
     QWidget* window = nullptr;
     QTableView* view = nullptr;
+    QTimer refreshLater;
+    QElapsedTimer lastRefresh;
 };
 
 TLogWindow::TLogWindow(TForm& owner, const SurveyRecord& record) : m_impl(std::make_unique<Impl>(record)) {
@@ -265,16 +309,8 @@ void TLogWindow::SetDialogs(TFileDialogs& dialogs) {
 
 void TLogWindow::RecordGrew() {
     // A hidden log costs a tick nothing: it catches up when it shows again.
-    if (!m_impl->window->isVisible()) {
-        return;
-    }
-    QScrollBar* bar = m_impl->view->verticalScrollBar();
-    const bool atEnd = bar->value() == bar->maximum();
-    m_impl->model.AnnounceNewRows();
-    m_impl->UpdateTitle();
-    // The newest row stays in sight unless the user scrolled up to read older ones.
-    if (atEnd) {
-        m_impl->view->scrollToBottom();
+    if (m_impl->window->isVisible()) {
+        m_impl->RefreshSoon();
     }
 }
 
@@ -290,7 +326,7 @@ void TLogWindow::Show() {
     const bool wasVisible = m_impl->window->isVisible();
     m_impl->window->show();
     if (!wasVisible) {
-        RecordGrew();
+        m_impl->Refresh();
     }
     m_impl->window->raise();
     m_impl->window->activateWindow();
@@ -305,6 +341,8 @@ void TLogWindow::SaveCsv() {
     if (!choice) {
         return;
     }
-    SaveWhole(WithSuffix(choice->Path, "csv", {"csv"}), "журнал",
-              [this](QIODevice& device) { return WriteLogCsv(device, m_impl->record); });
+    const std::string path = WithSuffix(choice->Path, "csv", {"csv"});
+    if (MayReplace(*m_impl->dialogs, m_impl->window, path)) {
+        SaveWhole(path, "журнал", [this](QIODevice& device) { return WriteLogCsv(device, m_impl->record); });
+    }
 }

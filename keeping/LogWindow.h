@@ -9,7 +9,9 @@ class TForm;
 
 // A separate, non-modal window that shows the record as a table, one row per fix and sounding, and a
 // button that saves it as CSV. It holds no copy of the rows: the table asks the record for the rows in
-// sight. Its title counts the rows ("Журнал — 3 записи"). Escape or closing only hides it.
+// sight. Its title counts the rows ("Журнал — 3 записи"). It follows the record at most five times a
+// second: a row after a quiet spell shows at once, rows that come faster show together within 0.2 s.
+// Escape or closing only hides it.
 class TLogWindow {
 public:
     TLogWindow(TForm& owner, const SurveyRecord& record);

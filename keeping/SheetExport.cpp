@@ -345,7 +345,9 @@ void TSheetExport::Save() {
             format = TSheetFormat(i);
         }
     }
-    Write(path, format, filter.placement);
+    if (MayReplace(*m_dialogs, NativeWidget(&m_form), path)) {
+        Write(path, format, filter.placement);
+    }
 }
 
 void TSheetExport::Print() {
@@ -355,16 +357,39 @@ void TSheetExport::Print() {
     if (!m_dialogs->ChoosePrinter(NativeWidget(&m_form), printer)) {
         return;
     }
-    const std::string target =
-        FromQt(printer.outputFileName().isEmpty() ? printer.printerName() : printer.outputFileName());
     // The vessel went on while the dialog was open: print what is plotted now.
     const Scene scene = Collect(m_content);
+    const std::string title = TitleLine();
+    if (!printer.outputFileName().isEmpty()) {
+        // Printing to a file ("Print to File (PDF)") writes the file in place, so a full disk would
+        // leave a broken file where the old one was. The same pages go through the whole-file write
+        // instead, drawn by a PDF writer with the layout, resolution and names the dialog left on the
+        // printer. (It has no grey-scale setting in this Qt, and needs none: the sheet's colours are
+        // greys.) The print dialog asked already whether to replace the file, about the name it writes.
+        const std::string path = FromQt(printer.outputFileName());
+        WriteWholeOrSay(path, "Не удалось напечатать карту в файл «" + path + "»", [&](QIODevice& device) {
+            QPdfWriter writer(&device);
+            writer.setPdfVersion(printer.pdfVersion());
+            writer.setCreator(printer.creator().isEmpty() ? ToQt(m_form.Caption()) : printer.creator());
+            writer.setTitle(printer.docName());
+            writer.setResolution(printer.resolution());
+            writer.setPageLayout(printer.pageLayout());
+            QPainter painter;
+            if (!painter.begin(&writer)) {
+                return false;
+            }
+            const bool painted = PaintPages(painter, writer, scene, TTracingPlacement::SecondPage, title);
+            return painter.end() && painted;
+        });
+        return;
+    }
+    const std::string target = FromQt(printer.printerName());
     QPainter painter;
     if (!painter.begin(&printer)) {
         ReportError(Exception("Не удалось напечатать карту на «" + target + "»: печать не началась"));
         return;
     }
-    const bool painted = PaintPages(painter, printer, scene, TTracingPlacement::SecondPage, TitleLine());
+    const bool painted = PaintPages(painter, printer, scene, TTracingPlacement::SecondPage, title);
     if (!painter.end() || !painted) {
         ReportError(Exception("Не удалось напечатать карту на «" + target + "»: печать прервана"));
     }

@@ -2,22 +2,23 @@
 
 #include "QtBridge.h"
 
+#include <QCoreApplication>
 #include <QDir>
 #include <QFileDialog>
 #include <QFileInfo>
 #include <QMessageBox>
 #include <QPrintDialog>
 #include <QPrinter>
-#include <QSaveFile>
 #include <QStringList>
 
-#include <cerrno>
+#include <linux/magic.h>
+#include <sys/vfs.h>
 
 #include <algorithm>
 
 namespace {
 
-// The folder of the last file chosen; kept only while the program runs.
+// The folder of the last file saved; kept only while the program runs.
 QString& LastFolder() {
     static QString folder = QDir::homePath();
     return folder;
@@ -27,6 +28,8 @@ class SystemDialogs : public TFileDialogs {
 public:
     std::optional<TFileChoice> ChooseFileToSave(QWidget* parent, const TFileRequest& request) override {
         // Qt's own dialog rather than the desktop's: it speaks the window's language, not the desktop's.
+        // It asks nothing about replacing a file: it would ask about the name as typed, and the caller
+        // may add a suffix to it (AskReplace).
         QStringList filters;
         for (const std::string& filter : request.Filters) {
             filters << ToQt(filter);
@@ -34,7 +37,8 @@ public:
         QString selected = filters.value(0);
         const QString path = QFileDialog::getSaveFileName(
             parent, ToQt(request.Title), QDir(ToQt(request.Folder)).filePath(ToQt(request.FileName)),
-            filters.join(QStringLiteral(";;")), &selected, QFileDialog::DontUseNativeDialog);
+            filters.join(QStringLiteral(";;")), &selected,
+            QFileDialog::DontUseNativeDialog | QFileDialog::DontConfirmOverwrite);
         if (path.isEmpty()) {
             return std::nullopt;
         }
@@ -64,7 +68,55 @@ public:
         return QMessageBox::question(parent, ToQt(title), ToQt(question), QMessageBox::Yes | QMessageBox::No,
                                      QMessageBox::No) == QMessageBox::Yes;
     }
+
+    bool AskReplace(QWidget* parent, const std::string& path) override {
+        // The question Qt's file dialog asks, in its words, which Qt's translations put in the
+        // window's language; the file's whole name, so the suffix added shows.
+        const QString name = QFileInfo(ToQt(path)).fileName();
+        const QString question =
+            QCoreApplication::translate("QFileDialog", "%1 already exists.\nDo you want to replace it?");
+        const QString title = parent ? parent->window()->windowTitle() : QString();
+        return QMessageBox::warning(parent, title, question.arg(name), QMessageBox::Yes | QMessageBox::No,
+                                    QMessageBox::No) == QMessageBox::Yes;
+    }
 };
+
+// Whether a folder lies on a file system of the kernel's own making rather than on a disk: what a
+// file dialog lists there are no files, and reading some of them blocks (/proc/kmsg) or acts.
+bool IsPseudoFolder(const QString& folder) {
+    const QString real = QFileInfo(folder).canonicalFilePath();
+    if (real.isEmpty()) {
+        return true; // gone already
+    }
+    // /dev is a tmpfs of devices, which its file system type cannot tell from any other tmpfs.
+    if (real == QLatin1String("/dev") ||
+        (real.startsWith(QLatin1String("/dev/")) && !real.startsWith(QLatin1String("/dev/shm")))) {
+        return true;
+    }
+    struct statfs fs {};
+    if (::statfs(QFile::encodeName(real).constData(), &fs) != 0) {
+        return true;
+    }
+    static constexpr unsigned long kPseudo[] = {PROC_SUPER_MAGIC,
+                                                SYSFS_MAGIC,
+                                                DEVPTS_SUPER_MAGIC,
+                                                DEBUGFS_MAGIC,
+                                                TRACEFS_MAGIC,
+                                                SECURITYFS_MAGIC,
+                                                CGROUP_SUPER_MAGIC,
+                                                CGROUP2_SUPER_MAGIC,
+                                                BPF_FS_MAGIC,
+                                                PSTOREFS_MAGIC,
+                                                EFIVARFS_MAGIC,
+                                                SELINUX_MAGIC,
+                                                SMACK_MAGIC,
+                                                BINFMTFS_MAGIC,
+                                                NSFS_MAGIC,
+                                                0x62656570 /* configfs */,
+                                                0x65735543 /* fusectl */,
+                                                0x19800202 /* mqueue */};
+    return std::find(std::begin(kPseudo), std::end(kPseudo), (unsigned long)(fs.f_type)) != std::end(kPseudo);
+}
 
 } // namespace
 
@@ -76,8 +128,8 @@ TFileDialogs& SystemFileDialogs() {
 std::optional<TFileChoice> ChooseFileToSave(TFileDialogs& dialogs, QWidget* parent, TFileRequest request) {
     request.Folder = FromQt(LastFolder());
     std::optional<TFileChoice> choice = dialogs.ChooseFileToSave(parent, request);
-    if (choice && !choice->Path.empty()) {
-        LastFolder() = QFileInfo(ToQt(choice->Path)).absolutePath();
+    if (choice && choice->Path.empty()) {
+        return std::nullopt;
     }
     return choice;
 }
@@ -91,6 +143,13 @@ std::optional<std::string> ChooseFileToOpen(TFileDialogs& dialogs, QWidget* pare
     return path;
 }
 
+void RememberFolder(const std::string& path) {
+    const QString folder = QFileInfo(ToQt(path)).absolutePath();
+    if (!IsPseudoFolder(folder)) {
+        LastFolder() = folder;
+    }
+}
+
 std::string WithSuffix(const std::string& path, const std::string& suffix,
                        const std::vector<std::string>& known) {
     const QString own = QFileInfo(ToQt(path)).suffix().toLower();
@@ -100,28 +159,4 @@ std::string WithSuffix(const std::string& path, const std::string& suffix,
         }
     }
     return path + "." + suffix;
-}
-
-TWriteOutcome WriteWhole(const std::string& path, const std::function<bool(QIODevice&)>& write) {
-    // The system's error number is taken right where a step fails, before Qt does anything else: Qt's
-    // own text for it may be missing or untranslated ("Unknown error").
-    QSaveFile file(ToQt(path));
-    errno = 0;
-    if (!file.open(QIODevice::WriteOnly)) {
-        return {false, FromQt(file.errorString()), errno};
-    }
-    // QSaveFile's commit does not look at errors of the final flush, so a write cut short by a full
-    // disk would replace the old file with a truncated one: flush first and check.
-    errno = 0;
-    if (!write(file) || !file.flush() || file.error() != QFileDevice::NoError) {
-        const int code = errno;
-        const std::string reason = file.error() != QFileDevice::NoError ? FromQt(file.errorString()) : "";
-        file.cancelWriting();
-        return {false, reason, code};
-    }
-    errno = 0;
-    if (!file.commit()) {
-        return {false, FromQt(file.errorString()), errno};
-    }
-    return {true, {}, 0};
 }

@@ -1,14 +1,16 @@
 #pragma once
 
-// The general services behind saving and printing: the dialogs that ask where, and a write that
-// leaves a file whole or untouched. Qt-facing; the layers that build on it use Qt privately.
+// The general services behind saving and printing: the dialogs that ask where and whether to replace,
+// the folder the next save dialog opens in, and (WholeFile.h) a write that leaves a file whole or
+// untouched. Qt-facing; the layers that build on it use Qt privately.
+
+#include "WholeFile.h"
 
 #include <functional>
 #include <optional>
 #include <string>
 #include <vector>
 
-class QIODevice;
 class QPrinter;
 class QWidget;
 
@@ -42,30 +44,26 @@ public:
     virtual std::optional<std::string> ChooseFileToOpen(QWidget* parent, const TFileRequest& request) = 0;
     // A question that the user answers yes or no before a command goes on; no is the safe default.
     virtual bool ConfirmYesNo(QWidget* parent, const std::string& title, const std::string& question) = 0;
+    // Whether the file at path, which exists, may be replaced. The caller asks it about the name it
+    // will write, once any suffix is added; the save dialog itself asks nothing.
+    virtual bool AskReplace(QWidget* parent, const std::string& path) = 0;
 };
 
 // The system's save and print dialogs.
 TFileDialogs& SystemFileDialogs();
 
-// Asks through dialogs. The dialog opens in the folder of the file chosen last while the program runs,
-// or in the home folder; nothing of it is kept between runs.
+// Asks through dialogs. The dialog opens in the folder remembered last (RememberFolder) while the
+// program runs, or in the home folder; nothing of it is kept between runs.
 std::optional<TFileChoice> ChooseFileToSave(TFileDialogs& dialogs, QWidget* parent, TFileRequest request);
 
 // Asks through dialogs which file to open, in the same remembered folder as ChooseFileToSave.
 std::optional<std::string> ChooseFileToOpen(TFileDialogs& dialogs, QWidget* parent, TFileRequest request);
 
+// Remembers the folder of path, a file just saved, for the next save dialog. A folder of a pseudo file
+// system (/proc, /sys, /dev and their like) is never remembered: a file dialog that opens there lists
+// files that are no files and may hang reading them. Call it from the thread that shows the dialogs.
+void RememberFolder(const std::string& path);
+
 // path with the given suffix ("png") added unless it already ends with one of the known ones.
 std::string WithSuffix(const std::string& path, const std::string& suffix,
                        const std::vector<std::string>& known);
-
-struct TWriteOutcome {
-    bool Written = false;
-    // Why the file was not written, as the system says it; empty when write itself gave up.
-    std::string Reason;
-    // The system's error number where the failing step left one, else 0.
-    int Error = 0;
-};
-
-// Writes a file whole or not at all: write fills a temporary file beside the target, which replaces
-// the target only once it is complete. When anything fails, the target stays as it was.
-TWriteOutcome WriteWhole(const std::string& path, const std::function<bool(QIODevice&)>& write);

@@ -131,6 +131,7 @@ public:
             ++printRequests;
             return printTo.isEmpty() ? std::nullopt : std::optional<std::string>(FromQt(printTo));
         };
+        m_dialogs.ReplaceAnswer = [this](const std::string&) { return replace; };
         w.Form().Keeping().SetDialogs(m_dialogs);
     }
 
@@ -148,6 +149,7 @@ public:
     bool overChart = false;
     QString printTo;
     int printRequests = 0;
+    bool replace = true; // the answer to "replace the file?"
 
 private:
     TestDialogs m_dialogs;
@@ -591,7 +593,9 @@ private slots:
             }
         }
         QCOMPARE(done.kinds.size(), before + 2);
-        QCOMPARE(log->windowTitle(), QStringLiteral("Журнал — %1 записей").arg(done.kinds.size()));
+        // Rows that come faster than five a second show together within 0.2 s.
+        QTRY_COMPARE_WITH_TIMEOUT(log->windowTitle(),
+                                  QStringLiteral("Журнал — %1 записей").arg(done.kinds.size()), 1000);
 
         QTemporaryDir dir;
         const QString csv = dir.filePath(QStringLiteral("log.csv"));
@@ -715,7 +719,7 @@ private slots:
         QTest::addColumn<QString>("failure");
         QTest::addColumn<QString>("reason"); // in Russian, Qt's own words or the system's error
         QTest::newRow("the path is a folder") << "folder"
-                                              << "Имя файла ссылается на каталог.";
+                                              << "по этому пути лежит папка.";
         QTest::newRow("the path lies under a regular file") << "under a file"
                                                             << "часть пути — файл, а не папка.";
         QTest::newRow("the folder is /proc") << "proc"
@@ -897,6 +901,8 @@ private slots:
         TestWindow w;
         TForm1& f = w.Form();
         w.ClickSwitch();
+        f.Timer1->SetInterval(1000 * 1000 *
+                              1000); // ticks come from the test alone, so rows come when it says
         w.TakeFix();
         QVERIFY(!Command(w.Window(), Qt::Key_L).shown);
         QWidget* log = LogWindow();
@@ -915,7 +921,8 @@ private slots:
             w.Tick();
             w.TakeFix();
         }
-        QCOMPARE(model->rowCount(), int(record.Events().size()));
+        // Rows that come faster than five a second show together within 0.2 s.
+        QTRY_COMPARE_WITH_TIMEOUT(model->rowCount(), int(record.Events().size()), 1000);
         QCOMPARE(log->windowTitle(), ToQt("Журнал — " + RecordCountText(int(record.Events().size()))));
 
         QHeaderView* header = view->horizontalHeader();
@@ -936,8 +943,10 @@ private slots:
         QScrollBar* bar = view->verticalScrollBar();
         view->scrollToBottom();
         QVERIFY(bar->maximum() > 0);
+        // A row after a quiet spell shows at once, as every row does at the trainer's tick a second.
         for (int i = 0; i < 3; ++i) {
             const int rows = model->rowCount();
+            QTest::qWait(250);
             w.TakeFix();
             QCOMPARE(inserted.size(), i + 1);
             QCOMPARE(inserted.last().at(1).toInt(), rows);
@@ -947,8 +956,8 @@ private slots:
         bar->setValue(3);
         w.TakeFix();
         w.TakeFix();
+        QTRY_COMPARE_WITH_TIMEOUT(model->rowCount(), int(record.Events().size()), 1000);
         QCOMPARE(bar->value(), 3);
-        QCOMPARE(model->rowCount(), int(record.Events().size()));
         QCOMPARE(reset.size(), 0);
         QCOMPARE(relaid.size(), 0);
 

@@ -1,11 +1,14 @@
 // A seeded monkey on the real window: random clicks and drags (mostly on the controls), typing with
 // Cyrillic and long pastes, Enter/Tab/Escape, resizes from 1x1 to 5000x5000, tab switches, timer ticks,
-// and answers to the error box. After every event it checks what must always hold.
+// the keeping commands (Ctrl+S, Ctrl+P, Ctrl+L and the log's save button) with their dialogs answered
+// from a script that is often a bad path, and answers to the error box. After every event it checks
+// what must always hold.
 //
 // LOVREMINA_MONKEY_SEED picks the seed (else the clock) and LOVREMINA_MONKEY_EVENTS how many events to
 // send (100,000 unless set). A failure names the seed and the event: the same seed with that many
 // events replays it.
 
+#include "support/TestDialogs.h"
 #include "support/TestWindow.h"
 
 #include "TCircle.h"
@@ -15,10 +18,18 @@
 #include <QApplication>
 #include <QClipboard>
 #include <QDateTime>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
 #include <QMessageBox>
+#include <QPushButton>
+#include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
 #include <QTimerEvent>
+
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include <cmath>
 #include <cstdio>
@@ -79,6 +90,76 @@ void TypeText(QWidget* widget, const QString& text) {
 }
 
 const QString kLetters = QStringLiteral("0123456789$xX+- .,abcfgzГалсёЁжЩ<>&;'\"\t/");
+
+QWidget* LogWindow() {
+    for (QWidget* widget : QApplication::topLevelWidgets()) {
+        if (widget->isVisible() && widget->objectName() == QStringLiteral("LogWindow")) {
+            return widget;
+        }
+    }
+    return nullptr;
+}
+
+bool WriteFile(const QString& path, const QByteArray& bytes) {
+    QFile file(path);
+    return file.open(QIODevice::WriteOnly) && file.write(bytes) == bytes.size();
+}
+
+QByteArray Bytes(const QString& path) {
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray("<missing>");
+}
+
+// Where the keeping commands' dialogs are answered to: a folder with a file that exists, a named pipe,
+// a symbolic link, a folder named like a file and a plain file to put a path under, and paths good and
+// bad into it and elsewhere (/proc, a folder that is not there), with or without a suffix.
+struct KeepingScript {
+    QTemporaryDir dir;
+    QString folder = dir.path();
+    QByteArray named = "the file a link names\n";
+    QStringList paths;
+
+    KeepingScript() {
+        WriteFile(folder + QStringLiteral("/target.pdf"), named);
+        WriteFile(folder + QStringLiteral("/existing.pdf"), "an old sheet\n");
+        WriteFile(folder + QStringLiteral("/plain"), "a plain file\n");
+        [[maybe_unused]] const int linked =
+            ::symlink("target.pdf", qPrintable(folder + QStringLiteral("/link.pdf")));
+        ::mkfifo(qPrintable(folder + QStringLiteral("/fifo.pdf")), 0644);
+        QDir().mkpath(folder + QStringLiteral("/folder.pdf"));
+        for (const char* name : {"sheet", "sheet.svg", "existing.pdf", "log.csv", "fifo.pdf", "link.pdf",
+                                 "folder.pdf", "missing/sheet.pdf", "plain/sheet.pdf"}) {
+            paths << folder + QLatin1Char('/') + QLatin1String(name);
+        }
+        paths << QStringLiteral("/proc/sheet.pdf") << QString(); // the last a cancel
+    }
+
+    // What must hold after any command: nothing that is no file was written over or through, and no
+    // temporary file was left behind.
+    QString Broken() const {
+        struct stat status {};
+        if (::lstat(qPrintable(folder + QStringLiteral("/fifo.pdf")), &status) != 0 ||
+            !S_ISFIFO(status.st_mode)) {
+            return QStringLiteral("the named pipe was replaced");
+        }
+        const QFileInfo link(folder + QStringLiteral("/link.pdf"));
+        if (!link.isSymLink() || link.symLinkTarget() != folder + QStringLiteral("/target.pdf")) {
+            return QStringLiteral("the symbolic link was replaced");
+        }
+        if (Bytes(folder + QStringLiteral("/target.pdf")) != named) {
+            return QStringLiteral("the file a link names was written through it");
+        }
+        if (!QFileInfo(folder + QStringLiteral("/folder.pdf")).isDir()) {
+            return QStringLiteral("the folder was replaced");
+        }
+        for (const QString& name : QDir(folder).entryList(QDir::AllEntries | QDir::Hidden | QDir::System)) {
+            if (name.startsWith(u'.') && name.endsWith(u'~')) {
+                return QStringLiteral("a temporary file was left: ") + name;
+            }
+        }
+        return {};
+    }
+};
 
 } // namespace
 
@@ -142,6 +223,27 @@ private slots:
         });
         poll.start();
 
+        // The keeping commands' dialogs, answered from their own generator of the seed's, so a seed
+        // replays the same answers.
+        KeepingScript script;
+        std::mt19937 dialogAnswers{unsigned(seed) ^ 0x5eedu};
+        QString dialogFolder; // where the last save dialog opened
+        TestDialogs dialogs;
+        dialogs.SaveAnswer = [&](const TFileRequest& request) -> std::optional<TFileChoice> {
+            dialogFolder = ToQt(request.Folder);
+            const QString path = script.paths[qsizetype(dialogAnswers() % unsigned(script.paths.size()))];
+            if (path.isEmpty()) {
+                return std::nullopt;
+            }
+            return TFileChoice{FromQt(path), int(dialogAnswers() % unsigned(request.Filters.size()))};
+        };
+        dialogs.PrintAnswer = [&]() -> std::optional<std::string> {
+            const QString path = script.paths[qsizetype(dialogAnswers() % unsigned(script.paths.size()))];
+            return path.isEmpty() ? std::nullopt : std::optional<std::string>(FromQt(path));
+        };
+        dialogs.ReplaceAnswer = [&](const std::string&) { return dialogAnswers() % 2 == 0; };
+        f.Keeping().SetDialogs(dialogs);
+
         const std::vector<QWidget*> controls = {NativeWidget(f.Switch1),    NativeWidget(f.Button1),
                                                 NativeWidget(f.Button2),    NativeWidget(f.Edit1),
                                                 NativeWidget(f.SpinBox2),   NativeWidget(f.ArcDial1),
@@ -167,8 +269,9 @@ private slots:
 
         std::deque<QString> recent;
         long counts[10] = {};
-        const char* names[10] = {"clicks",  "drags",        "typed texts", "pastes", "keys",
-                                 "resizes", "tab switches", "tick events", "",       ""};
+        const char* names[10] = {"clicks",  "drags",        "typed texts", "pastes",           "keys",
+                                 "resizes", "tab switches", "tick events", "keeping commands", ""};
+        constexpr int kinds = 9;
         for (long event = 1; event <= events; ++event) {
             const Counts before = CountItems(w);
             const TPointF markerBefore = f.Ellipse1->Position.Point();
@@ -180,6 +283,7 @@ private slots:
             const int listBefore = f.ListBox1->Items().Count();
 
             QString what;
+            bool keeping = false;
             const long kind = pick(100);
             if (kind < 30) { // a click, mostly on a control
                 QWidget* widget = nullptr;
@@ -254,6 +358,22 @@ private slots:
                 what = QStringLiteral("tab %1").arg(index);
                 QTest::mouseClick(header, Qt::LeftButton, {}, p);
                 ++counts[6];
+            } else if (kind == 99 && pick(4) == 0) { // a keeping command: one in 400 events
+                static const char* const commands[] = {"Ctrl+S", "Ctrl+P", "Ctrl+L", "the log's save button"};
+                const long command = pick(4);
+                what = QStringLiteral("keeping: %1").arg(QLatin1String(commands[command]));
+                QWidget* log = LogWindow();
+                if (command == 3 && log) {
+                    QTest::mouseClick(log->findChild<QPushButton*>(), Qt::LeftButton);
+                } else {
+                    // The keys work in the window that is active, as the trainee's would.
+                    window->activateWindow();
+                    [[maybe_unused]] const bool active = QTest::qWaitForWindowActive(window, 1000);
+                    static const Qt::Key keys[] = {Qt::Key_S, Qt::Key_P, Qt::Key_L, Qt::Key_L};
+                    QTest::keyClick(window, keys[command], Qt::ControlModifier);
+                }
+                ++counts[8];
+                keeping = true;
             } else {
                 what = QStringLiteral("tick");
                 tick();
@@ -320,18 +440,23 @@ private slots:
                   "the chart's items do not add up");
             CHECK(mostBoxes <= 1, "more than one error box open");
             CHECK(OpenBoxes().empty(), "an error box stayed open");
+            if (keeping) {
+                const QString broken = script.Broken();
+                CHECK(broken.isEmpty(), broken);
+                CHECK(!dialogFolder.startsWith(QStringLiteral("/proc")), "a save dialog opened in /proc");
+            }
 #undef CHECK
         }
         poll.stop();
         const Counts end = CountItems(w);
         QString ran;
-        for (int i = 0; i < 8; ++i) {
+        for (int i = 0; i < kinds; ++i) {
             ran += QStringLiteral("%1 %2, ").arg(counts[i]).arg(names[i]);
         }
         // A shortened run (the sanitizer pass sends fewer events) must still send every kind; the rarest
-        // comes one time in a hundred.
-        if (events >= 2000) {
-            for (int i = 0; i < 8; ++i) {
+        // comes one time in four hundred.
+        if (events >= 8000) {
+            for (int i = 0; i < kinds; ++i) {
                 QVERIFY2(counts[i] > 0, qPrintable(QStringLiteral("no %1 was sent").arg(names[i])));
             }
         }

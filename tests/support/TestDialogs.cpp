@@ -24,3 +24,8 @@ bool TestDialogs::ConfirmYesNo(QWidget*, const std::string&, const std::string& 
     QuestionsAsked.push_back(question);
     return YesNoAnswer && YesNoAnswer(question);
 }
+
+bool TestDialogs::AskReplace(QWidget*, const std::string& path) {
+    ReplaceQuestions.push_back(path);
+    return ReplaceAnswer && ReplaceAnswer(path);
+}

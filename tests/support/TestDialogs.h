@@ -21,9 +21,14 @@ public:
     // The answer to a yes-or-no question; without a function, no. Each question asked is kept.
     std::function<bool(const std::string& question)> YesNoAnswer;
     std::vector<std::string> QuestionsAsked;
+    // Whether the file at the path asked about may be replaced; without a function, it may not.
+    std::function<bool(const std::string& path)> ReplaceAnswer;
+    // Every path AskReplace was asked about, in order.
+    std::vector<std::string> ReplaceQuestions;
 
     std::optional<TFileChoice> ChooseFileToSave(QWidget* parent, const TFileRequest& request) override;
     bool ChoosePrinter(QWidget* parent, QPrinter& printer) override;
     std::optional<std::string> ChooseFileToOpen(QWidget* parent, const TFileRequest& request) override;
     bool ConfirmYesNo(QWidget* parent, const std::string& title, const std::string& question) override;
+    bool AskReplace(QWidget* parent, const std::string& path) override;
 };
