@@ -49,7 +49,11 @@ bool SaveWhole(const std::string& path, const std::string& what,
                const std::function<bool(QIODevice&)>& write) {
     const TWriteOutcome outcome = WriteWhole(path, write);
     if (!outcome.Written) {
-        ReportError(Exception("Не удалось сохранить " + what + " в «" + path + "»: " + ReasonOf(outcome)));
+        ReportError(Exception(NotSavedText(path, what, outcome)));
     }
     return outcome.Written;
+}
+
+std::string NotSavedText(const std::string& path, const std::string& what, const TWriteOutcome& outcome) {
+    return "Не удалось сохранить " + what + " в «" + path + "»: " + ReasonOf(outcome);
 }

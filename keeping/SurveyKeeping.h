@@ -27,6 +27,8 @@ public:
     const SurveyRecord& Record() const { return m_record; }
     // The dialogs the commands ask through; the system's until others are handed in.
     void SetDialogs(TFileDialogs& dialogs);
+    // Whether the sheet is being saved or printed, which goes on beside the exercise.
+    bool Busy() const;
 
 private:
     void ShowLog();

@@ -159,9 +159,18 @@ void PressControl(QWidget* window, Qt::Key key) {
     QTest::keyClick(window, key, Qt::ControlModifier);
 }
 
-// Presses Ctrl+key on the window; a box that opens is answered and returned.
-ErrorBoxSeen Command(QWidget* window, Qt::Key key) {
-    return AnswerErrorBox([&] { PressControl(window, key); });
+// A save or print runs beside the window; waits for the one a command started to end.
+void WaitForKeeping(TestWindow& w) {
+    QTRY_VERIFY_WITH_TIMEOUT(!w.Form().Keeping().Busy(), 120000);
+}
+
+// Presses Ctrl+key on the window and waits for what it started; a box that opens is answered and
+// returned.
+ErrorBoxSeen Command(TestWindow& w, Qt::Key key) {
+    return AnswerErrorBox([&] {
+        PressControl(w.Window(), key);
+        WaitForKeeping(w);
+    });
 }
 
 // The picture's extent as the issue states it: the sheet together with every item, and the marker,
@@ -410,9 +419,9 @@ private slots:
         const QString over = dir.filePath(QStringLiteral("over.png"));
         const QString below = dir.filePath(QStringLiteral("below")); // the filter adds ".png"
         dialogs.Choose(over, QStringLiteral("*.png"), true);
-        QVERIFY(!Command(w.Window(), Qt::Key_S).shown);
+        QVERIFY(!Command(w, Qt::Key_S).shown);
         dialogs.Choose(below, QStringLiteral("*.png"), false);
-        QVERIFY(!Command(w.Window(), Qt::Key_S).shown);
+        QVERIFY(!Command(w, Qt::Key_S).shown);
 
         const QRectF extent = ExpectedExtent(f);
         // Everything is there, also the last fix, which lies left of the tab's visible area.
@@ -459,9 +468,9 @@ private slots:
         const QString over = dir.filePath(QStringLiteral("over.svg"));
         const QString below = dir.filePath(QStringLiteral("below.svg"));
         dialogs.Choose(over, QStringLiteral("*.svg"), true);
-        QVERIFY(!Command(w.Window(), Qt::Key_S).shown);
+        QVERIFY(!Command(w, Qt::Key_S).shown);
         dialogs.Choose(below, QStringLiteral("*.svg"), false);
-        QVERIFY(!Command(w.Window(), Qt::Key_S).shown);
+        QVERIFY(!Command(w, Qt::Key_S).shown);
 
         const QRectF extent = ExpectedExtent(f);
         const QPointF origin = extent.topLeft();
@@ -530,11 +539,11 @@ private slots:
         const QString over = dir.filePath(QStringLiteral("over.pdf"));
         const QString printed = dir.filePath(QStringLiteral("printed.pdf"));
         dialogs.Choose(pages, QStringLiteral("*.pdf"), false);
-        QVERIFY(!Command(w.Window(), Qt::Key_S).shown);
+        QVERIFY(!Command(w, Qt::Key_S).shown);
         dialogs.Choose(over, QStringLiteral("*.pdf"), true);
-        QVERIFY(!Command(w.Window(), Qt::Key_S).shown);
+        QVERIFY(!Command(w, Qt::Key_S).shown);
         dialogs.printTo = printed;
-        QVERIFY(!Command(w.Window(), Qt::Key_P).shown);
+        QVERIFY(!Command(w, Qt::Key_P).shown);
         QCOMPARE(dialogs.printRequests, 1);
 
         const QRegularExpression title(TitleRegex(done));
@@ -573,7 +582,7 @@ private slots:
         Done done = RunExercise(w);
         QCOMPARE(f.Edit1->Text(), kOddLineName);
         Dialogs dialogs(w);
-        QVERIFY(!Command(w.Window(), Qt::Key_L).shown);
+        QVERIFY(!Command(w, Qt::Key_L).shown);
         QWidget* log = LogWindow();
         QVERIFY(log);
         QVERIFY(!log->isModal());
@@ -775,8 +784,12 @@ private slots:
         if (asUser) {
             setfsuid(65534);
         }
-        const ErrorBoxSeen seen = AnswerErrorBox([&] { PressControl(w.Window(), Qt::Key_S); },
-                                                 [&] { return f.Ellipse1->Position.Y() <= before - 20; });
+        const ErrorBoxSeen seen = AnswerErrorBox(
+            [&] {
+                PressControl(w.Window(), Qt::Key_S);
+                WaitForKeeping(w);
+            },
+            [&] { return f.Ellipse1->Position.Y() <= before - 20; });
         if (asUser) {
             setfsuid(0);
         }
@@ -811,10 +824,10 @@ private slots:
         const QString first = dir.filePath(QStringLiteral("a/sheet.svg"));
         // A name that says its format wins over the file type left selected.
         dialogs.Choose(first, QStringLiteral("*.png"), true);
-        QVERIFY(!Command(w.Window(), Qt::Key_S).shown);
+        QVERIFY(!Command(w, Qt::Key_S).shown);
         QVERIFY(Bytes(first).startsWith("<?xml"));
         dialogs.Choose(QString(), QString(), false); // the user cancels: nothing is written
-        QVERIFY(!Command(w.Window(), Qt::Key_S).shown);
+        QVERIFY(!Command(w, Qt::Key_S).shown);
         QCOMPARE(dialogs.requests.size(), size_t(2));
         QCOMPARE(ToQt(dialogs.requests[1].Folder), dir.filePath(QStringLiteral("a")));
         QCOMPARE(QDir(dir.filePath(QStringLiteral("a"))).entryList(QDir::Files).size(), 1);
@@ -838,7 +851,7 @@ private slots:
             w.TakeFix();
         }
         Dialogs dialogs(w);
-        QVERIFY(!Command(w.Window(), Qt::Key_L).shown);
+        QVERIFY(!Command(w, Qt::Key_L).shown);
         QTemporaryDir dir;
         const QString csv = dir.filePath(QStringLiteral("log.csv"));
         dialogs.Choose(csv, QStringLiteral("*.csv"), false);
@@ -892,7 +905,7 @@ private slots:
         TForm1& f = w.Form();
         w.ClickSwitch();
         w.TakeFix();
-        QVERIFY(!Command(w.Window(), Qt::Key_L).shown);
+        QVERIFY(!Command(w, Qt::Key_L).shown);
         QWidget* log = LogWindow();
         QVERIFY(log);
         auto* view = log->findChild<QTableView*>();
