@@ -18,11 +18,13 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QHeaderView>
+#include <QImageReader>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QMenu>
 #include <QProcess>
+#include <QProgressDialog>
 #include <QPushButton>
 #include <QRegularExpression>
 #include <QScrollBar>
@@ -293,6 +295,37 @@ QWidget* LogWindow() {
     }
     return nullptr;
 }
+
+// Plots at least `items` items through the window's handlers, as fast as they run: fixes where the
+// vessel stands, a new line every 30, enough for a save that takes seconds.
+void PlotMany(TForm1& f, long items) {
+    long fixes = 0;
+    while (long(f.Panel2->Controls().size() + f.Panel5->Controls().size()) < items) {
+        f.Button1Click(f.Button1);
+        if (++fixes % 30 == 0) {
+            f.Button2Click(f.Button2);
+        }
+    }
+}
+
+// Enough items that every format takes well over the half second before the progress shows.
+constexpr long kManyItems = 100000;
+
+QProgressDialog* ShownProgress() {
+    for (QWidget* widget : QApplication::topLevelWidgets()) {
+        if (auto* progress = qobject_cast<QProgressDialog*>(widget); progress && progress->isVisible()) {
+            return progress;
+        }
+    }
+    return nullptr;
+}
+
+QStringList FilesIn(const QString& folder) {
+    return QDir(folder).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden);
+}
+
+const QString kBusyText = QStringLiteral(
+    "Карта ещё сохраняется или печатается. Дождитесь конца или нажмите «Отмена» в окне хода работы.");
 
 } // namespace
 
@@ -813,6 +846,193 @@ private slots:
         QCOMPARE(left.size(), untouched.isEmpty() ? 0 : 1);
         if (failure == QStringLiteral("folder")) {
             QCOMPARE(QDir(path).entryList(QDir::Files | QDir::Hidden).size(), 1);
+        }
+    }
+
+    // The window answers and the vessel goes on while a long save runs: the timer's real ticks are
+    // counted while the job runs.
+    void theVesselGoesOnWhileTheSheetIsSaved() {
+        TestWindow w;
+        TForm1& f = w.Form();
+        w.ClickSwitch();
+        PlotMany(f, kManyItems);
+        f.Timer1->SetInterval(10);
+        int ticksWhileSaving = 0;
+        QObject::connect(QtTimer(f.Timer1), &QTimer::timeout,
+                         [&] { ticksWhileSaving += f.Keeping().Busy(); });
+        const float before = f.Ellipse1->Position.Y();
+        Dialogs dialogs(w);
+        QTemporaryDir dir;
+        const QString path = dir.filePath(QStringLiteral("sheet.svg"));
+        dialogs.Choose(path, QStringLiteral("*.svg"), false);
+        QVERIFY(!AnswerErrorBox([&] {
+                     PressControl(w.Window(), Qt::Key_S);
+                     QVERIFY(f.Keeping().Busy());
+                     WaitForKeeping(w);
+                 }).shown);
+        QVERIFY2(ticksWhileSaving >= 10, qPrintable(QString::number(ticksWhileSaving)));
+        QVERIFY(f.Ellipse1->Position.Y() < before);
+        QVERIFY(Bytes(path).endsWith("</svg>\n"));
+    }
+
+    // The file holds what was plotted when the command came, in every piece the file is written in,
+    // and nothing plotted after it.
+    void theSheetIsWhatWasPlottedAtTheCommand() {
+        TestWindow w;
+        TForm1& f = w.Form();
+        // More steps than one piece of the SVG file holds, and few enough to read back quickly.
+        PlotMany(f, 40000);
+        const auto fixesOnChart = [&f] {
+            return std::count_if(
+                f.Panel2->Controls().begin(), f.Panel2->Controls().end(),
+                [](const TControl* c) { return dynamic_cast<const TCircle*>(c) != nullptr; });
+        };
+        const auto fixesAtCommand = fixesOnChart();
+        Dialogs dialogs(w);
+        QTemporaryDir dir;
+        const QString path = dir.filePath(QStringLiteral("sheet.svg"));
+        dialogs.Choose(path, QStringLiteral("*.svg"), true);
+        PressControl(w.Window(), Qt::Key_S);
+        QVERIFY(f.Keeping().Busy());
+        w.TakeFix();
+        w.TakeFix();
+        QVERIFY(f.Keeping().Busy());
+        WaitForKeeping(w);
+        QCOMPARE(fixesOnChart(), fixesAtCommand + 2);
+        const Svg svg = ReadSvg(path);
+        QCOMPARE(svg.Of(QStringLiteral("circle")).size(), size_t(fixesAtCommand));
+        QCOMPARE(svg.Of(QStringLiteral("ellipse")).size(), size_t(1));
+    }
+
+    void aStoppedSaveLeavesTheOldFileAndNothingElse_data() {
+        QTest::addColumn<QString>("format");
+        QTest::addColumn<bool>("closeWindow"); // or press the progress's "Отмена"
+        for (const char* format : {"png", "svg", "pdf"}) {
+            QTest::newRow(qPrintable(QStringLiteral("%1, cancelled").arg(QLatin1String(format))))
+                << QString::fromLatin1(format) << false;
+            QTest::newRow(qPrintable(QStringLiteral("%1, window closed").arg(QLatin1String(format))))
+                << QString::fromLatin1(format) << true;
+        }
+    }
+
+    void aStoppedSaveLeavesTheOldFileAndNothingElse() {
+        QFETCH(QString, format);
+        QFETCH(bool, closeWindow);
+        QTemporaryDir dir;
+        const QString path = dir.filePath(QStringLiteral("sheet.") + format);
+        const QByteArray old("the previous sheet");
+        {
+            QFile file(path);
+            QVERIFY(file.open(QIODevice::WriteOnly) && file.write(old) == old.size());
+        }
+        auto w = std::make_unique<TestWindow>();
+        PlotMany(w->Form(), kManyItems);
+        Dialogs dialogs(*w);
+        dialogs.Choose(path, QStringLiteral("*.") + format, false);
+        const ErrorBoxSeen seen = AnswerErrorBox([&] {
+            PressControl(w->Window(), Qt::Key_S);
+            QVERIFY(w->Form().Keeping().Busy());
+            if (closeWindow) {
+                QTest::qWait(200);
+                QVERIFY(w->Form().Keeping().Busy());
+                QVERIFY(w->Window()->close());
+                QVERIFY(!w->Form().Keeping().Busy());
+                w.reset();
+            } else {
+                QTRY_VERIFY(ShownProgress());
+                QCOMPARE(ShownProgress()->labelText(),
+                         QStringLiteral("Сохранение карты в «sheet.%1»…").arg(format));
+                auto* cancel = ShownProgress()->findChild<QPushButton*>();
+                QVERIFY(cancel);
+                QCOMPARE(cancel->text(), QStringLiteral("Отмена"));
+                QTest::mouseClick(cancel, Qt::LeftButton);
+                WaitForKeeping(*w);
+            }
+        });
+        QVERIFY2(!seen.shown, qPrintable(seen.text));
+        QCOMPARE(Bytes(path), old);
+        QCOMPARE(FilesIn(dir.path()), QStringList{QStringLiteral("sheet.") + format});
+        QVERIFY(!ShownProgress());
+    }
+
+    void aSecondCommandWhileOneRunsIsAnswered_data() {
+        QTest::addColumn<int>("key");
+        QTest::newRow("save again") << int(Qt::Key_S);
+        QTest::newRow("print") << int(Qt::Key_P);
+    }
+
+    void aSecondCommandWhileOneRunsIsAnswered() {
+        QFETCH(int, key);
+        TestWindow w;
+        TForm1& f = w.Form();
+        PlotMany(f, kManyItems);
+        Dialogs dialogs(w);
+        QTemporaryDir dir;
+        const QString first = dir.filePath(QStringLiteral("first.svg"));
+        dialogs.Choose(first, QStringLiteral("*.svg"), false);
+        dialogs.printTo = dir.filePath(QStringLiteral("printed.pdf"));
+        PressControl(w.Window(), Qt::Key_S);
+        QVERIFY(f.Keeping().Busy());
+        const ErrorBoxSeen seen = AnswerErrorBox([&] { PressControl(w.Window(), Qt::Key(key)); });
+        QVERIFY(seen.shown);
+        QCOMPARE(seen.text, kBusyText);
+        // Nothing was asked: the refusal comes before any dialog.
+        QCOMPARE(dialogs.requests.size(), size_t(1));
+        QCOMPARE(dialogs.printRequests, 0);
+        QVERIFY(!AnswerErrorBox([&] { WaitForKeeping(w); }).shown);
+        QVERIFY(Bytes(first).endsWith("</svg>\n"));
+        QCOMPARE(FilesIn(dir.path()), QStringList{QStringLiteral("first.svg")});
+    }
+
+    void aPngOfAFarRunIsWrittenInBands_data() {
+        QTest::addColumn<int>("ticks");
+        QTest::addColumn<bool>("tooLarge");
+        // 30,000 units east at twice the scale: an image of 1.8·10^8 pixels, written a band at a time.
+        QTest::newRow("a long straight run") << 3000 << false;
+        // Over 10^6 pixels wide: no PNG, and the box names the limit.
+        QTest::newRow("past the side's limit") << 52000 << true;
+    }
+
+    void aPngOfAFarRunIsWrittenInBands() {
+        QFETCH(int, ticks);
+        QFETCH(bool, tooLarge);
+        TestWindow w;
+        TForm1& f = w.Form();
+        w.TypeSpeed(QStringLiteral("10"), true);
+        w.TurnTo(90);
+        w.ClickSwitch();
+        w.TakeFix();
+        for (int i = 0; i < ticks; ++i) {
+            f.Timer1Timer(f.Timer1);
+        }
+        w.TakeFix();
+        const QPointF far(StrToFloat(f.ListBox1->Items()[1]), StrToFloat(f.ListBox2->Items()[1]));
+        QVERIFY(far.x() > ticks * 9.9);
+        Dialogs dialogs(w);
+        QTemporaryDir dir;
+        const QString path = dir.filePath(QStringLiteral("run.png"));
+        dialogs.Choose(path, QStringLiteral("*.png"), true);
+        const ErrorBoxSeen seen = Command(w, Qt::Key_S);
+        const QRectF extent = ExpectedExtent(f);
+        if (tooLarge) {
+            QVERIFY(seen.shown);
+            QVERIFY2(seen.text.startsWith(QStringLiteral("Карта слишком велика для PNG: %1 × %2 точек, а PNG "
+                                                         "сохраняется не больше 1000000 точек по стороне")
+                                              .arg(int(extent.width() * 2))
+                                              .arg(int(extent.height() * 2))),
+                     qPrintable(seen.text));
+            QVERIFY(FilesIn(dir.path()).isEmpty());
+            return;
+        }
+        QVERIFY2(!seen.shown, qPrintable(seen.text));
+        QImageReader::setAllocationLimit(0); // the reader's own limit is for untrusted files
+        const Png png{QImage(path), extent, 0};
+        QCOMPARE(png.image.size(), (extent.size() * 2).toSize());
+        // Both fixes, at the two ends of the run, each with its outline.
+        for (const QPointF centre :
+             {QPointF(StrToFloat(f.ListBox1->Items()[0]), StrToFloat(f.ListBox2->Items()[0])), far}) {
+            QCOMPARE(png.image.pixel(png.Pixel(centre)), qRgb(0xE0, 0xE0, 0xE0));
+            QVERIFY(png.Darkest(centre + QPointF(9.5, 0), 1) < 100);
         }
     }
 
