@@ -14,6 +14,7 @@
 #include <QEvent>
 #include <QFileInfo>
 #include <QPainter>
+#include <QPointer>
 #include <QPrinter>
 #include <QProgressDialog>
 #include <QThread>
@@ -22,6 +23,7 @@
 
 #include <algorithm>
 #include <climits>
+#include <initializer_list>
 
 namespace {
 
@@ -42,6 +44,8 @@ const SheetFilter kFilters[] = {
 
 // A job shorter than this shows no progress at all.
 constexpr int kQuietMs = 500;
+// Items copied in one turn of the event loop, some milliseconds' work.
+constexpr size_t kCopySlice = 40000;
 
 // Texts go on one line in the title block.
 std::string OneLine(std::string text) {
@@ -72,12 +76,30 @@ private:
 
 struct TSheetExport::Job {
     TJobProgress progress;
+    std::unique_ptr<TSheetCopy> copy;
+    std::shared_ptr<const TSheetScene> scene;
+    // Runs once the copy is whole, on the window's thread; throws when the sheet cannot be written.
+    std::function<void(const TSheetScene&)> check;
     // Runs on the job's thread; returns what to tell the user, or nothing.
-    std::function<std::string(TJobProgress&)> work;
+    std::function<std::string(const TSheetScene&, TJobProgress&)> work;
     std::string failure;
     std::unique_ptr<QThread> thread;
-    std::unique_ptr<QProgressDialog> dialog;
-    std::unique_ptr<QTimer> ticker;
+    // Qt objects of the window's thread; let go of with deleteLater, as the job may end inside a slot
+    // of theirs.
+    QPointer<QProgressDialog> dialog;
+    QPointer<QTimer> ticker;
+    QPointer<QTimer> copying;
+
+    ~Job() {
+        for (QObject* object : std::initializer_list<QObject*>{dialog, ticker, copying}) {
+            if (object) {
+                object->deleteLater();
+            }
+        }
+        if (dialog) {
+            dialog->hide();
+        }
+    }
 };
 
 TSheetExport::TSheetExport(TForm& form, TSheetContent content)
@@ -113,29 +135,32 @@ void TSheetExport::RefuseWhileBusy() const {
 
 void TSheetExport::Write(const std::string& path, TSheetFormat format, TTracingPlacement placement) {
     RefuseWhileBusy();
-    auto scene = std::make_shared<TSheetScene>(CopySheet(m_content, m_form.Caption(), TitleLine()));
+    auto job = std::make_unique<Job>();
+    job->copy = std::make_unique<TSheetCopy>(m_content, m_form.Caption(), TitleLine());
     const double scale = 2 * NativeWidget(&m_form)->devicePixelRatioF();
-    if (format == TSheetFormat::Png) {
-        const TPixelSize size = PngPixelSize(*scene, placement, scale);
+    job->check = [format, placement, scale](const TSheetScene& scene) {
+        if (format != TSheetFormat::Png) {
+            return;
+        }
+        const TPixelSize size = PngPixelSize(scene, placement, scale);
         if (size.width > kMaxPngSide || size.height > kMaxPngSide ||
             size.width * size.height > kMaxPngPixels) {
-            throw Exception(
-                "Карта слишком велика для PNG: " + IntToStr(int(std::min<long long>(size.width, INT_MAX))) +
-                " × " + IntToStr(int(std::min<long long>(size.height, INT_MAX))) +
-                " точек, а PNG сохраняется не больше " + IntToStr(int(kMaxPngSide)) +
-                " точек по стороне и 4000000000 точек всего. Сохраните карту в PDF или SVG.");
+            const auto number = [](long long n) { return IntToStr(int(std::min<long long>(n, INT_MAX))); };
+            throw Exception("Карта слишком велика для PNG: " + number(size.width) + " × " +
+                            number(size.height) + " точек, а PNG сохраняется не больше " +
+                            number(kMaxPngSide) +
+                            " точек по стороне и 4000000000 точек всего. Сохраните карту в PDF или SVG.");
         }
-    }
-    auto job = std::make_unique<Job>();
-    job->work = [scene, path, format, placement, scale](TJobProgress& progress) -> std::string {
+    };
+    job->work = [path, format, placement, scale](const TSheetScene& scene, TJobProgress& progress) {
         const TWriteOutcome outcome = WriteWhole(path, [&](QIODevice& device) {
             switch (format) {
             case TSheetFormat::Png:
-                return WritePng(device, *scene, placement, scale, progress);
+                return WritePng(device, scene, placement, scale, progress);
             case TSheetFormat::Svg:
-                return WriteSvg(device, *scene, placement, progress);
+                return WriteSvg(device, scene, placement, progress);
             case TSheetFormat::Pdf:
-                return WritePdf(device, *scene, placement, progress);
+                return WritePdf(device, scene, placement, progress);
             }
             return false;
         });
@@ -181,14 +206,14 @@ void TSheetExport::Print() {
     const std::string target =
         FromQt(printer->outputFileName().isEmpty() ? printer->printerName() : printer->outputFileName());
     // The vessel went on while the dialog was open: print what is plotted now.
-    auto scene = std::make_shared<TSheetScene>(CopySheet(m_content, m_form.Caption(), TitleLine()));
     auto job = std::make_unique<Job>();
-    job->work = [scene, printer, target](TJobProgress& progress) -> std::string {
+    job->copy = std::make_unique<TSheetCopy>(m_content, m_form.Caption(), TitleLine());
+    job->work = [printer, target](const TSheetScene& scene, TJobProgress& progress) -> std::string {
         QPainter painter;
         if (!painter.begin(printer.get())) {
             return "Не удалось напечатать карту на «" + target + "»: печать не началась";
         }
-        const bool painted = PaintPages(painter, *printer, *scene, TTracingPlacement::SecondPage, progress);
+        const bool painted = PaintPages(painter, *printer, scene, TTracingPlacement::SecondPage, progress);
         if (progress.cancelled) {
             printer->abort();
             return {};
@@ -205,25 +230,55 @@ void TSheetExport::Start(std::unique_ptr<Job> job, const std::string& doing) {
     QWidget* window = NativeWidget(&m_form);
     m_job = std::move(job);
     Job& j = *m_job;
-    j.dialog = std::make_unique<QProgressDialog>(ToQt(doing), QStringLiteral("Отмена"), 0, 1000, window);
+    j.dialog = new QProgressDialog(ToQt(doing), QStringLiteral("Отмена"), 0, 1000, window);
     j.dialog->setWindowTitle(ToQt(m_form.Caption()));
     j.dialog->setWindowModality(Qt::NonModal);
     j.dialog->setAutoClose(false);
     j.dialog->setAutoReset(false);
     j.dialog->setMinimumDuration(kQuietMs);
     j.dialog->setValue(0);
-    QObject::connect(j.dialog.get(), &QProgressDialog::canceled, j.dialog.get(),
-                     [&j] { j.progress.cancelled = true; });
-    j.ticker = std::make_unique<QTimer>();
+    QObject::connect(j.dialog, &QProgressDialog::canceled, m_closeWatch.get(), [this, started = &j] {
+        if (m_job.get() == started && !started->thread) {
+            Cancel(); // still copying, on this thread
+        } else if (m_job.get() == started) {
+            started->progress.cancelled = true;
+        }
+    });
+    j.ticker = new QTimer(m_closeWatch.get());
     j.ticker->setInterval(100);
-    QObject::connect(j.ticker.get(), &QTimer::timeout, j.ticker.get(), [&j] {
+    QObject::connect(j.ticker, &QTimer::timeout, m_closeWatch.get(), [&j] {
         const long total = std::max(1L, j.progress.total.load());
         j.dialog->setValue(int(std::min(999L, j.progress.done.load() * 1000 / total)));
     });
     j.ticker->start();
-    j.thread.reset(QThread::create([&j] { j.failure = j.work(j.progress); }));
-    // The thread's object lives here, so its end is heard on the window's thread.
-    // A job cancelled meanwhile is gone, and its end is not this one's.
+    // The copy goes on a slice a turn; once whole, the job's thread takes it.
+    j.copying = new QTimer(m_closeWatch.get());
+    j.copying->setInterval(0);
+    QObject::connect(j.copying, &QTimer::timeout, m_closeWatch.get(), [this, started = &j] {
+        if (m_job.get() == started && started->copy->Continue(kCopySlice)) {
+            Copied();
+        }
+    });
+    j.copying->start();
+}
+
+void TSheetExport::Copied() {
+    Job& j = *m_job;
+    j.copying->stop();
+    j.scene = std::make_shared<const TSheetScene>(j.copy->Take());
+    j.copy.reset();
+    if (j.check) {
+        try {
+            j.check(*j.scene);
+        } catch (const std::exception& error) {
+            m_job.reset();
+            ReportError(error);
+            return;
+        }
+    }
+    j.thread.reset(QThread::create([&j] { j.failure = j.work(*j.scene, j.progress); }));
+    // The thread's object lives here, so its end is heard on the window's thread. A job cancelled
+    // meanwhile is gone, and its end is not this one's.
     QObject::connect(j.thread.get(), &QThread::finished, m_closeWatch.get(), [this, started = &j] {
         if (m_job.get() == started) {
             Finished();
@@ -233,15 +288,11 @@ void TSheetExport::Start(std::unique_ptr<Job> job, const std::string& doing) {
 }
 
 void TSheetExport::Finished() {
-    if (!m_job) {
-        return;
-    }
     const std::unique_ptr<Job> job = std::move(m_job);
     job->thread->wait();
-    job->ticker->stop();
-    job->dialog->hide();
     if (!job->progress.cancelled && !job->failure.empty()) {
-        ReportError(Exception(job->failure));
+        const Exception error(job->failure);
+        ReportError(error);
     }
 }
 
@@ -251,5 +302,7 @@ void TSheetExport::Cancel() {
     }
     const std::unique_ptr<Job> job = std::move(m_job);
     job->progress.cancelled = true;
-    job->thread->wait();
+    if (job->thread) {
+        job->thread->wait();
+    }
 }

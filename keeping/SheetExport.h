@@ -58,6 +58,7 @@ private:
     std::string TitleLine() const;
     void RefuseWhileBusy() const;
     void Start(std::unique_ptr<Job> job, const std::string& doing);
+    void Copied();
     void Finished();
     // Stops a running job and waits for its thread; nothing is reported.
     void Cancel();

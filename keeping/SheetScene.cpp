@@ -26,6 +26,7 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
+#include <limits>
 
 namespace {
 
@@ -50,51 +51,6 @@ QTransform HostToWindow(const TControl* control) {
     return {};
 }
 
-class Copier {
-public:
-    explicit Copier(TSheetScene& scene) : m_scene(scene) {}
-
-    TSheetItem Copy(const TControl* control, const QTransform& hostToWindow,
-                    const QTransform& windowToChart) {
-        TSheetItem item;
-        QTransform t = ToQt(control->LocalToHost()) * hostToWindow;
-        t *= windowToChart;
-        item.m11 = t.m11();
-        item.m12 = t.m12();
-        item.m21 = t.m21();
-        item.m22 = t.m22();
-        item.dx = t.dx();
-        item.dy = t.dy();
-        item.width = control->Width();
-        item.height = control->Height();
-        const TRectF r = control->PaintRect();
-        item.reach = std::max({-r.Left, -r.Top, r.Right - item.width, r.Bottom - item.height, 0.0f});
-        item.kind = DrawnKindOf(*control);
-        if (item.kind == TDrawnKind::Label) {
-            const std::string& text = static_cast<const TLabel*>(control)->Text();
-            item.textAt = std::uint32_t(m_scene.texts.size());
-            item.textLength = std::uint32_t(text.size());
-            m_scene.texts += text;
-        }
-        return item;
-    }
-
-    // Every visible drawn control below parent, in drawing order; the host of them all is parent's.
-    void CopyBelow(const TControl* parent, const QTransform& hostToWindow, const QTransform& windowToChart,
-                   std::vector<TSheetItem>& out) {
-        for (const TControl* child : parent->Controls()) {
-            if (child->IsNative() || !child->Visible()) {
-                continue;
-            }
-            out.push_back(Copy(child, hostToWindow, windowToChart));
-            CopyBelow(child, hostToWindow, windowToChart, out);
-        }
-    }
-
-private:
-    TSheetScene& m_scene;
-};
-
 } // namespace
 
 QRectF TSheetItem::Bounds() const {
@@ -105,37 +61,105 @@ QString TSheetScene::TextOf(const TSheetItem& item) const {
     return QString::fromUtf8(texts.data() + item.textAt, qsizetype(item.textLength));
 }
 
-TSheetScene CopySheet(const TSheetContent& content, std::string program, std::string title) {
-    TSheetScene scene;
-    scene.font = LabelFont();
-    scene.program = std::move(program);
-    scene.title = std::move(title);
-    Copier copier(scene);
+TSheetCopy::TSheetCopy(const TSheetContent& content, std::string program, std::string title) {
+    m_scene.font = LabelFont();
+    m_scene.program = std::move(program);
+    m_scene.title = std::move(title);
     const QTransform chartHost = HostToWindow(content.Chart);
-    const QTransform windowToChart = (ToQt(content.Chart->LocalToHost()) * chartHost).inverted();
-    copier.CopyBelow(content.Chart, chartHost, windowToChart, scene.chart);
+    m_windowToChart = (ToQt(content.Chart->LocalToHost()) * chartHost).inverted();
+    m_roots.push_back({content.Chart, chartHost, 0, 0, &m_scene.chart});
     if (content.Tracing) {
         const QTransform tracingHost = HostToWindow(content.Tracing);
-        scene.hasTracing = true;
-        scene.tracingPanel = copier.Copy(content.Tracing, tracingHost, windowToChart);
-        copier.CopyBelow(content.Tracing, tracingHost, windowToChart, scene.depths);
+        m_scene.hasTracing = true;
+        m_scene.tracingPanel = Copy(content.Tracing, tracingHost);
+        m_bounds = m_scene.tracingPanel.Bounds();
+        m_roots.push_back({content.Tracing, tracingHost, 0, 0, &m_scene.depths});
     }
-    QRectF extent;
-    for (const TSheetItem& item : scene.chart) {
-        extent = extent.united(item.Bounds());
+    // Everything up to the last control that is not an item is copied now: the marker moves on.
+    for (Root& root : m_roots) {
+        const std::vector<TControl*>& children = root.panel->Controls();
+        root.end = children.size();
+        size_t layout = 0;
+        for (size_t i = 0; i < root.end; ++i) {
+            if (!children[i]->IsItem()) {
+                layout = i + 1;
+            }
+        }
+        for (; root.next < layout; ++root.next) {
+            CopyTree(children[root.next], root);
+        }
     }
-    for (const TSheetItem& item : scene.depths) {
-        extent = extent.united(item.Bounds());
+}
+
+bool TSheetCopy::Continue(size_t count) {
+    for (Root& root : m_roots) {
+        const std::vector<TControl*>& children = root.panel->Controls();
+        for (; root.next < root.end && count > 0; ++root.next, --count) {
+            CopyTree(children[root.next], root);
+        }
     }
-    if (scene.hasTracing) {
-        extent = extent.united(scene.tracingPanel.Bounds());
+    return std::all_of(m_roots.begin(), m_roots.end(), [](const Root& r) { return r.next == r.end; });
+}
+
+size_t TSheetCopy::Left() const {
+    size_t left = 0;
+    for (const Root& root : m_roots) {
+        left += root.end - root.next;
     }
+    return left;
+}
+
+TSheetItem TSheetCopy::Copy(const TControl* control, const QTransform& hostToWindow) {
+    TSheetItem item;
+    QTransform t = ToQt(control->LocalToHost()) * hostToWindow;
+    t *= m_windowToChart;
+    item.m11 = t.m11();
+    item.m12 = t.m12();
+    item.m21 = t.m21();
+    item.m22 = t.m22();
+    item.dx = t.dx();
+    item.dy = t.dy();
+    item.width = control->Width();
+    item.height = control->Height();
+    const TRectF r = control->PaintRect();
+    item.reach = std::max({-r.Left, -r.Top, r.Right - item.width, r.Bottom - item.height, 0.0f});
+    item.kind = DrawnKindOf(*control);
+    if (item.kind == TDrawnKind::Label) {
+        const std::string& text = static_cast<const TLabel*>(control)->Text();
+        item.textAt = std::uint32_t(m_scene.texts.size());
+        item.textLength = std::uint32_t(text.size());
+        m_scene.texts += text;
+    }
+    return item;
+}
+
+void TSheetCopy::CopyTree(const TControl* control, const Root& root) {
+    if (control->IsNative() || !control->Visible()) {
+        return;
+    }
+    root.out->push_back(Copy(control, root.hostToWindow));
+    m_bounds = m_bounds.united(root.out->back().Bounds());
+    for (const TControl* child : control->Controls()) {
+        CopyTree(child, root);
+    }
+}
+
+TSheetScene TSheetCopy::Take() {
+    TSheetScene& scene = m_scene;
+    QRectF extent = m_bounds;
     // Whole units, so that a picture's pixels line up with the chart's units.
     extent = extent.adjusted(-kMargin, -kMargin, kMargin, kMargin);
     const double left = std::floor(extent.left());
     const double top = std::floor(extent.top());
     scene.extent = QRectF(left, top, std::ceil(extent.right()) - left, std::ceil(extent.bottom()) - top);
-    return scene;
+    return std::move(m_scene);
+}
+
+TSheetScene CopySheet(const TSheetContent& content, std::string program, std::string title) {
+    TSheetCopy copy(content, std::move(program), std::move(title));
+    while (!copy.Continue(std::numeric_limits<size_t>::max())) {
+    }
+    return copy.Take();
 }
 
 namespace {

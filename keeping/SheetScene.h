@@ -19,6 +19,7 @@
 class QIODevice;
 class QPagedPaintDevice;
 class QPainter;
+class TControl;
 
 // One drawn control as it was when the copy was taken.
 struct TSheetItem {
@@ -49,7 +50,40 @@ struct TSheetScene {
     QString TextOf(const TSheetItem& item) const;
 };
 
-// Copies what the content shows; the window's thread only.
+// Copies what the content shows over several turns of the window's event loop, so that a sheet of a
+// million items does not hold the window still: at once what may still change (the sheet, the
+// marker, the tracing), then the items plotted before the command, a slice at a time, as an item
+// never changes once plotted. The window's thread only.
+class TSheetCopy {
+public:
+    TSheetCopy(const TSheetContent& content, std::string program, std::string title);
+    TSheetCopy(const TSheetCopy&) = delete;
+    TSheetCopy& operator=(const TSheetCopy&) = delete;
+    // Copies up to count more items; true once all are copied.
+    bool Continue(size_t count);
+    // The items still to copy.
+    size_t Left() const;
+    // The copy, with its extent, once Continue has said it is whole.
+    TSheetScene Take();
+
+private:
+    struct Root {
+        const TControl* panel;
+        QTransform hostToWindow;
+        size_t next;
+        size_t end; // the number of its children at the command
+        std::vector<TSheetItem>* out;
+    };
+    TSheetItem Copy(const TControl* control, const QTransform& hostToWindow);
+    void CopyTree(const TControl* control, const Root& root);
+
+    TSheetScene m_scene;
+    QTransform m_windowToChart;
+    std::vector<Root> m_roots;
+    QRectF m_bounds; // of everything copied so far
+};
+
+// The whole copy at once.
 TSheetScene CopySheet(const TSheetContent& content, std::string program, std::string title);
 
 // How far a job has got and whether it should stop; shared between the window and the worker.

@@ -8,7 +8,14 @@
 
 #include <QGuiApplication>
 
-TDrawnKind DrawnKindOf(const TControl& control) {
+#include <typeindex>
+#include <typeinfo>
+#include <utility>
+#include <vector>
+
+namespace {
+
+TDrawnKind KindByCasting(const TControl& control) {
     // Subclasses first: a circle and a line are shapes too.
     if (dynamic_cast<const TLabel*>(&control)) {
         return TDrawnKind::Label;
@@ -26,6 +33,23 @@ TDrawnKind DrawnKindOf(const TControl& control) {
         return TDrawnKind::Panel;
     }
     return TDrawnKind::Nothing;
+}
+
+} // namespace
+
+TDrawnKind DrawnKindOf(const TControl& control) {
+    // A sheet holds a million items of a handful of classes: the answer is kept by class, as a chain
+    // of casts for each item would cost more than the rest of copying it.
+    static thread_local std::vector<std::pair<std::type_index, TDrawnKind>> known;
+    const std::type_index type(typeid(control));
+    for (const auto& [seen, kind] : known) {
+        if (seen == type) {
+            return kind;
+        }
+    }
+    const TDrawnKind kind = KindByCasting(control);
+    known.emplace_back(type, kind);
+    return kind;
 }
 
 QFont LabelFont() {

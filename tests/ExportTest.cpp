@@ -1006,6 +1006,8 @@ private slots:
             f.Timer1Timer(f.Timer1);
         }
         w.TakeFix();
+        w.ClickSwitch(); // the vessel stops at the far end, and the sheet's extent with it
+        const QRectF extent = ExpectedExtent(f);
         const QPointF far(StrToFloat(f.ListBox1->Items()[1]), StrToFloat(f.ListBox2->Items()[1]));
         QVERIFY(far.x() > ticks * 9.9);
         Dialogs dialogs(w);
@@ -1013,7 +1015,6 @@ private slots:
         const QString path = dir.filePath(QStringLiteral("run.png"));
         dialogs.Choose(path, QStringLiteral("*.png"), true);
         const ErrorBoxSeen seen = Command(w, Qt::Key_S);
-        const QRectF extent = ExpectedExtent(f);
         if (tooLarge) {
             QVERIFY(seen.shown);
             QVERIFY2(seen.text.startsWith(QStringLiteral("Карта слишком велика для PNG: %1 × %2 точек, а PNG "
