@@ -1,14 +1,17 @@
 // What the trainer costs as an exercise fills the chart: a tick, a fix and a full repaint from 0 to a
 // million plotted items, the same against a QGraphicsScene built from the same items, start-up against
 // an empty Qt window, memory per item, and the journal: its bytes per event and the replay of 10^5
-// events into a hidden window. Prints one "name: value" line per figure, then a table.
+// events into a hidden window, and saving the sheet of a million items as PNG, SVG and PDF: the time,
+// the process's peak memory and the longest the window's event loop stood still meanwhile. Prints one
+// "name: value" line per figure, then a table.
 //
-// Run: scripts/bench (or build/bench/survey_bench [--max-items N] [--journal-only]; it sets the
-// offscreen platform).
+// Run: scripts/bench (or build/bench/survey_bench [--max-items N] [--journal-only] [--export-only];
+// it sets the offscreen platform).
 
 #include "Exception.h"
 #include "PlatformTesting.h"
 #include "Random.h"
+#include "SheetExport.h"
 #include "Survey.h"
 #include "TApplication.h"
 #include "TArcDial.h"
@@ -28,6 +31,7 @@
 #include <QApplication>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QFileInfo>
 #include <QGraphicsEllipseItem>
 #include <QGraphicsLineItem>
 #include <QGraphicsScene>
@@ -35,6 +39,8 @@
 #include <QGraphicsView>
 #include <QProcess>
 #include <QStringList>
+#include <QTemporaryDir>
+#include <QTimer>
 
 #include <algorithm>
 #include <chrono>
@@ -336,6 +342,65 @@ JournalFigures MeasureJournal(std::size_t events) {
     return figures;
 }
 
+// The process's peak resident memory from here on: the kernel forgets the peak so far.
+bool ResetPeakMemory() {
+    QFile refs(QStringLiteral("/proc/self/clear_refs"));
+    return refs.open(QIODevice::WriteOnly) && refs.write("5") == 1;
+}
+
+// Saves the exercise's sheet in each format, as the window's command does, while a 1 ms timer probes
+// the event loop: the save's time, the process's peak memory during it, the file's size, and the
+// longest the loop did not run.
+void MeasureExports(Exercise& e) {
+    const char* scale = e.Items() >= 1000000 ? "1e6" : "max";
+    const long exercisePeak = StatusKib("VmHWM");
+    const long exerciseRss = StatusKib("VmRSS");
+    std::printf("sheet saves of %ld items, tracing on a page of its own\n", e.Items());
+    std::printf("export_exercise_rss_mib_%s: %.1f\n", scale, exerciseRss / 1024.0);
+    std::printf("export_exercise_peak_mib_%s: %.1f\n", scale, exercisePeak / 1024.0);
+    TSheetContent content;
+    content.Chart = e.form->Panel2;
+    content.Tracing = e.form->Panel5;
+    content.Summary = [] { return std::string("bench"); };
+    TSheetExport exporter(*e.form, content);
+    QTemporaryDir dir;
+    const struct {
+        const char* name;
+        TSheetFormat format;
+    } formats[] = {{"png", TSheetFormat::Png}, {"svg", TSheetFormat::Svg}, {"pdf", TSheetFormat::Pdf}};
+    for (const auto& f : formats) {
+        const QString path = dir.filePath(QStringLiteral("sheet.") + QLatin1String(f.name));
+        QApplication::processEvents();
+        const bool peakReset = ResetPeakMemory();
+        auto lastTurn = Clock::now();
+        double longestStill = 0;
+        QTimer probe;
+        probe.setInterval(1);
+        QObject::connect(&probe, &QTimer::timeout, [&] {
+            const auto now = Clock::now();
+            longestStill =
+                std::max(longestStill, std::chrono::duration<double, std::milli>(now - lastTurn).count());
+            lastTurn = now;
+        });
+        probe.start();
+        QApplication::processEvents();
+        const auto start = Clock::now();
+        lastTurn = start;
+        exporter.Write(path.toStdString(), f.format, TTracingPlacement::SecondPage);
+        while (exporter.Busy()) {
+            QApplication::processEvents(QEventLoop::WaitForMoreEvents);
+        }
+        const double ms = std::chrono::duration<double, std::milli>(Clock::now() - start).count();
+        probe.stop();
+        const long peak = peakReset ? StatusKib("VmHWM") : -1;
+        std::printf("export_%s_%s_ms: %.0f\n", f.name, scale, ms);
+        std::printf("export_%s_%s_peak_mib: %.1f\n", f.name, scale, peak / 1024.0);
+        std::printf("export_%s_%s_file_mib: %.1f\n", f.name, scale,
+                    double(QFileInfo(path).size()) / (1 << 20));
+        std::printf("ui_block_max_ms_%s_%s: %.1f\n", f.name, scale, longestStill);
+    }
+}
+
 } // namespace
 
 int main(int argc, char** argv) {
@@ -343,9 +408,12 @@ int main(int argc, char** argv) {
     long maxItems = 1000000;
     int startupRuns = 12;
     bool journalOnly = false;
+    bool exportOnly = false;
     for (int i = 1; i < argc; ++i) {
         if (std::strcmp(argv[i], "--journal-only") == 0) {
             journalOnly = true;
+        } else if (std::strcmp(argv[i], "--export-only") == 0) {
+            exportOnly = true;
         } else if (std::strcmp(argv[i], "--max-items") == 0 && i + 1 < argc) {
             maxItems = std::atol(argv[++i]);
         } else if (std::strcmp(argv[i], "--startup-runs") == 0 && i + 1 < argc) {
@@ -355,6 +423,13 @@ int main(int argc, char** argv) {
     TApplication application(argc, argv);
     Application->Initialize();
     RandSeed(20261216);
+
+    if (exportOnly) {
+        Exercise e;
+        e.FillTo(maxItems);
+        MeasureExports(e);
+        return 0;
+    }
 
     const JournalFigures journal = MeasureJournal(100000);
     const auto printJournal = [&] {
@@ -442,5 +517,6 @@ int main(int argc, char** argv) {
                 items1 > items0 ? (rss1 - rss0) * 1024.0 / double(items1 - items0) : 0.0);
     std::printf("peak_mib_%s: %.1f\n", scale, peak / 1024.0);
     printJournal();
+    MeasureExports(e);
     return 0;
 }
