@@ -384,7 +384,7 @@ namespace {
 // and what each draws is passed on to the file: the head of the first, the bodies of all, one tail.
 // Every step saves and restores the painter's state, so a piece starts from the state the whole would
 // have reached there.
-constexpr size_t kSvgPiece = 20000;
+constexpr size_t kSvgPiece = 2000;
 
 const QByteArray kSvgTail = QByteArrayLiteral("</g>\n</svg>\n");
 

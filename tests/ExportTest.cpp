@@ -655,7 +655,7 @@ private slots:
         size_t fix = 0;
         double lastTime = 0;
         for (size_t i = 0; i < done.kinds.size(); ++i) {
-            const QJsonArray row = rows[qsizetype(i + 1)].toArray();
+            const QJsonArray row = rows[qsizetype(i) + 1].toArray();
             const auto cell = [&row](int c) { return row[c].toString(); };
             QCOMPARE(row.size(), 9);
             const bool isFix = done.kinds[i] == 'F';
