@@ -372,19 +372,24 @@ void MeasureExports(Exercise& e) {
         const QString path = dir.filePath(QStringLiteral("sheet.") + QLatin1String(f.name));
         QApplication::processEvents();
         const bool peakReset = ResetPeakMemory();
-        auto lastTurn = Clock::now();
+        auto start = Clock::now();
+        auto lastTurn = start;
         double longestStill = 0;
+        double longestStillEnded = 0; // when, from the command
         QTimer probe;
         probe.setInterval(1);
         QObject::connect(&probe, &QTimer::timeout, [&] {
             const auto now = Clock::now();
-            longestStill =
-                std::max(longestStill, std::chrono::duration<double, std::milli>(now - lastTurn).count());
+            const double still = std::chrono::duration<double, std::milli>(now - lastTurn).count();
+            if (still > longestStill) {
+                longestStill = still;
+                longestStillEnded = std::chrono::duration<double, std::milli>(now - start).count();
+            }
             lastTurn = now;
         });
         probe.start();
         QApplication::processEvents();
-        const auto start = Clock::now();
+        start = Clock::now();
         lastTurn = start;
         exporter.Write(path.toStdString(), f.format, TTracingPlacement::SecondPage);
         while (exporter.Busy()) {
@@ -398,6 +403,7 @@ void MeasureExports(Exercise& e) {
         std::printf("export_%s_%s_file_mib: %.1f\n", f.name, scale,
                     double(QFileInfo(path).size()) / (1 << 20));
         std::printf("ui_block_max_ms_%s_%s: %.1f\n", f.name, scale, longestStill);
+        std::printf("  (the longest stall ended %.0f ms after the command)\n", longestStillEnded);
     }
 }
 

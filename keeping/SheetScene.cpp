@@ -79,6 +79,8 @@ TSheetCopy::TSheetCopy(const TSheetContent& content, std::string program, std::s
     for (Root& root : m_roots) {
         const std::vector<TControl*>& children = root.panel->Controls();
         root.end = children.size();
+        // Growing by doubling would copy half a million items in one turn near the end.
+        root.out->reserve(root.end);
         size_t layout = 0;
         for (size_t i = 0; i < root.end; ++i) {
             if (!children[i]->IsItem()) {
