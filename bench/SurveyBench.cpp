@@ -22,6 +22,7 @@
 #include "TLabel.h"
 #include "TLine.h"
 #include "TPanel.h"
+#include "TSpinBox.h"
 #include "TSwitch.h"
 #include "TTabControl.h"
 #include "TTabItem.h"
@@ -351,60 +352,88 @@ bool ResetPeakMemory() {
 // Saves the exercise's sheet in each format, as the window's command does, while a 1 ms timer probes
 // the event loop: the save's time, the process's peak memory during it, the file's size, and the
 // longest the loop did not run.
-void MeasureExports(Exercise& e) {
-    const char* scale = e.Items() >= 1000000 ? "1e6" : "max";
-    const long exercisePeak = StatusKib("VmHWM");
-    const long exerciseRss = StatusKib("VmRSS");
-    std::printf("sheet saves of %ld items, tracing on a page of its own\n", e.Items());
-    std::printf("export_exercise_rss_mib_%s: %.1f\n", scale, exerciseRss / 1024.0);
-    std::printf("export_exercise_peak_mib_%s: %.1f\n", scale, exercisePeak / 1024.0);
+// Saves through exporter as the window's command does, while a 1 ms timer probes the event loop, and
+// prints the save's time, the process's peak memory during it, the file's size and the longest the
+// loop did not run, each named with `what` ("png_1e6").
+void MeasureExport(TSheetExport& exporter, TSheetFormat format, const QString& path,
+                   const std::string& what) {
+    QApplication::processEvents();
+    const bool peakReset = ResetPeakMemory();
+    auto start = Clock::now();
+    auto lastTurn = start;
+    double longestStill = 0;
+    double longestStillEnded = 0; // when, from the command
+    QTimer probe;
+    probe.setInterval(1);
+    QObject::connect(&probe, &QTimer::timeout, [&] {
+        const auto now = Clock::now();
+        const double still = std::chrono::duration<double, std::milli>(now - lastTurn).count();
+        if (still > longestStill) {
+            longestStill = still;
+            longestStillEnded = std::chrono::duration<double, std::milli>(now - start).count();
+        }
+        lastTurn = now;
+    });
+    probe.start();
+    QApplication::processEvents();
+    start = Clock::now();
+    lastTurn = start;
+    exporter.Write(path.toStdString(), format, TTracingPlacement::SecondPage);
+    while (exporter.Busy()) {
+        QApplication::processEvents(QEventLoop::WaitForMoreEvents);
+    }
+    const double ms = std::chrono::duration<double, std::milli>(Clock::now() - start).count();
+    probe.stop();
+    const long peak = peakReset ? StatusKib("VmHWM") : -1;
+    std::printf("export_%s_ms: %.0f\n", what.c_str(), ms);
+    std::printf("export_%s_peak_mib: %.1f\n", what.c_str(), peak / 1024.0);
+    std::printf("export_%s_file_mib: %.1f\n", what.c_str(), double(QFileInfo(path).size()) / (1 << 20));
+    std::printf("ui_block_max_ms_%s: %.1f\n", what.c_str(), longestStill);
+    std::printf("  (the longest stall ended %.0f ms after the command)\n", longestStillEnded);
+}
+
+TSheetContent SheetOf(Exercise& e) {
     TSheetContent content;
     content.Chart = e.form->Panel2;
     content.Tracing = e.form->Panel5;
     content.Summary = [] { return std::string("bench"); };
-    TSheetExport exporter(*e.form, content);
+    return content;
+}
+
+// The sheet of the exercise in each format.
+void MeasureExports(Exercise& e) {
+    const char* scale = e.Items() >= 1000000 ? "1e6" : "max";
+    std::printf("sheet saves of %ld items, tracing on a page of its own\n", e.Items());
+    std::printf("export_exercise_rss_mib_%s: %.1f\n", scale, StatusKib("VmRSS") / 1024.0);
+    std::printf("export_exercise_peak_mib_%s: %.1f\n", scale, StatusKib("VmHWM") / 1024.0);
+    TSheetExport exporter(*e.form, SheetOf(e));
     QTemporaryDir dir;
     const struct {
         const char* name;
         TSheetFormat format;
     } formats[] = {{"png", TSheetFormat::Png}, {"svg", TSheetFormat::Svg}, {"pdf", TSheetFormat::Pdf}};
     for (const auto& f : formats) {
-        const QString path = dir.filePath(QStringLiteral("sheet.") + QLatin1String(f.name));
-        QApplication::processEvents();
-        const bool peakReset = ResetPeakMemory();
-        auto start = Clock::now();
-        auto lastTurn = start;
-        double longestStill = 0;
-        double longestStillEnded = 0; // when, from the command
-        QTimer probe;
-        probe.setInterval(1);
-        QObject::connect(&probe, &QTimer::timeout, [&] {
-            const auto now = Clock::now();
-            const double still = std::chrono::duration<double, std::milli>(now - lastTurn).count();
-            if (still > longestStill) {
-                longestStill = still;
-                longestStillEnded = std::chrono::duration<double, std::milli>(now - start).count();
-            }
-            lastTurn = now;
-        });
-        probe.start();
-        QApplication::processEvents();
-        start = Clock::now();
-        lastTurn = start;
-        exporter.Write(path.toStdString(), f.format, TTracingPlacement::SecondPage);
-        while (exporter.Busy()) {
-            QApplication::processEvents(QEventLoop::WaitForMoreEvents);
-        }
-        const double ms = std::chrono::duration<double, std::milli>(Clock::now() - start).count();
-        probe.stop();
-        const long peak = peakReset ? StatusKib("VmHWM") : -1;
-        std::printf("export_%s_%s_ms: %.0f\n", f.name, scale, ms);
-        std::printf("export_%s_%s_peak_mib: %.1f\n", f.name, scale, peak / 1024.0);
-        std::printf("export_%s_%s_file_mib: %.1f\n", f.name, scale,
-                    double(QFileInfo(path).size()) / (1 << 20));
-        std::printf("ui_block_max_ms_%s_%s: %.1f\n", f.name, scale, longestStill);
-        std::printf("  (the longest stall ended %.0f ms after the command)\n", longestStillEnded);
+        MeasureExport(exporter, f.format, dir.filePath(QStringLiteral("sheet.") + QLatin1String(f.name)),
+                      std::string(f.name) + "_" + scale);
     }
+}
+
+// A PNG of a sheet far larger than the screen: a straight run of 80,000 units at full speed, which
+// drawn whole into one image would take some 2 GB.
+void MeasureFarRunPng() {
+    Exercise e;
+    e.form->SpinBox2->SetValue(10);
+    e.form->ArcDial1->SetValue(-90.0); // due east, where the near-east lines slant
+    e.form->Button1Click(e.form->Button1);
+    for (int i = 0; i < 8000; ++i) {
+        e.form->Timer1Timer(e.form->Timer1);
+    }
+    e.form->Button1Click(e.form->Button1);
+    std::printf("a PNG of a straight run of 8000 ticks at speed 10: %ld items, the marker at (%.0f, %.0f)\n",
+                e.Items(), double(e.form->Ellipse1->Position.X()), double(e.form->Ellipse1->Position.Y()));
+    TSheetExport exporter(*e.form, SheetOf(e));
+    QTemporaryDir dir;
+    MeasureExport(exporter, TSheetFormat::Png, dir.filePath(QStringLiteral("run.png")), "png_far_run");
 }
 
 } // namespace
@@ -431,6 +460,7 @@ int main(int argc, char** argv) {
     RandSeed(20261216);
 
     if (exportOnly) {
+        MeasureFarRunPng();
         Exercise e;
         e.FillTo(maxItems);
         MeasureExports(e);

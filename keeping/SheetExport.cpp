@@ -91,8 +91,16 @@ struct TSheetExport::Job {
     QPointer<QTimer> copying;
 
     ~Job() {
+        // Their slots hold this job, which is gone before a nested event loop (the error box's) would
+        // let them go.
+        for (QTimer* timer : {ticker.data(), copying.data()}) {
+            if (timer) {
+                timer->stop();
+            }
+        }
         for (QObject* object : std::initializer_list<QObject*>{dialog, ticker, copying}) {
             if (object) {
+                object->disconnect();
                 object->deleteLater();
             }
         }
