@@ -15,6 +15,7 @@
 #include <QApplication>
 #include <QContextMenuEvent>
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
 #include <QHeaderView>
@@ -1014,7 +1015,19 @@ private slots:
         QTemporaryDir dir;
         const QString path = dir.filePath(QStringLiteral("run.png"));
         dialogs.Choose(path, QStringLiteral("*.png"), true);
-        const ErrorBoxSeen seen = Command(w, Qt::Key_S);
+        // The box stays open a while, so the job's timers would fire under it.
+        QElapsedTimer open;
+        const ErrorBoxSeen seen = AnswerErrorBox(
+            [&] {
+                PressControl(w.Window(), Qt::Key_S);
+                WaitForKeeping(w);
+            },
+            [&] {
+                if (!open.isValid()) {
+                    open.start();
+                }
+                return open.elapsed() > 300;
+            });
         if (tooLarge) {
             QVERIFY(seen.shown);
             QVERIFY2(seen.text.startsWith(QStringLiteral("Карта слишком велика для PNG: %1 × %2 точек, а PNG "
