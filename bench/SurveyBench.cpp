@@ -3,11 +3,13 @@
 // an empty Qt window, memory per item, the journal: its bytes per event and the replay of 10^5
 // events into a hidden window, the overview: a tick with it open, and the seek of its replay, the
 // exercise file of that journal: the time to save it, to open it (read, check, replay into a fresh
-// window) and its bytes per event, and the log window: opening it over 10^6 rows, and a tick while it
-// is open. Prints one "name: value" line per figure, then a table.
+// window) and its bytes per event, the log window: opening it over 10^6 rows, and a tick while it is
+// open, and saving the sheet of a million items as PNG, SVG and PDF: the time, the process's peak
+// memory and the longest the window's event loop stood still meanwhile. Prints one "name: value" line
+// per figure, then a table.
 //
 // Run: scripts/bench (or build/bench/survey_bench [--max-items N] [--journal-only] [--overview-only]
-// [--exercise-only] [--log-only]; it sets the offscreen platform).
+// [--exercise-only] [--log-only] [--export-only]; it sets the offscreen platform).
 
 #include "Exception.h"
 #include "ExerciseFile.h"
@@ -18,6 +20,7 @@
 #include "PlatformTesting.h"
 #include "Random.h"
 #include "SaveFiles.h"
+#include "SheetExport.h"
 #include "Survey.h"
 #include "SurveyKeeping.h"
 #include "SurveyRecord.h"
@@ -30,6 +33,7 @@
 #include "TLabel.h"
 #include "TLine.h"
 #include "TPanel.h"
+#include "TSpinBox.h"
 #include "TSwitch.h"
 #include "TTabControl.h"
 #include "TTabItem.h"
@@ -40,6 +44,7 @@
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QFileInfo>
 #include <QGraphicsEllipseItem>
 #include <QGraphicsLineItem>
 #include <QGraphicsScene>
@@ -48,6 +53,8 @@
 #include <QProcess>
 #include <QShortcut>
 #include <QStringList>
+#include <QTemporaryDir>
+#include <QTimer>
 
 #include <algorithm>
 #include <chrono>
@@ -573,6 +580,99 @@ LogTickFigures MeasureTickWithLog(Exercise& e, int rounds, int ticksPerRound) {
     return figures;
 }
 
+// The process's peak resident memory from here on: the kernel forgets the peak so far.
+bool ResetPeakMemory() {
+    QFile refs(QStringLiteral("/proc/self/clear_refs"));
+    return refs.open(QIODevice::WriteOnly) && refs.write("5") == 1;
+}
+
+// Saves the exercise's sheet in each format, as the window's command does, while a 1 ms timer probes
+// the event loop: the save's time, the process's peak memory during it, the file's size, and the
+// longest the loop did not run.
+// Saves through exporter as the window's command does, while a 1 ms timer probes the event loop, and
+// prints the save's time, the process's peak memory during it, the file's size and the longest the
+// loop did not run, each named with `what` ("png_1e6").
+void MeasureExport(TSheetExport& exporter, TSheetFormat format, const QString& path,
+                   const std::string& what) {
+    QApplication::processEvents();
+    const bool peakReset = ResetPeakMemory();
+    auto start = Clock::now();
+    auto lastTurn = start;
+    double longestStill = 0;
+    double longestStillEnded = 0; // when, from the command
+    QTimer probe;
+    probe.setInterval(1);
+    QObject::connect(&probe, &QTimer::timeout, [&] {
+        const auto now = Clock::now();
+        const double still = std::chrono::duration<double, std::milli>(now - lastTurn).count();
+        if (still > longestStill) {
+            longestStill = still;
+            longestStillEnded = std::chrono::duration<double, std::milli>(now - start).count();
+        }
+        lastTurn = now;
+    });
+    probe.start();
+    QApplication::processEvents();
+    start = Clock::now();
+    lastTurn = start;
+    exporter.Write(path.toStdString(), format, TTracingPlacement::SecondPage);
+    while (exporter.Busy()) {
+        QApplication::processEvents(QEventLoop::WaitForMoreEvents);
+    }
+    const double ms = std::chrono::duration<double, std::milli>(Clock::now() - start).count();
+    probe.stop();
+    const long peak = peakReset ? StatusKib("VmHWM") : -1;
+    std::printf("export_%s_ms: %.0f\n", what.c_str(), ms);
+    std::printf("export_%s_peak_mib: %.1f\n", what.c_str(), peak / 1024.0);
+    std::printf("export_%s_file_mib: %.1f\n", what.c_str(), double(QFileInfo(path).size()) / (1 << 20));
+    std::printf("ui_block_max_ms_%s: %.1f\n", what.c_str(), longestStill);
+    std::printf("  (the longest stall ended %.0f ms after the command)\n", longestStillEnded);
+}
+
+TSheetContent SheetOf(Exercise& e) {
+    TSheetContent content;
+    content.Chart = e.form->Panel2;
+    content.Tracing = e.form->Panel5;
+    content.Summary = [] { return std::string("bench"); };
+    return content;
+}
+
+// The sheet of the exercise in each format.
+void MeasureExports(Exercise& e) {
+    const char* scale = e.Items() >= 1000000 ? "1e6" : "max";
+    std::printf("sheet saves of %ld items, tracing on a page of its own\n", e.Items());
+    std::printf("export_exercise_rss_mib_%s: %.1f\n", scale, StatusKib("VmRSS") / 1024.0);
+    std::printf("export_exercise_peak_mib_%s: %.1f\n", scale, StatusKib("VmHWM") / 1024.0);
+    TSheetExport exporter(*e.form, SheetOf(e));
+    QTemporaryDir dir;
+    const struct {
+        const char* name;
+        TSheetFormat format;
+    } formats[] = {{"png", TSheetFormat::Png}, {"svg", TSheetFormat::Svg}, {"pdf", TSheetFormat::Pdf}};
+    for (const auto& f : formats) {
+        MeasureExport(exporter, f.format, dir.filePath(QStringLiteral("sheet.") + QLatin1String(f.name)),
+                      std::string(f.name) + "_" + scale);
+    }
+}
+
+// A PNG of a sheet far larger than the screen: a straight run of 80,000 units at full speed, which
+// drawn whole into one image would take some 2 GB.
+void MeasureFarRunPng() {
+    Exercise e;
+    e.form->SpinBox2->SetValue(10);
+    e.form->ArcDial1->SetValue(-90.0); // due east, where the near-east lines slant
+    e.form->Button1Click(e.form->Button1);
+    for (int i = 0; i < 8000; ++i) {
+        e.form->Timer1Timer(e.form->Timer1);
+    }
+    e.form->Button1Click(e.form->Button1);
+    std::printf("a PNG of a straight run of 8000 ticks at speed 10: %ld items, the marker at (%.0f, %.0f)\n",
+                e.Items(), double(e.form->Ellipse1->Position.X()), double(e.form->Ellipse1->Position.Y()));
+    TSheetExport exporter(*e.form, SheetOf(e));
+    QTemporaryDir dir;
+    MeasureExport(exporter, TSheetFormat::Png, dir.filePath(QStringLiteral("run.png")), "png_far_run");
+}
+
 } // namespace
 
 int main(int argc, char** argv) {
@@ -583,6 +683,7 @@ int main(int argc, char** argv) {
     bool overviewOnly = false;
     bool exerciseOnly = false;
     bool logOnly = false;
+    bool exportOnly = false;
     for (int i = 1; i < argc; ++i) {
         if (std::strcmp(argv[i], "--journal-only") == 0) {
             journalOnly = true;
@@ -592,6 +693,8 @@ int main(int argc, char** argv) {
             exerciseOnly = true;
         } else if (std::strcmp(argv[i], "--log-only") == 0) {
             logOnly = true;
+        } else if (std::strcmp(argv[i], "--export-only") == 0) {
+            exportOnly = true;
         } else if (std::strcmp(argv[i], "--max-items") == 0 && i + 1 < argc) {
             maxItems = std::atol(argv[++i]);
         } else if (std::strcmp(argv[i], "--startup-runs") == 0 && i + 1 < argc) {
@@ -630,6 +733,13 @@ int main(int argc, char** argv) {
         std::printf("log_open_1e6_ms: %.1f\n", LogOpenMs(*e.form, 1000000));
         std::printf("tick_with_log_ratio: %.3f\n",
                     logTick.without > 0 ? logTick.with / logTick.without : 0.0);
+        return 0;
+    }
+    if (exportOnly) {
+        MeasureFarRunPng();
+        Exercise e;
+        e.FillTo(maxItems);
+        MeasureExports(e);
         return 0;
     }
 
@@ -740,5 +850,6 @@ int main(int argc, char** argv) {
     std::printf("tick_with_log_ratio: %.3f\n", ratio(logTick.with, logTick.without));
     printJournal();
     printExercise();
+    MeasureExports(e);
     return 0;
 }

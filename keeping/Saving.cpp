@@ -83,3 +83,11 @@ bool WriteWholeOrSay(const std::string& path, const std::string& failure,
     }
     return outcome.Written;
 }
+
+std::string FailureText(const std::string& failure, const TWriteOutcome& outcome) {
+    return failure + ": " + ReasonOf(outcome);
+}
+
+std::string NotSavedText(const std::string& path, const std::string& what, const TWriteOutcome& outcome) {
+    return "Не удалось сохранить " + what + " в «" + path + "»: " + ReasonOf(outcome);
+}

@@ -9,6 +9,7 @@
 class QIODevice;
 class QWidget;
 class TFileDialogs;
+struct TWriteOutcome;
 
 // Whether path may be written: yes when nothing lies there, or when a file does and the user agrees,
 // asked through dialogs about this very name (with any suffix added). Anything else at path (a folder,
@@ -25,3 +26,9 @@ bool SaveWhole(const std::string& path, const std::string& what,
 // text ("Не удалось напечатать карту в файл «…»"), the reason follows it; no folder is remembered.
 bool WriteWholeOrSay(const std::string& path, const std::string& failure,
                      const std::function<bool(QIODevice&)>& write);
+
+// What the error box says of a write that failed, for a write made where no box may open (another
+// thread), to be shown later through ReportError: what failed ("Не удалось … «path»"), then why; or,
+// for a save, what could not be saved where, then why.
+std::string FailureText(const std::string& failure, const TWriteOutcome& outcome);
+std::string NotSavedText(const std::string& path, const std::string& what, const TWriteOutcome& outcome);

@@ -1,38 +1,32 @@
 #include "SheetExport.h"
 
-#include "Canvas.h"
 #include "Dispatch.h"
 #include "Exception.h"
 #include "NativeWidget.h"
+#include "NumberTexts.h"
 #include "QtBridge.h"
 #include "SaveFiles.h"
 #include "Saving.h"
+#include "SheetScene.h"
 #include "TForm.h"
-#include "TLine.h"
 
 #include <QDateTime>
+#include <QEvent>
 #include <QFileInfo>
-#include <QFontMetricsF>
-#include <QImage>
-#include <QPageLayout>
-#include <QPageSize>
-#include <QPagedPaintDevice>
 #include <QPainter>
 #include <QPdfWriter>
+#include <QPointer>
 #include <QPrinter>
-#include <QSvgGenerator>
+#include <QProgressDialog>
+#include <QThread>
+#include <QTimer>
 #include <QWidget>
 
 #include <algorithm>
-#include <cmath>
-#include <vector>
+#include <climits>
+#include <initializer_list>
 
 namespace {
-
-constexpr double kMargin = 10;  // units of free paper around everything drawn
-constexpr double kPageGap = 20; // between the chart and the tracing in one picture
-const QColor kPaper(Qt::white);
-const QColor kBetweenPages(0xC8, 0xC8, 0xC8);
 
 struct SheetFilter {
     const char* text;
@@ -49,238 +43,10 @@ const SheetFilter kFilters[] = {
     {"SVG: калька поверх карты (*.svg)", TSheetFormat::Svg, TTracingPlacement::OverChart},
 };
 
-// A drawn control and the map from its own coordinates to the chart's.
-struct Placed {
-    const TControl* control;
-    QTransform toChart;
-};
-
-// Everything a sheet shows, in chart coordinates.
-struct Scene {
-    QRectF extent;
-    std::vector<Placed> chart; // in drawing order: the sheet, the marker, the items
-    const TControl* tracingPanel = nullptr;
-    QTransform tracingToChart;
-    std::vector<Placed> depths; // what lies on the tracing
-};
-
-// Where a drawn control's own coordinates land in the window's client area.
-QTransform ToWindow(const TControl* control) {
-    const TControl* host = control->Parent();
-    while (host && !host->IsNative()) {
-        host = host->Parent();
-    }
-    QTransform t = ToQt(control->LocalToHost());
-    if (host && NativeWidget(host)) {
-        const QWidget* widget = NativeWidget(host);
-        const QPoint origin = widget->mapTo(widget->window(), QPoint(0, 0));
-        t *= QTransform::fromTranslate(origin.x(), origin.y());
-    }
-    return t;
-}
-
-void CollectDrawn(const TControl* parent, const QTransform& windowToChart, std::vector<Placed>& out) {
-    for (const TControl* child : parent->Controls()) {
-        if (child->IsNative() || !child->Visible()) {
-            continue;
-        }
-        out.push_back({child, ToWindow(child) * windowToChart});
-        CollectDrawn(child, windowToChart, out);
-    }
-}
-
-Scene Collect(const TSheetContent& content) {
-    Scene scene;
-    const QTransform windowToChart = ToWindow(content.Chart).inverted();
-    CollectDrawn(content.Chart, windowToChart, scene.chart);
-    if (content.Tracing) {
-        scene.tracingPanel = content.Tracing;
-        scene.tracingToChart = ToWindow(content.Tracing) * windowToChart;
-        CollectDrawn(content.Tracing, windowToChart, scene.depths);
-    }
-    QRectF extent;
-    const auto unite = [&extent](const Placed& p) {
-        extent = extent.united(p.toChart.mapRect(ToQt(p.control->PaintRect())));
-    };
-    std::for_each(scene.chart.begin(), scene.chart.end(), unite);
-    std::for_each(scene.depths.begin(), scene.depths.end(), unite);
-    if (scene.tracingPanel) {
-        unite({scene.tracingPanel, scene.tracingToChart});
-    }
-    // Whole units, so that a picture's pixels line up with the chart's units.
-    extent = extent.adjusted(-kMargin, -kMargin, kMargin, kMargin);
-    const double left = std::floor(extent.left());
-    const double top = std::floor(extent.top());
-    scene.extent = QRectF(left, top, std::ceil(extent.right()) - left, std::ceil(extent.bottom()) - top);
-    return scene;
-}
-
-// A track line as one stroke rather than the pixel rows the screen needs.
-void PaintLineAsVector(QPainter& painter, const TLine& line) {
-    const TLine::Stroke s = TLine::StrokeFor(line.Width(), line.Height(), line.StrokeThickness(), 1.0);
-    const QColor color = ToQtColor(line.StrokeColor());
-    const double t = line.StrokeThickness();
-    if (s.IsStub) {
-        painter.fillRect(QRectF(s.StubX - t / 2, s.StubY - t / 2, t, t), color);
-        return;
-    }
-    painter.setRenderHint(QPainter::Antialiasing, true);
-    painter.setPen(QPen(color, t, Qt::SolidLine, Qt::FlatCap));
-    painter.setBrush(Qt::NoBrush);
-    painter.drawLine(QPointF(s.X1, s.Y1), QPointF(s.X2, s.Y2));
-}
-
-enum class Kind { Raster, Vector };
-
-void PaintPlaced(QPainter& painter, const Placed& placed, const QTransform& chartToPage, Kind kind) {
-    painter.save();
-    painter.setTransform(placed.toChart * chartToPage);
-    const auto* line = dynamic_cast<const TLine*>(placed.control);
-    if (line && kind == Kind::Vector) {
-        PaintLineAsVector(painter, *line);
-    } else if (placed.control) {
-        TCanvas canvas(painter);
-        placed.control->Paint(canvas);
-    }
-    painter.restore();
-}
-
-void PaintPaper(QPainter& painter, const Scene& scene, const QTransform& chartToPage) {
-    painter.save();
-    painter.setTransform(chartToPage);
-    painter.fillRect(scene.extent, kPaper);
-    painter.restore();
-}
-
-void PaintChart(QPainter& painter, const Scene& scene, const QTransform& chartToPage, Kind kind,
-                TTracingPlacement placement) {
-    PaintPaper(painter, scene, chartToPage);
-    for (const Placed& placed : scene.chart) {
-        PaintPlaced(painter, placed, chartToPage, kind);
-    }
-    if (placement == TTracingPlacement::OverChart) {
-        for (const Placed& placed : scene.depths) {
-            PaintPlaced(painter, placed, chartToPage, kind);
-        }
-    }
-}
-
-void PaintTracing(QPainter& painter, const Scene& scene, const QTransform& chartToPage, Kind kind) {
-    PaintPaper(painter, scene, chartToPage);
-    if (scene.tracingPanel) {
-        PaintPlaced(painter, {scene.tracingPanel, scene.tracingToChart}, chartToPage, kind);
-    }
-    for (const Placed& placed : scene.depths) {
-        PaintPlaced(painter, placed, chartToPage, kind);
-    }
-}
-
-// A picture file holds both pages in one image, the tracing below the chart.
-QSizeF PictureSize(const Scene& scene, TTracingPlacement placement) {
-    const QSizeF page = scene.extent.size();
-    return placement == TTracingPlacement::SecondPage ? QSizeF(page.width(), 2 * page.height() + kPageGap)
-                                                      : page;
-}
-
-void PaintPicture(QPainter& painter, const Scene& scene, TTracingPlacement placement, Kind kind) {
-    const QTransform chartToPage = QTransform::fromTranslate(-scene.extent.left(), -scene.extent.top());
-    if (placement == TTracingPlacement::SecondPage) {
-        painter.fillRect(QRectF(QPointF(0, 0), PictureSize(scene, placement)), kBetweenPages);
-    }
-    PaintChart(painter, scene, chartToPage, kind, placement);
-    if (placement == TTracingPlacement::SecondPage) {
-        PaintTracing(painter, scene,
-                     chartToPage * QTransform::fromTranslate(0, scene.extent.height() + kPageGap), kind);
-    }
-}
-
-bool WritePng(QIODevice& device, const Scene& scene, TTracingPlacement placement, double screenScale) {
-    const double scale = 2 * screenScale;
-    const QSizeF size = PictureSize(scene, placement);
-    QImage image(int(std::ceil(size.width() * scale)), int(std::ceil(size.height() * scale)),
-                 QImage::Format_ARGB32_Premultiplied);
-    image.setDevicePixelRatio(scale);
-    image.fill(kPaper);
-    QPainter painter(&image);
-    PaintPicture(painter, scene, placement, Kind::Raster);
-    painter.end();
-    return image.save(&device, "PNG");
-}
-
-bool WriteSvg(QIODevice& device, const Scene& scene, TTracingPlacement placement, const std::string& title,
-              const std::string& description) {
-    const QSizeF size = PictureSize(scene, placement);
-    QSvgGenerator generator;
-    generator.setOutputDevice(&device);
-    generator.setSize(size.toSize());
-    generator.setViewBox(QRectF(QPointF(0, 0), size));
-    generator.setTitle(ToQt(title));
-    generator.setDescription(ToQt(description));
-    QPainter painter;
-    if (!painter.begin(&generator)) {
-        return false;
-    }
-    PaintPicture(painter, scene, placement, Kind::Vector);
-    return painter.end();
-}
-
-void SetOrientation(QPagedPaintDevice& device, const Scene& scene) {
-    device.setPageOrientation(scene.extent.width() > scene.extent.height() ? QPageLayout::Landscape
-                                                                           : QPageLayout::Portrait);
-}
-
-// The pages of a PDF file or a print-out, each with its title block and the picture fitted below it.
-bool PaintPages(QPainter& painter, QPagedPaintDevice& device, const Scene& scene, TTracingPlacement placement,
-                const std::string& title) {
-    const QRectF area(0, 0, device.width(), device.height());
-    const double mm = device.logicalDpiY() / 25.4;
-    QFont font(QStringLiteral("Liberation Sans"));
-    font.setPointSizeF(9);
-    const double titleHeight = QFontMetricsF(font, &device).height();
-    const QRectF titleBox(area.left(), area.top(), area.width(), titleHeight);
-    const QRectF pictureBox(area.left(), titleBox.bottom() + 3 * mm, area.width(),
-                            area.height() - titleHeight - 3 * mm);
-    const double scale =
-        std::min(pictureBox.width() / scene.extent.width(), pictureBox.height() / scene.extent.height());
-    const QPointF corner(pictureBox.left() + (pictureBox.width() - scene.extent.width() * scale) / 2,
-                         pictureBox.top());
-    const QTransform chartToPage = QTransform::fromTranslate(-scene.extent.left(), -scene.extent.top()) *
-                                   QTransform::fromScale(scale, scale) *
-                                   QTransform::fromTranslate(corner.x(), corner.y());
-    const int pages = placement == TTracingPlacement::SecondPage ? 2 : 1;
-    for (int page = 0; page < pages; ++page) {
-        if (page > 0 && !device.newPage()) {
-            return false;
-        }
-        painter.resetTransform();
-        painter.setFont(font);
-        painter.setPen(Qt::black);
-        painter.drawText(titleBox, Qt::AlignLeft | Qt::AlignVCenter | Qt::TextSingleLine, ToQt(title));
-        if (page == 0) {
-            PaintChart(painter, scene, chartToPage, Kind::Vector, placement);
-        } else {
-            PaintTracing(painter, scene, chartToPage, Kind::Vector);
-        }
-    }
-    return true;
-}
-
-bool WritePdf(QIODevice& device, const Scene& scene, TTracingPlacement placement, const std::string& program,
-              const std::string& title) {
-    QPdfWriter writer(&device);
-    writer.setCreator(ToQt(program));
-    writer.setTitle(ToQt(title));
-    writer.setResolution(300);
-    writer.setPageSize(QPageSize(QPageSize::A4));
-    writer.setPageMargins(QMarginsF(10, 10, 10, 10), QPageLayout::Millimeter);
-    SetOrientation(writer, scene);
-    QPainter painter;
-    if (!painter.begin(&writer)) {
-        return false;
-    }
-    const bool painted = PaintPages(painter, writer, scene, placement, title);
-    return painter.end() && painted;
-}
+// A job shorter than this shows no progress at all.
+constexpr int kQuietMs = 500;
+// Items copied in one turn of the event loop, some milliseconds' work.
+constexpr size_t kCopySlice = 40000;
 
 // Texts go on one line in the title block.
 std::string OneLine(std::string text) {
@@ -289,12 +55,76 @@ std::string OneLine(std::string text) {
     return text;
 }
 
+// Cancels the job when the window closes: the program may end right after, and a file finished then
+// would be one the user walked away from.
+class CloseWatch : public QObject {
+public:
+    explicit CloseWatch(std::function<void()> onClose) : m_onClose(std::move(onClose)) {}
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        if (event->type() == QEvent::Close) {
+            m_onClose();
+        }
+        return QObject::eventFilter(watched, event);
+    }
+
+private:
+    std::function<void()> m_onClose;
+};
+
 } // namespace
 
-TSheetExport::TSheetExport(TForm& form, TSheetContent content)
-    : m_form(form), m_content(std::move(content)), m_dialogs(&SystemFileDialogs()) {}
+struct TSheetExport::Job {
+    TJobProgress progress;
+    std::unique_ptr<TSheetCopy> copy;
+    std::shared_ptr<const TSheetScene> scene;
+    // Runs once the copy is whole, on the window's thread; throws when the sheet cannot be written.
+    std::function<void(const TSheetScene&)> check;
+    // Runs on the job's thread; returns what to tell the user, or nothing.
+    std::function<std::string(const TSheetScene&, TJobProgress&)> work;
+    std::string failure;
+    // The file a save from the dialog writes; its folder is where the next dialog opens once written.
+    std::string savedPath;
+    std::unique_ptr<QThread> thread;
+    // Qt objects of the window's thread; let go of with deleteLater, as the job may end inside a slot
+    // of theirs.
+    QPointer<QProgressDialog> dialog;
+    QPointer<QTimer> ticker;
+    QPointer<QTimer> copying;
 
-TSheetExport::~TSheetExport() = default;
+    ~Job() {
+        // Their slots hold this job, which is gone before a nested event loop (the error box's) would
+        // let them go.
+        for (QTimer* timer : {ticker.data(), copying.data()}) {
+            if (timer) {
+                timer->stop();
+            }
+        }
+        for (QObject* object : std::initializer_list<QObject*>{dialog, ticker, copying}) {
+            if (object) {
+                object->disconnect();
+                object->deleteLater();
+            }
+        }
+        if (dialog) {
+            dialog->hide();
+        }
+    }
+};
+
+TSheetExport::TSheetExport(TForm& form, TSheetContent content)
+    : m_form(form), m_content(std::move(content)), m_dialogs(&SystemFileDialogs()),
+      m_closeWatch(std::make_unique<CloseWatch>([this] { Cancel(); })) {
+    NativeWidget(&m_form)->installEventFilter(m_closeWatch.get());
+}
+
+TSheetExport::~TSheetExport() {
+    Cancel();
+    if (QWidget* window = NativeWidget(&m_form)) {
+        window->removeEventFilter(m_closeWatch.get());
+    }
+}
 
 std::string TSheetExport::TitleLine() const {
     const std::string when =
@@ -306,24 +136,53 @@ std::string TSheetExport::TitleLine() const {
     return OneLine(line);
 }
 
-bool TSheetExport::Write(const std::string& path, TSheetFormat format, TTracingPlacement placement) {
-    const Scene scene = Collect(m_content);
-    const std::string title = TitleLine();
-    const double screenScale = NativeWidget(&m_form)->devicePixelRatioF();
-    return SaveWhole(path, "карту", [&](QIODevice& device) {
-        switch (format) {
-        case TSheetFormat::Png:
-            return WritePng(device, scene, placement, screenScale);
-        case TSheetFormat::Svg:
-            return WriteSvg(device, scene, placement, m_form.Caption(), title);
-        case TSheetFormat::Pdf:
-            return WritePdf(device, scene, placement, m_form.Caption(), title);
+void TSheetExport::RefuseWhileBusy() const {
+    if (Busy()) {
+        throw Exception(
+            "Карта ещё сохраняется или печатается. Дождитесь конца или нажмите «Отмена» в окне хода "
+            "работы.");
+    }
+}
+
+void TSheetExport::Write(const std::string& path, TSheetFormat format, TTracingPlacement placement) {
+    RefuseWhileBusy();
+    auto job = std::make_unique<Job>();
+    job->copy = std::make_unique<TSheetCopy>(m_content, m_form.Caption(), TitleLine());
+    const double scale = 2 * NativeWidget(&m_form)->devicePixelRatioF();
+    job->check = [format, placement, scale](const TSheetScene& scene) {
+        if (format != TSheetFormat::Png) {
+            return;
         }
-        return false;
-    });
+        const TPixelSize size = PngPixelSize(scene, placement, scale);
+        if (size.width > kMaxPngSide || size.height > kMaxPngSide ||
+            size.width * size.height > kMaxPngPixels) {
+            const auto number = [](long long n) { return IntToStr(int(std::min<long long>(n, INT_MAX))); };
+            throw Exception("Карта слишком велика для PNG: " + number(size.width) + " × " +
+                            number(size.height) + " точек, а PNG сохраняется не больше " +
+                            number(kMaxPngSide) +
+                            " точек по стороне и 4000000000 точек всего. Сохраните карту в PDF или SVG.");
+        }
+    };
+    job->work = [path, format, placement, scale](const TSheetScene& scene, TJobProgress& progress) {
+        const TWriteOutcome outcome = WriteWhole(path, [&](QIODevice& device) {
+            switch (format) {
+            case TSheetFormat::Png:
+                return WritePng(device, scene, placement, scale, progress);
+            case TSheetFormat::Svg:
+                return WriteSvg(device, scene, placement, progress);
+            case TSheetFormat::Pdf:
+                return WritePdf(device, scene, placement, progress);
+            }
+            return false;
+        });
+        return outcome.Written ? std::string() : NotSavedText(path, "карту", outcome);
+    };
+    job->savedPath = path;
+    Start(std::move(job), "Сохранение карты в «" + FromQt(QFileInfo(ToQt(path)).fileName()) + "»…");
 }
 
 void TSheetExport::Save() {
+    RefuseWhileBusy();
     TFileRequest request;
     request.Title = "Сохранить карту";
     for (const SheetFilter& filter : kFilters) {
@@ -351,46 +210,146 @@ void TSheetExport::Save() {
 }
 
 void TSheetExport::Print() {
-    QPrinter printer(QPrinter::HighResolution);
-    printer.setDocName(ToQt(m_form.Caption()));
-    SetOrientation(printer, Collect(m_content));
-    if (!m_dialogs->ChoosePrinter(NativeWidget(&m_form), printer)) {
+    RefuseWhileBusy();
+    auto printer = std::make_shared<QPrinter>(QPrinter::HighResolution);
+    printer->setDocName(ToQt(m_form.Caption()));
+    SetOrientation(*printer, CopySheet(m_content, {}, {}).extent);
+    if (!m_dialogs->ChoosePrinter(NativeWidget(&m_form), *printer)) {
         return;
     }
+    const std::string target =
+        FromQt(printer->outputFileName().isEmpty() ? printer->printerName() : printer->outputFileName());
     // The vessel went on while the dialog was open: print what is plotted now.
-    const Scene scene = Collect(m_content);
-    const std::string title = TitleLine();
-    if (!printer.outputFileName().isEmpty()) {
-        // Printing to a file ("Print to File (PDF)") writes the file in place, so a full disk would
-        // leave a broken file where the old one was. The same pages go through the whole-file write
-        // instead, drawn by a PDF writer with the layout, resolution and names the dialog left on the
-        // printer. (It has no grey-scale setting in this Qt, and needs none: the sheet's colours are
-        // greys.) The print dialog asked already whether to replace the file, about the name it writes.
-        const std::string path = FromQt(printer.outputFileName());
-        WriteWholeOrSay(path, "Не удалось напечатать карту в файл «" + path + "»", [&](QIODevice& device) {
-            QPdfWriter writer(&device);
-            writer.setPdfVersion(printer.pdfVersion());
-            writer.setCreator(printer.creator().isEmpty() ? ToQt(m_form.Caption()) : printer.creator());
-            writer.setTitle(printer.docName());
-            writer.setResolution(printer.resolution());
-            writer.setPageLayout(printer.pageLayout());
-            QPainter painter;
-            if (!painter.begin(&writer)) {
-                return false;
+    auto job = std::make_unique<Job>();
+    job->copy = std::make_unique<TSheetCopy>(m_content, m_form.Caption(), TitleLine());
+    job->work = [printer, target, creator = ToQt(m_form.Caption())](const TSheetScene& scene,
+                                                                    TJobProgress& progress) -> std::string {
+        if (!printer->outputFileName().isEmpty()) {
+            // Printing to a file ("Print to File (PDF)") writes the file in place, so a full disk would
+            // leave a broken file where the old one was. The same pages go through the whole-file
+            // write instead, drawn by a PDF writer with the layout, resolution and names the dialog
+            // left on the printer. (It has no grey-scale setting in this Qt, and needs none: the
+            // sheet's colours are greys.) The print dialog asked already whether to replace the file,
+            // about the name it writes.
+            const TWriteOutcome outcome = WriteWhole(target, [&](QIODevice& device) {
+                QPdfWriter writer(&device);
+                writer.setPdfVersion(printer->pdfVersion());
+                writer.setCreator(printer->creator().isEmpty() ? creator : printer->creator());
+                writer.setTitle(printer->docName());
+                writer.setResolution(printer->resolution());
+                writer.setPageLayout(printer->pageLayout());
+                QPainter painter;
+                if (!painter.begin(&writer)) {
+                    return false;
+                }
+                const bool painted =
+                    PaintPages(painter, writer, scene, TTracingPlacement::SecondPage, progress);
+                return painter.end() && painted && !progress.cancelled;
+            });
+            if (outcome.Written || progress.cancelled) {
+                return {};
             }
-            const bool painted = PaintPages(painter, writer, scene, TTracingPlacement::SecondPage, title);
-            return painter.end() && painted;
-        });
+            return FailureText("Не удалось напечатать карту в файл «" + target + "»", outcome);
+        }
+        QPainter painter;
+        if (!painter.begin(printer.get())) {
+            return "Не удалось напечатать карту на «" + target + "»: печать не началась";
+        }
+        const bool painted = PaintPages(painter, *printer, scene, TTracingPlacement::SecondPage, progress);
+        if (progress.cancelled) {
+            printer->abort();
+            return {};
+        }
+        if (!painter.end() || !painted) {
+            return "Не удалось напечатать карту на «" + target + "»: печать прервана";
+        }
+        return {};
+    };
+    Start(std::move(job), "Печать карты…");
+}
+
+void TSheetExport::Start(std::unique_ptr<Job> job, const std::string& doing) {
+    QWidget* window = NativeWidget(&m_form);
+    m_job = std::move(job);
+    Job& j = *m_job;
+    j.dialog = new QProgressDialog(ToQt(doing), QStringLiteral("Отмена"), 0, 1000, window);
+    j.dialog->setWindowTitle(ToQt(m_form.Caption()));
+    j.dialog->setWindowModality(Qt::NonModal);
+    j.dialog->setAutoClose(false);
+    j.dialog->setAutoReset(false);
+    j.dialog->setMinimumDuration(kQuietMs);
+    j.dialog->setValue(0);
+    QObject::connect(j.dialog, &QProgressDialog::canceled, m_closeWatch.get(), [this, started = &j] {
+        if (m_job.get() == started && !started->thread) {
+            Cancel(); // still copying, on this thread
+        } else if (m_job.get() == started) {
+            started->progress.cancelled = true;
+        }
+    });
+    j.ticker = new QTimer(m_closeWatch.get());
+    j.ticker->setInterval(100);
+    QObject::connect(j.ticker, &QTimer::timeout, m_closeWatch.get(), [&j] {
+        const long total = std::max(1L, j.progress.total.load());
+        j.dialog->setValue(int(std::min(999L, j.progress.done.load() * 1000 / total)));
+    });
+    j.ticker->start();
+    // The copy goes on a slice a turn; once whole, the job's thread takes it.
+    j.copying = new QTimer(m_closeWatch.get());
+    j.copying->setInterval(0);
+    QObject::connect(j.copying, &QTimer::timeout, m_closeWatch.get(), [this, started = &j] {
+        if (m_job.get() == started && started->copy->Continue(kCopySlice)) {
+            Copied();
+        }
+    });
+    j.copying->start();
+}
+
+void TSheetExport::Copied() {
+    Job& j = *m_job;
+    j.copying->stop();
+    j.scene = std::make_shared<const TSheetScene>(j.copy->Take());
+    j.copy.reset();
+    if (j.check) {
+        try {
+            j.check(*j.scene);
+        } catch (const std::exception& error) {
+            m_job.reset();
+            ReportError(error);
+            return;
+        }
+    }
+    j.thread.reset(QThread::create([&j] { j.failure = j.work(*j.scene, j.progress); }));
+    // The thread's object lives here, so its end is heard on the window's thread. A job cancelled
+    // meanwhile is gone, and its end is not this one's.
+    QObject::connect(j.thread.get(), &QThread::finished, m_closeWatch.get(), [this, started = &j] {
+        if (m_job.get() == started) {
+            Finished();
+        }
+    });
+    j.thread->start();
+}
+
+void TSheetExport::Finished() {
+    const std::unique_ptr<Job> job = std::move(m_job);
+    job->thread->wait();
+    if (job->progress.cancelled) {
         return;
     }
-    const std::string target = FromQt(printer.printerName());
-    QPainter painter;
-    if (!painter.begin(&printer)) {
-        ReportError(Exception("Не удалось напечатать карту на «" + target + "»: печать не началась"));
+    if (!job->failure.empty()) {
+        const Exception error(job->failure);
+        ReportError(error);
+    } else if (!job->savedPath.empty()) {
+        RememberFolder(job->savedPath);
+    }
+}
+
+void TSheetExport::Cancel() {
+    if (!m_job) {
         return;
     }
-    const bool painted = PaintPages(painter, printer, scene, TTracingPlacement::SecondPage, title);
-    if (!painter.end() || !painted) {
-        ReportError(Exception("Не удалось напечатать карту на «" + target + "»: печать прервана"));
+    const std::unique_ptr<Job> job = std::move(m_job);
+    job->progress.cancelled = true;
+    if (job->thread) {
+        job->thread->wait();
     }
 }

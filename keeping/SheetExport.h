@@ -4,6 +4,7 @@
 #include <memory>
 #include <string>
 
+class QObject;
 class TControl;
 class TFileDialogs;
 class TForm;
@@ -26,25 +27,45 @@ struct TSheetContent {
 // outside the tab's visible area: a picture's extent is the sheet together with every item. PDF and SVG
 // keep shapes and texts as vectors; PNG is drawn at twice the screen's scale. Each PDF or printed page
 // starts with a one-line title block: the program's name, the date and time, and the summary.
+//
+// The sheet is copied at the command and drawn on a thread of its own, so the window answers and the
+// exercise goes on meanwhile; what is plotted after the command is not in the file. A job that runs
+// longer than half a second shows its progress with a button to cancel it. One job runs at a time;
+// closing the window cancels it, and a cancelled save leaves the old file as it was.
 class TSheetExport {
 public:
     TSheetExport(TForm& form, TSheetContent content);
     ~TSheetExport();
+    TSheetExport(const TSheetExport&) = delete;
+    TSheetExport& operator=(const TSheetExport&) = delete;
 
     // Asks for a file and a format, then writes it.
     void Save();
     // Asks for a printer, then prints the pages a PDF file holds with the tracing on a page of its own.
     void Print();
-    // Writes the sheet; a failure is reported in a box. Returns whether the file was written.
-    bool Write(const std::string& path, TSheetFormat format, TTracingPlacement placement);
+    // Starts writing the sheet; a failure is reported in a box when the job ends. Throws when another
+    // job runs or the picture is too large for its format.
+    void Write(const std::string& path, TSheetFormat format, TTracingPlacement placement);
+    // Whether a save or print runs.
+    bool Busy() const { return m_job != nullptr; }
 
     // The dialogs Save and Print ask through; the system's until others are handed in.
     void SetDialogs(TFileDialogs& dialogs) { m_dialogs = &dialogs; }
 
 private:
+    struct Job;
+
     std::string TitleLine() const;
+    void RefuseWhileBusy() const;
+    void Start(std::unique_ptr<Job> job, const std::string& doing);
+    void Copied();
+    void Finished();
+    // Stops a running job and waits for its thread; nothing is reported.
+    void Cancel();
 
     TForm& m_form;
     TSheetContent m_content;
     TFileDialogs* m_dialogs;
+    std::unique_ptr<Job> m_job;
+    std::unique_ptr<QObject> m_closeWatch; // cancels the job when the window closes
 };

@@ -51,6 +51,10 @@ void SurveyKeeping::SetDialogs(TFileDialogs& dialogs) {
     }
 }
 
+bool SurveyKeeping::Busy() const {
+    return m_export->Busy();
+}
+
 void SurveyKeeping::ShowLog() {
     if (!m_log) {
         m_log = std::make_unique<TLogWindow>(m_form, m_record);

@@ -44,6 +44,8 @@ public:
     // Opens the file named on the command line into this fresh window before it shows; a file that
     // cannot be opened is reported once the window is up, and the exercise starts empty.
     void OpenAtStart(const std::string& path);
+    // Whether the sheet is being saved or printed, which goes on beside the exercise.
+    bool Busy() const;
 
 private:
     void ShowLog();

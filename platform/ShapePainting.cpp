@@ -9,12 +9,12 @@
 #include <algorithm>
 #include <cmath>
 
-void PaintEllipse(QPainter& painter, const TShape& shape, const TRectF& box) {
-    const float half = shape.StrokeThickness() / 2;
+void PaintEllipse(QPainter& painter, const TRectF& box) {
+    const float half = TShape::StrokeThickness() / 2;
     painter.setRenderHint(QPainter::Antialiasing, true);
-    QPen pen(ToQtColor(shape.StrokeColor()), shape.StrokeThickness());
+    QPen pen(ToQtColor(TShape::StrokeColor()), TShape::StrokeThickness());
     painter.setPen(pen);
-    painter.setBrush(ToQtColor(shape.FillColor()));
+    painter.setBrush(ToQtColor(TShape::FillColor()));
     painter.drawEllipse(ToQt(TRectF{box.Left + half, box.Top + half, box.Right - half, box.Bottom - half}));
 }
 

@@ -3,10 +3,9 @@
 #include "Geometry.h"
 
 class QPainter;
-class TShape;
 
-// Fills and outlines the ellipse inscribed in box; the outline lies inside the box.
-void PaintEllipse(QPainter& painter, const TShape& shape, const TRectF& box);
+// Fills and outlines the ellipse inscribed in box with a shape's brushes; the outline lies inside the box.
+void PaintEllipse(QPainter& painter, const TRectF& box);
 
 class QColor;
 class QPolygonF;

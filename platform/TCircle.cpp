@@ -2,14 +2,18 @@
 
 #include "Canvas.h"
 
+#include "DrawnPainting.h"
 #include "ShapePainting.h"
 
 #include <algorithm>
 
 void TCircle::Paint(TCanvas& canvas) const {
-    QPainter& painter = canvas.Painter();
-    const float d = std::min(Width(), Height());
-    const float left = (Width() - d) / 2;
-    const float top = (Height() - d) / 2;
-    PaintEllipse(painter, *this, TRectF{left, top, left + d, top + d});
+    PaintCircle(canvas.Painter(), Width(), Height());
+}
+
+void PaintCircle(QPainter& painter, float width, float height) {
+    const float d = std::min(width, height);
+    const float left = (width - d) / 2;
+    const float top = (height - d) / 2;
+    PaintEllipse(painter, TRectF{left, top, left + d, top + d});
 }

@@ -2,9 +2,13 @@
 
 #include "Canvas.h"
 
+#include "DrawnPainting.h"
 #include "ShapePainting.h"
 
 void TEllipse::Paint(TCanvas& canvas) const {
-    QPainter& painter = canvas.Painter();
-    PaintEllipse(painter, *this, TRectF{0, 0, Width(), Height()});
+    PaintEllipseShape(canvas.Painter(), Width(), Height());
+}
+
+void PaintEllipseShape(QPainter& painter, float width, float height) {
+    PaintEllipse(painter, TRectF{0, 0, width, height});
 }

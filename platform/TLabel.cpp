@@ -3,6 +3,7 @@
 #include "Canvas.h"
 
 #include "Accessibility.h"
+#include "DrawnPainting.h"
 #include "QtBridge.h"
 #include "SurfaceWidget.h"
 
@@ -79,28 +80,32 @@ void TLabel::SetText(const std::string& text) {
 }
 
 void TLabel::Paint(TCanvas& canvas) const {
-    QPainter& painter = canvas.Painter();
     if (m_text.empty()) {
         return;
     }
-    const QFont font = QGuiApplication::font();
-    const QString text = ToQt(m_text);
+    PaintLabel(canvas.Painter(), Width(), Height(), ToQt(m_text), LabelFont());
+}
+
+void PaintLabel(QPainter& painter, float width, float height, const QString& text, const QFont& font) {
+    if (text.isEmpty()) {
+        return;
+    }
     QTextLayout layout(text, font);
-    const LaidOut lines = LayOutLines(layout, QTextOption::WordWrap, Width(), Height());
+    const LaidOut lines = LayOutLines(layout, QTextOption::WordWrap, width, height);
     // Words wrap, and where the text goes on past the last line shown, that line is filled up to the
     // box's width and cut at a character. A word that wrapped to a line out of sight would otherwise
     // leave a short prefix followed by a long name showing the prefix alone.
     std::optional<QTextLayout> last;
     if (lines.more) {
         last.emplace(text.mid(layout.lineAt(lines.kept - 1).textStart()), font);
-        LayOutLines(*last, QTextOption::WrapAnywhere, Width(), 0);
+        LayOutLines(*last, QTextOption::WrapAnywhere, width, 0);
     }
     painter.setRenderHint(QPainter::TextAntialiasing, true);
     // A fixed colour, not the desktop's: the window's panels are always light, and saved and printed
     // sheets must look the same whatever desktop they were made on.
     painter.setPen(kLabelTextColor);
-    painter.setClipRect(QRectF(0, 0, Width(), Height()).adjusted(-1, -1, 1, 1), Qt::IntersectClip);
-    const QPointF origin(0, (Height() - lines.height) / 2);
+    painter.setClipRect(QRectF(0, 0, width, height).adjusted(-1, -1, 1, 1), Qt::IntersectClip);
+    const QPointF origin(0, (height - lines.height) / 2);
     const int whole = last ? lines.kept - 1 : lines.kept;
     for (int i = 0; i < whole; ++i) {
         layout.lineAt(i).draw(&painter, origin);

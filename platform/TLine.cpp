@@ -2,6 +2,7 @@
 
 #include "Canvas.h"
 
+#include "DrawnPainting.h"
 #include "QtBridge.h"
 #include "ShapePainting.h"
 
@@ -47,15 +48,20 @@ TRectF TLine::PaintRect() const {
 }
 
 void TLine::Paint(TCanvas& canvas) const {
-    QPainter& painter = canvas.Painter();
+    PaintLine(canvas.Painter(), Width(), Height());
+}
+
+void PaintLine(QPainter& painter, float width, float height) {
+    using Stroke = TLine::Stroke;
+    constexpr float thickness = TLine::StrokeThickness();
     const double scale = painter.device() ? painter.device()->devicePixelRatioF() : 1.0;
-    const Stroke s = StrokeFor(Width(), Height(), StrokeThickness(), scale);
-    const QColor color = ToQtColor(StrokeColor());
+    const Stroke s = TLine::StrokeFor(width, height, thickness, scale);
+    const QColor color = ToQtColor(TLine::StrokeColor());
     // Thin strokes stay crisp: a pixel is drawn when its centre lies inside what the pen covers.
     if (s.IsStub) {
         // A dot one stroke thick, on whole device pixels about the stub's centre.
         const QPointF centre = painter.transform().map(QPointF(s.StubX, s.StubY)) * scale;
-        const int n = std::max(1, int(std::lround(StrokeThickness() * scale)));
+        const int n = std::max(1, int(std::lround(thickness * scale)));
         const int x = int(std::floor(centre.x() - n / 2.0 + 0.5));
         const int y = int(std::floor(centre.y() - n / 2.0 + 0.5));
         painter.save();
@@ -66,7 +72,7 @@ void TLine::Paint(TCanvas& canvas) const {
         return;
     }
     const double length = std::hypot(s.X2 - s.X1, s.Y2 - s.Y1);
-    const double half = StrokeThickness() / 2.0;
+    const double half = thickness / 2.0;
     const double nx = -(s.Y2 - s.Y1) / length * half;
     const double ny = (s.X2 - s.X1) / length * half;
     const QPolygonF outline({QPointF(s.X1 + nx, s.Y1 + ny), QPointF(s.X2 + nx, s.Y2 + ny),
@@ -79,7 +85,7 @@ void TLine::Paint(TCanvas& canvas) const {
     const QTransform toDevice = painter.transform() * QTransform::fromScale(scale, scale);
     const QPointF middle = toDevice.map(QPointF((s.X1 + s.X2) / 2, (s.Y1 + s.Y2) / 2));
     const QPointF along = toDevice.map(QPointF(s.X2, s.Y2)) - toDevice.map(QPointF(s.X1, s.Y1));
-    const bool evenWidth = std::lround(StrokeThickness() * scale) % 2 == 0;
+    const bool evenWidth = std::lround(thickness * scale) % 2 == 0;
     const auto snapped = [evenWidth](double v) { return evenWidth ? std::round(v) : std::floor(v) + 0.5; };
     const QPointF snap = std::fabs(along.x()) < std::fabs(along.y())
                              ? QPointF(snapped(middle.x()) - middle.x(), 0)

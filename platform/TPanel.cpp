@@ -1,6 +1,7 @@
 #include "TPanel.h"
 
 #include "Canvas.h"
+#include "DrawnPainting.h"
 
 #include <QPaintDevice>
 #include <QPainter>
@@ -19,18 +20,21 @@ TPanel::TPanel(TComponent* AOwner) : TControl(AOwner) {
 }
 
 void TPanel::Paint(TCanvas& canvas) const {
-    QPainter& painter = canvas.Painter();
+    PaintPanel(canvas.Painter(), Width(), Height());
+}
+
+void PaintPanel(QPainter& painter, float width, float height) {
     const QTransform toDevice = painter.deviceTransform();
     if (toDevice.type() > QTransform::TxScale) {
         painter.setRenderHint(QPainter::Antialiasing, false);
         painter.setPen(QPen(kBorder, 0));
         painter.setBrush(kFill);
-        painter.drawRect(QRectF(0, 0, Width() - 1, Height() - 1));
+        painter.drawRect(QRectF(0, 0, width - 1, height - 1));
         return;
     }
     // The box goes to whole device pixels and its border is the outermost ring of them, so at a
     // fractional scale the border neither falls between two rows nor vanishes under the fill.
-    const QRectF device = toDevice.mapRect(QRectF(0, 0, Width(), Height()));
+    const QRectF device = toDevice.mapRect(QRectF(0, 0, width, height));
     const int left = int(std::lround(device.left()));
     const int top = int(std::lround(device.top()));
     const int right = int(std::lround(device.right()));

@@ -15,14 +15,17 @@
 #include <QApplication>
 #include <QContextMenuEvent>
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
 #include <QHeaderView>
+#include <QImageReader>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QMenu>
 #include <QProcess>
+#include <QProgressDialog>
 #include <QPushButton>
 #include <QRegularExpression>
 #include <QScrollBar>
@@ -161,9 +164,18 @@ void PressControl(QWidget* window, Qt::Key key) {
     QTest::keyClick(window, key, Qt::ControlModifier);
 }
 
-// Presses Ctrl+key on the window; a box that opens is answered and returned.
-ErrorBoxSeen Command(QWidget* window, Qt::Key key) {
-    return AnswerErrorBox([&] { PressControl(window, key); });
+// A save or print runs beside the window; waits for the one a command started to end.
+void WaitForKeeping(TestWindow& w) {
+    QTRY_VERIFY_WITH_TIMEOUT(!w.Form().Keeping().Busy(), 120000);
+}
+
+// Presses Ctrl+key on the window and waits for what it started; a box that opens is answered and
+// returned.
+ErrorBoxSeen Command(TestWindow& w, Qt::Key key) {
+    return AnswerErrorBox([&] {
+        PressControl(w.Window(), key);
+        WaitForKeeping(w);
+    });
 }
 
 // The picture's extent as the issue states it: the sheet together with every item, and the marker,
@@ -286,6 +298,37 @@ QWidget* LogWindow() {
     }
     return nullptr;
 }
+
+// Plots at least `items` items through the window's handlers, as fast as they run: fixes where the
+// vessel stands, a new line every 30, enough for a save that takes seconds.
+void PlotMany(TForm1& f, long items) {
+    long fixes = 0;
+    while (long(f.Panel2->Controls().size() + f.Panel5->Controls().size()) < items) {
+        f.Button1Click(f.Button1);
+        if (++fixes % 30 == 0) {
+            f.Button2Click(f.Button2);
+        }
+    }
+}
+
+// Enough items that every format takes well over the half second before the progress shows.
+constexpr long kManyItems = 100000;
+
+QProgressDialog* ShownProgress() {
+    for (QWidget* widget : QApplication::topLevelWidgets()) {
+        if (auto* progress = qobject_cast<QProgressDialog*>(widget); progress && progress->isVisible()) {
+            return progress;
+        }
+    }
+    return nullptr;
+}
+
+QStringList FilesIn(const QString& folder) {
+    return QDir(folder).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden);
+}
+
+const QString kBusyText = QStringLiteral(
+    "Карта ещё сохраняется или печатается. Дождитесь конца или нажмите «Отмена» в окне хода работы.");
 
 } // namespace
 
@@ -412,9 +455,9 @@ private slots:
         const QString over = dir.filePath(QStringLiteral("over.png"));
         const QString below = dir.filePath(QStringLiteral("below")); // the filter adds ".png"
         dialogs.Choose(over, QStringLiteral("*.png"), true);
-        QVERIFY(!Command(w.Window(), Qt::Key_S).shown);
+        QVERIFY(!Command(w, Qt::Key_S).shown);
         dialogs.Choose(below, QStringLiteral("*.png"), false);
-        QVERIFY(!Command(w.Window(), Qt::Key_S).shown);
+        QVERIFY(!Command(w, Qt::Key_S).shown);
 
         const QRectF extent = ExpectedExtent(f);
         // Everything is there, also the last fix, which lies left of the tab's visible area.
@@ -461,9 +504,9 @@ private slots:
         const QString over = dir.filePath(QStringLiteral("over.svg"));
         const QString below = dir.filePath(QStringLiteral("below.svg"));
         dialogs.Choose(over, QStringLiteral("*.svg"), true);
-        QVERIFY(!Command(w.Window(), Qt::Key_S).shown);
+        QVERIFY(!Command(w, Qt::Key_S).shown);
         dialogs.Choose(below, QStringLiteral("*.svg"), false);
-        QVERIFY(!Command(w.Window(), Qt::Key_S).shown);
+        QVERIFY(!Command(w, Qt::Key_S).shown);
 
         const QRectF extent = ExpectedExtent(f);
         const QPointF origin = extent.topLeft();
@@ -532,11 +575,11 @@ private slots:
         const QString over = dir.filePath(QStringLiteral("over.pdf"));
         const QString printed = dir.filePath(QStringLiteral("printed.pdf"));
         dialogs.Choose(pages, QStringLiteral("*.pdf"), false);
-        QVERIFY(!Command(w.Window(), Qt::Key_S).shown);
+        QVERIFY(!Command(w, Qt::Key_S).shown);
         dialogs.Choose(over, QStringLiteral("*.pdf"), true);
-        QVERIFY(!Command(w.Window(), Qt::Key_S).shown);
+        QVERIFY(!Command(w, Qt::Key_S).shown);
         dialogs.printTo = printed;
-        QVERIFY(!Command(w.Window(), Qt::Key_P).shown);
+        QVERIFY(!Command(w, Qt::Key_P).shown);
         QCOMPARE(dialogs.printRequests, 1);
 
         const QRegularExpression title(TitleRegex(done));
@@ -575,7 +618,7 @@ private slots:
         Done done = RunExercise(w);
         QCOMPARE(f.Edit1->Text(), kOddLineName);
         Dialogs dialogs(w);
-        QVERIFY(!Command(w.Window(), Qt::Key_L).shown);
+        QVERIFY(!Command(w, Qt::Key_L).shown);
         QWidget* log = LogWindow();
         QVERIFY(log);
         QVERIFY(!log->isModal());
@@ -785,8 +828,12 @@ private slots:
         if (asUser) {
             setfsuid(65534);
         }
-        const ErrorBoxSeen seen = AnswerErrorBox([&] { PressControl(w.Window(), Qt::Key_S); },
-                                                 [&] { return f.Ellipse1->Position.Y() <= before - 20; });
+        const ErrorBoxSeen seen = AnswerErrorBox(
+            [&] {
+                PressControl(w.Window(), Qt::Key_S);
+                WaitForKeeping(w);
+            },
+            [&] { return f.Ellipse1->Position.Y() <= before - 20; });
         if (asUser) {
             setfsuid(0);
         }
@@ -813,6 +860,206 @@ private slots:
         }
     }
 
+    // The window answers and the vessel goes on while a long save runs: the timer's real ticks are
+    // counted while the job runs.
+    void theVesselGoesOnWhileTheSheetIsSaved() {
+        TestWindow w;
+        TForm1& f = w.Form();
+        w.ClickSwitch();
+        PlotMany(f, kManyItems);
+        f.Timer1->SetInterval(10);
+        int ticksWhileSaving = 0;
+        QObject::connect(QtTimer(f.Timer1), &QTimer::timeout,
+                         [&] { ticksWhileSaving += f.Keeping().Busy(); });
+        const float before = f.Ellipse1->Position.Y();
+        Dialogs dialogs(w);
+        QTemporaryDir dir;
+        const QString path = dir.filePath(QStringLiteral("sheet.svg"));
+        dialogs.Choose(path, QStringLiteral("*.svg"), false);
+        QVERIFY(!AnswerErrorBox([&] {
+                     PressControl(w.Window(), Qt::Key_S);
+                     QVERIFY(f.Keeping().Busy());
+                     WaitForKeeping(w);
+                 }).shown);
+        QVERIFY2(ticksWhileSaving >= 10, qPrintable(QString::number(ticksWhileSaving)));
+        QVERIFY(f.Ellipse1->Position.Y() < before);
+        QVERIFY(Bytes(path).endsWith("</svg>\n"));
+    }
+
+    // The file holds what was plotted when the command came, in every piece the file is written in,
+    // and nothing plotted after it.
+    void theSheetIsWhatWasPlottedAtTheCommand() {
+        TestWindow w;
+        TForm1& f = w.Form();
+        // More steps than one piece of the SVG file holds, and few enough to read back quickly.
+        PlotMany(f, 40000);
+        const auto fixesOnChart = [&f] {
+            return std::count_if(
+                f.Panel2->Controls().begin(), f.Panel2->Controls().end(),
+                [](const TControl* c) { return dynamic_cast<const TCircle*>(c) != nullptr; });
+        };
+        const auto fixesAtCommand = fixesOnChart();
+        Dialogs dialogs(w);
+        QTemporaryDir dir;
+        const QString path = dir.filePath(QStringLiteral("sheet.svg"));
+        dialogs.Choose(path, QStringLiteral("*.svg"), true);
+        PressControl(w.Window(), Qt::Key_S);
+        QVERIFY(f.Keeping().Busy());
+        w.TakeFix();
+        w.TakeFix();
+        QVERIFY(f.Keeping().Busy());
+        WaitForKeeping(w);
+        QCOMPARE(fixesOnChart(), fixesAtCommand + 2);
+        const Svg svg = ReadSvg(path);
+        QCOMPARE(svg.Of(QStringLiteral("circle")).size(), size_t(fixesAtCommand));
+        QCOMPARE(svg.Of(QStringLiteral("ellipse")).size(), size_t(1));
+    }
+
+    void aStoppedSaveLeavesTheOldFileAndNothingElse_data() {
+        QTest::addColumn<QString>("format");
+        QTest::addColumn<bool>("closeWindow"); // or press the progress's "Отмена"
+        for (const char* format : {"png", "svg", "pdf"}) {
+            QTest::newRow(qPrintable(QStringLiteral("%1, cancelled").arg(QLatin1String(format))))
+                << QString::fromLatin1(format) << false;
+            QTest::newRow(qPrintable(QStringLiteral("%1, window closed").arg(QLatin1String(format))))
+                << QString::fromLatin1(format) << true;
+        }
+    }
+
+    void aStoppedSaveLeavesTheOldFileAndNothingElse() {
+        QFETCH(QString, format);
+        QFETCH(bool, closeWindow);
+        QTemporaryDir dir;
+        const QString path = dir.filePath(QStringLiteral("sheet.") + format);
+        const QByteArray old("the previous sheet");
+        {
+            QFile file(path);
+            QVERIFY(file.open(QIODevice::WriteOnly) && file.write(old) == old.size());
+        }
+        auto w = std::make_unique<TestWindow>();
+        PlotMany(w->Form(), kManyItems);
+        Dialogs dialogs(*w);
+        dialogs.Choose(path, QStringLiteral("*.") + format, false);
+        const ErrorBoxSeen seen = AnswerErrorBox([&] {
+            PressControl(w->Window(), Qt::Key_S);
+            QVERIFY(w->Form().Keeping().Busy());
+            if (closeWindow) {
+                QTest::qWait(200);
+                QVERIFY(w->Form().Keeping().Busy());
+                QVERIFY(w->Window()->close());
+                QVERIFY(!w->Form().Keeping().Busy());
+                w.reset();
+            } else {
+                QTRY_VERIFY(ShownProgress());
+                QCOMPARE(ShownProgress()->labelText(),
+                         QStringLiteral("Сохранение карты в «sheet.%1»…").arg(format));
+                auto* cancel = ShownProgress()->findChild<QPushButton*>();
+                QVERIFY(cancel);
+                QCOMPARE(cancel->text(), QStringLiteral("Отмена"));
+                QTest::mouseClick(cancel, Qt::LeftButton);
+                WaitForKeeping(*w);
+            }
+        });
+        QVERIFY2(!seen.shown, qPrintable(seen.text));
+        QCOMPARE(Bytes(path), old);
+        QCOMPARE(FilesIn(dir.path()), QStringList{QStringLiteral("sheet.") + format});
+        QVERIFY(!ShownProgress());
+    }
+
+    void aSecondCommandWhileOneRunsIsAnswered_data() {
+        QTest::addColumn<int>("key");
+        QTest::newRow("save again") << int(Qt::Key_S);
+        QTest::newRow("print") << int(Qt::Key_P);
+    }
+
+    void aSecondCommandWhileOneRunsIsAnswered() {
+        QFETCH(int, key);
+        TestWindow w;
+        TForm1& f = w.Form();
+        PlotMany(f, kManyItems);
+        Dialogs dialogs(w);
+        QTemporaryDir dir;
+        const QString first = dir.filePath(QStringLiteral("first.svg"));
+        dialogs.Choose(first, QStringLiteral("*.svg"), false);
+        dialogs.printTo = dir.filePath(QStringLiteral("printed.pdf"));
+        PressControl(w.Window(), Qt::Key_S);
+        QVERIFY(f.Keeping().Busy());
+        const ErrorBoxSeen seen = AnswerErrorBox([&] { PressControl(w.Window(), Qt::Key(key)); });
+        QVERIFY(seen.shown);
+        QCOMPARE(seen.text, kBusyText);
+        // Nothing was asked: the refusal comes before any dialog.
+        QCOMPARE(dialogs.requests.size(), size_t(1));
+        QCOMPARE(dialogs.printRequests, 0);
+        QVERIFY(!AnswerErrorBox([&] { WaitForKeeping(w); }).shown);
+        QVERIFY(Bytes(first).endsWith("</svg>\n"));
+        QCOMPARE(FilesIn(dir.path()), QStringList{QStringLiteral("first.svg")});
+    }
+
+    void aPngOfAFarRunIsWrittenInBands_data() {
+        QTest::addColumn<int>("ticks");
+        QTest::addColumn<bool>("tooLarge");
+        // 30,000 units east at twice the scale: an image of 1.8·10^8 pixels, written a band at a time.
+        QTest::newRow("a long straight run") << 3000 << false;
+        // Over 10^6 pixels wide: no PNG, and the box names the limit.
+        QTest::newRow("past the side's limit") << 52000 << true;
+    }
+
+    void aPngOfAFarRunIsWrittenInBands() {
+        QFETCH(int, ticks);
+        QFETCH(bool, tooLarge);
+        TestWindow w;
+        TForm1& f = w.Form();
+        w.TypeSpeed(QStringLiteral("10"), true);
+        w.TurnTo(90);
+        w.ClickSwitch();
+        w.TakeFix();
+        for (int i = 0; i < ticks; ++i) {
+            f.Timer1Timer(f.Timer1);
+        }
+        w.TakeFix();
+        w.ClickSwitch(); // the vessel stops at the far end, and the sheet's extent with it
+        const QRectF extent = ExpectedExtent(f);
+        const QPointF far(StrToFloat(f.ListBox1->Items()[1]), StrToFloat(f.ListBox2->Items()[1]));
+        QVERIFY(far.x() > ticks * 9.9);
+        Dialogs dialogs(w);
+        QTemporaryDir dir;
+        const QString path = dir.filePath(QStringLiteral("run.png"));
+        dialogs.Choose(path, QStringLiteral("*.png"), true);
+        // The box stays open a while, so the job's timers would fire under it.
+        QElapsedTimer open;
+        const ErrorBoxSeen seen = AnswerErrorBox(
+            [&] {
+                PressControl(w.Window(), Qt::Key_S);
+                WaitForKeeping(w);
+            },
+            [&] {
+                if (!open.isValid()) {
+                    open.start();
+                }
+                return open.elapsed() > 300;
+            });
+        if (tooLarge) {
+            QVERIFY(seen.shown);
+            QVERIFY2(seen.text.startsWith(QStringLiteral("Карта слишком велика для PNG: %1 × %2 точек, а PNG "
+                                                         "сохраняется не больше 1000000 точек по стороне")
+                                              .arg(int(extent.width() * 2))
+                                              .arg(int(extent.height() * 2))),
+                     qPrintable(seen.text));
+            QVERIFY(FilesIn(dir.path()).isEmpty());
+            return;
+        }
+        QVERIFY2(!seen.shown, qPrintable(seen.text));
+        QImageReader::setAllocationLimit(0); // the reader's own limit is for untrusted files
+        const Png png{QImage(path), extent, 0};
+        QCOMPARE(png.image.size(), (extent.size() * 2).toSize());
+        // Both fixes, at the two ends of the run, each with its outline.
+        for (const QPointF centre :
+             {QPointF(StrToFloat(f.ListBox1->Items()[0]), StrToFloat(f.ListBox2->Items()[0])), far}) {
+            QCOMPARE(png.image.pixel(png.Pixel(centre)), qRgb(0xE0, 0xE0, 0xE0));
+            QVERIFY(png.Darkest(centre + QPointF(9.5, 0), 1) < 100);
+        }
+    }
+
     void theDialogOpensWhereTheLastFileWent() {
         TestWindow w;
         Dialogs dialogs(w);
@@ -821,10 +1068,10 @@ private slots:
         const QString first = dir.filePath(QStringLiteral("a/sheet.svg"));
         // A name that says its format wins over the file type left selected.
         dialogs.Choose(first, QStringLiteral("*.png"), true);
-        QVERIFY(!Command(w.Window(), Qt::Key_S).shown);
+        QVERIFY(!Command(w, Qt::Key_S).shown);
         QVERIFY(Bytes(first).startsWith("<?xml"));
         dialogs.Choose(QString(), QString(), false); // the user cancels: nothing is written
-        QVERIFY(!Command(w.Window(), Qt::Key_S).shown);
+        QVERIFY(!Command(w, Qt::Key_S).shown);
         QCOMPARE(dialogs.requests.size(), size_t(2));
         QCOMPARE(ToQt(dialogs.requests[1].Folder), dir.filePath(QStringLiteral("a")));
         QCOMPARE(QDir(dir.filePath(QStringLiteral("a"))).entryList(QDir::Files).size(), 1);
@@ -848,7 +1095,7 @@ private slots:
             w.TakeFix();
         }
         Dialogs dialogs(w);
-        QVERIFY(!Command(w.Window(), Qt::Key_L).shown);
+        QVERIFY(!Command(w, Qt::Key_L).shown);
         QTemporaryDir dir;
         const QString csv = dir.filePath(QStringLiteral("log.csv"));
         dialogs.Choose(csv, QStringLiteral("*.csv"), false);
@@ -904,7 +1151,7 @@ private slots:
         f.Timer1->SetInterval(1000 * 1000 *
                               1000); // ticks come from the test alone, so rows come when it says
         w.TakeFix();
-        QVERIFY(!Command(w.Window(), Qt::Key_L).shown);
+        QVERIFY(!Command(w, Qt::Key_L).shown);
         QWidget* log = LogWindow();
         QVERIFY(log);
         auto* view = log->findChild<QTableView*>();

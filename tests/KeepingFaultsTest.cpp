@@ -142,8 +142,14 @@ public:
     bool replace = true;
 };
 
+// A save or print runs beside the window; waits for the one a command started to end.
+void WaitForKeeping(TestWindow& w) {
+    QTRY_VERIFY_WITH_TIMEOUT(!w.Form().Keeping().Busy(), 120000);
+}
+
 // Keeps the exercise in format at path through the window's keys (the log's button for the CSV), as
 // the trainee would; a box that opens is answered and returned.
+
 ErrorBoxSeen Keep(TestWindow& w, Answers& answers, Format format, const QString& path) {
     answers.format = format;
     answers.path = path;
@@ -151,9 +157,15 @@ ErrorBoxSeen Keep(TestWindow& w, Answers& answers, Format format, const QString&
     case Format::Pdf:
     case Format::Svg:
     case Format::Png:
-        return AnswerErrorBox([&] { PressControl(w.Window(), Qt::Key_S); });
+        return AnswerErrorBox([&] {
+            PressControl(w.Window(), Qt::Key_S);
+            WaitForKeeping(w);
+        });
     case Format::PrintToFile:
-        return AnswerErrorBox([&] { PressControl(w.Window(), Qt::Key_P); });
+        return AnswerErrorBox([&] {
+            PressControl(w.Window(), Qt::Key_P);
+            WaitForKeeping(w);
+        });
     case Format::Csv:
         break;
     }

@@ -372,6 +372,8 @@ private slots:
                     static const Qt::Key keys[] = {Qt::Key_S, Qt::Key_P, Qt::Key_L, Qt::Key_L};
                     QTest::keyClick(window, keys[command], Qt::ControlModifier);
                 }
+                // A save or print runs beside the window; what it leaves is checked once it has ended.
+                QTRY_VERIFY_WITH_TIMEOUT(!f.Keeping().Busy(), 60000);
                 ++counts[8];
                 keeping = true;
             } else {

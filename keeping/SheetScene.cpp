@@ -1,0 +1,508 @@
+// A sheet as plain values and the files made from it.
+//
+// Sections: the copy (window's thread) · the picture as a list of steps · PNG in bands · SVG in
+// pieces · PDF and printed pages.
+
+#include "SheetScene.h"
+
+#include "NativeWidget.h"
+#include "PngStream.h"
+#include "QtBridge.h"
+#include "TControl.h"
+#include "TLabel.h"
+#include "TLine.h"
+
+#include <QBuffer>
+#include <QFontMetricsF>
+#include <QImage>
+#include <QPageLayout>
+#include <QPageSize>
+#include <QPagedPaintDevice>
+#include <QPainter>
+#include <QPdfWriter>
+#include <QSvgGenerator>
+#include <QWidget>
+
+#include <algorithm>
+#include <array>
+#include <cmath>
+#include <limits>
+
+namespace {
+
+constexpr double kMargin = 10;  // units of free paper around everything drawn
+constexpr double kPageGap = 20; // between the chart and the tracing in one picture
+const QColor kPaper(Qt::white);
+const QColor kBetweenPages(0xC8, 0xC8, 0xC8);
+
+// ---- The copy ----
+
+// Where a drawn control's host widget lies in the window's client area.
+QTransform HostToWindow(const TControl* control) {
+    const TControl* host = control->Parent();
+    while (host && !host->IsNative()) {
+        host = host->Parent();
+    }
+    if (host && NativeWidget(host)) {
+        const QWidget* widget = NativeWidget(host);
+        const QPoint origin = widget->mapTo(widget->window(), QPoint(0, 0));
+        return QTransform::fromTranslate(origin.x(), origin.y());
+    }
+    return {};
+}
+
+} // namespace
+
+QRectF TSheetItem::Bounds() const {
+    return ToChart().mapRect(QRectF(-reach, -reach, width + 2 * reach, height + 2 * reach));
+}
+
+QString TSheetScene::TextOf(const TSheetItem& item) const {
+    return QString::fromUtf8(texts.data() + item.textAt, qsizetype(item.textLength));
+}
+
+TSheetCopy::TSheetCopy(const TSheetContent& content, std::string program, std::string title) {
+    m_scene.font = LabelFont();
+    m_scene.program = std::move(program);
+    m_scene.title = std::move(title);
+    const QTransform chartHost = HostToWindow(content.Chart);
+    m_windowToChart = (ToQt(content.Chart->LocalToHost()) * chartHost).inverted();
+    m_roots.push_back({content.Chart, chartHost, 0, 0, &m_scene.chart});
+    if (content.Tracing) {
+        const QTransform tracingHost = HostToWindow(content.Tracing);
+        m_scene.hasTracing = true;
+        m_scene.tracingPanel = Copy(content.Tracing, tracingHost);
+        m_bounds = m_scene.tracingPanel.Bounds();
+        m_roots.push_back({content.Tracing, tracingHost, 0, 0, &m_scene.depths});
+    }
+    // Everything up to the last control that is not an item is copied now: the marker moves on.
+    for (Root& root : m_roots) {
+        const std::vector<TControl*>& children = root.panel->Controls();
+        root.end = children.size();
+        // Growing by doubling would copy half a million items in one turn near the end.
+        root.out->reserve(root.end);
+        size_t layout = 0;
+        for (size_t i = 0; i < root.end; ++i) {
+            if (!children[i]->IsItem()) {
+                layout = i + 1;
+            }
+        }
+        for (; root.next < layout; ++root.next) {
+            CopyTree(children[root.next], root);
+        }
+    }
+}
+
+bool TSheetCopy::Continue(size_t count) {
+    for (Root& root : m_roots) {
+        const std::vector<TControl*>& children = root.panel->Controls();
+        for (; root.next < root.end && count > 0; ++root.next, --count) {
+            CopyTree(children[root.next], root);
+        }
+    }
+    return std::all_of(m_roots.begin(), m_roots.end(), [](const Root& r) { return r.next == r.end; });
+}
+
+size_t TSheetCopy::Left() const {
+    size_t left = 0;
+    for (const Root& root : m_roots) {
+        left += root.end - root.next;
+    }
+    return left;
+}
+
+TSheetItem TSheetCopy::Copy(const TControl* control, const QTransform& hostToWindow) {
+    TSheetItem item;
+    QTransform t = ToQt(control->LocalToHost()) * hostToWindow;
+    t *= m_windowToChart;
+    item.m11 = t.m11();
+    item.m12 = t.m12();
+    item.m21 = t.m21();
+    item.m22 = t.m22();
+    item.dx = t.dx();
+    item.dy = t.dy();
+    item.width = control->Width();
+    item.height = control->Height();
+    const TRectF r = control->PaintRect();
+    item.reach = std::max({-r.Left, -r.Top, r.Right - item.width, r.Bottom - item.height, 0.0f});
+    item.kind = DrawnKindOf(*control);
+    if (item.kind == TDrawnKind::Label) {
+        const std::string& text = static_cast<const TLabel*>(control)->Text();
+        item.textAt = std::uint32_t(m_scene.texts.size());
+        item.textLength = std::uint32_t(text.size());
+        m_scene.texts += text;
+    }
+    return item;
+}
+
+void TSheetCopy::CopyTree(const TControl* control, const Root& root) {
+    if (control->IsNative() || !control->Visible()) {
+        return;
+    }
+    root.out->push_back(Copy(control, root.hostToWindow));
+    m_bounds = m_bounds.united(root.out->back().Bounds());
+    for (const TControl* child : control->Controls()) {
+        CopyTree(child, root);
+    }
+}
+
+TSheetScene TSheetCopy::Take() {
+    TSheetScene& scene = m_scene;
+    QRectF extent = m_bounds;
+    // Whole units, so that a picture's pixels line up with the chart's units.
+    extent = extent.adjusted(-kMargin, -kMargin, kMargin, kMargin);
+    const double left = std::floor(extent.left());
+    const double top = std::floor(extent.top());
+    scene.extent = QRectF(left, top, std::ceil(extent.right()) - left, std::ceil(extent.bottom()) - top);
+    return std::move(m_scene);
+}
+
+TSheetScene CopySheet(const TSheetContent& content, std::string program, std::string title) {
+    TSheetCopy copy(content, std::move(program), std::move(title));
+    while (!copy.Continue(std::numeric_limits<size_t>::max())) {
+    }
+    return copy.Take();
+}
+
+namespace {
+
+// ---- The picture as a list of steps ----
+
+enum class Kind { Raster, Vector };
+
+// A track line as one stroke rather than the pixel rows the screen needs.
+void PaintLineAsVector(QPainter& painter, const TSheetItem& item) {
+    const double t = TLine::StrokeThickness();
+    const TLine::Stroke s = TLine::StrokeFor(item.width, item.height, float(t), 1.0);
+    const QColor color = ToQtColor(TLine::StrokeColor());
+    if (s.IsStub) {
+        painter.fillRect(QRectF(s.StubX - t / 2, s.StubY - t / 2, t, t), color);
+        return;
+    }
+    painter.setRenderHint(QPainter::Antialiasing, true);
+    painter.setPen(QPen(color, t, Qt::SolidLine, Qt::FlatCap));
+    painter.setBrush(Qt::NoBrush);
+    painter.drawLine(QPointF(s.X1, s.Y1), QPointF(s.X2, s.Y2));
+}
+
+// What a sheet paints, one step after the other: a picture file's grey ground, each page's paper, and
+// the items of each page. A step is found by its index, so that a band of a picture or a piece of a
+// file paints just its own steps, in the order of the whole.
+class Steps {
+public:
+    // pages[i] maps chart units to the painter's for page i; only the pages listed are painted.
+    Steps(const TSheetScene& scene, TTracingPlacement placement, std::array<QTransform, 2> pages,
+          std::vector<int> only, bool greyGround, QSizeF pictureSize, Kind kind)
+        : m_scene(scene), m_pages(pages), m_kind(kind), m_pictureSize(pictureSize) {
+        const bool second = placement == TTracingPlacement::SecondPage;
+        const auto wanted = [&only](int page) {
+            return std::find(only.begin(), only.end(), page) != only.end();
+        };
+        if (greyGround) {
+            m_segments.push_back({Segment::Grey, nullptr, 1, 0});
+        }
+        if (wanted(0)) {
+            m_segments.push_back({Segment::Paper, nullptr, 1, 0});
+            m_segments.push_back({Segment::Items, scene.chart.data(), scene.chart.size(), 0});
+            if (!second) {
+                m_segments.push_back({Segment::Items, scene.depths.data(), scene.depths.size(), 0});
+            }
+        }
+        if (second && wanted(1)) {
+            m_segments.push_back({Segment::Paper, nullptr, 1, 1});
+            if (scene.hasTracing) {
+                m_segments.push_back({Segment::Items, &scene.tracingPanel, 1, 1});
+            }
+            m_segments.push_back({Segment::Items, scene.depths.data(), scene.depths.size(), 1});
+        }
+        for (const Segment& s : m_segments) {
+            m_count += s.count;
+        }
+    }
+
+    size_t Count() const { return m_count; }
+
+    // In the painter's units, before its own transform.
+    QRectF Bounds(size_t index) const {
+        const auto [segment, i] = Find(index);
+        switch (segment->what) {
+        case Segment::Grey:
+            return QRectF(QPointF(0, 0), m_pictureSize);
+        case Segment::Paper:
+            return m_pages[size_t(segment->page)].mapRect(m_scene.extent);
+        case Segment::Items:
+            break;
+        }
+        return m_pages[size_t(segment->page)].mapRect(segment->items[i].Bounds());
+    }
+
+    void Paint(QPainter& painter, size_t index) const {
+        const auto [segment, i] = Find(index);
+        const QTransform& page = m_pages[size_t(segment->page)];
+        switch (segment->what) {
+        case Segment::Grey:
+            painter.fillRect(QRectF(QPointF(0, 0), m_pictureSize), kBetweenPages);
+            return;
+        case Segment::Paper:
+            painter.save();
+            painter.setTransform(page, true);
+            painter.fillRect(m_scene.extent, kPaper);
+            painter.restore();
+            return;
+        case Segment::Items:
+            break;
+        }
+        const TSheetItem& item = segment->items[i];
+        painter.save();
+        painter.setTransform(item.ToChart() * page, true);
+        if (item.kind == TDrawnKind::Line && m_kind == Kind::Vector) {
+            PaintLineAsVector(painter, item);
+        } else {
+            PaintDrawn(painter, item.kind, item.width, item.height, m_scene.TextOf(item), m_scene.font);
+        }
+        painter.restore();
+    }
+
+private:
+    struct Segment {
+        enum What { Grey, Paper, Items } what;
+        const TSheetItem* items;
+        size_t count;
+        int page;
+    };
+
+    std::pair<const Segment*, size_t> Find(size_t index) const {
+        for (const Segment& s : m_segments) {
+            if (index < s.count) {
+                return {&s, index};
+            }
+            index -= s.count;
+        }
+        return {&m_segments.back(), m_segments.back().count - 1};
+    }
+
+    const TSheetScene& m_scene;
+    std::array<QTransform, 2> m_pages;
+    Kind m_kind;
+    QSizeF m_pictureSize;
+    std::vector<Segment> m_segments;
+    size_t m_count = 0;
+};
+
+// A picture file holds both pages in one image, the tracing below the chart.
+QSizeF PictureSize(const TSheetScene& scene, TTracingPlacement placement) {
+    const QSizeF page = scene.extent.size();
+    return placement == TTracingPlacement::SecondPage ? QSizeF(page.width(), 2 * page.height() + kPageGap)
+                                                      : page;
+}
+
+Steps PictureSteps(const TSheetScene& scene, TTracingPlacement placement, Kind kind) {
+    const QTransform first = QTransform::fromTranslate(-scene.extent.left(), -scene.extent.top());
+    const QTransform second = first * QTransform::fromTranslate(0, scene.extent.height() + kPageGap);
+    return Steps(scene, placement, {first, second}, {0, 1}, placement == TTracingPlacement::SecondPage,
+                 PictureSize(scene, placement), kind);
+}
+
+// ---- PNG in bands ----
+
+// A band's image is kept to about this many bytes, however wide the picture.
+constexpr long long kBandBytes = 32LL << 20;
+
+} // namespace
+
+TPixelSize PngPixelSize(const TSheetScene& scene, TTracingPlacement placement, double scale) {
+    const QSizeF size = PictureSize(scene, placement);
+    return {static_cast<long long>(std::ceil(size.width() * scale)),
+            static_cast<long long>(std::ceil(size.height() * scale))};
+}
+
+bool WritePng(QIODevice& device, const TSheetScene& scene, TTracingPlacement placement, double scale,
+              TJobProgress& progress) {
+    const TPixelSize size = PngPixelSize(scene, placement, scale);
+    if (size.width <= 0 || size.height <= 0 || size.width > kMaxPngSide || size.height > kMaxPngSide) {
+        return false;
+    }
+    const int width = int(size.width);
+    const int height = int(size.height);
+    // Whole even rows a band, so that a band's top is a whole unit at twice the scale: each band then
+    // lands on the same pixels as one image of the whole would.
+    const int bandRows = int(std::clamp<long long>(kBandBytes / (4LL * width), 2, 4096)) & ~1;
+    const int bands = (height + bandRows - 1) / bandRows;
+    const Steps steps = PictureSteps(scene, placement, Kind::Raster);
+
+    // The steps each band paints, in order; a step that reaches into several bands is listed in each.
+    std::vector<std::vector<std::uint32_t>> inBand(static_cast<size_t>(bands));
+    for (size_t i = 0; i < steps.Count(); ++i) {
+        const QRectF r = steps.Bounds(i);
+        const int first = std::clamp(int(std::floor(r.top() * scale)) / bandRows, 0, bands - 1);
+        const int last = std::clamp(int(std::ceil(r.bottom() * scale)) / bandRows, 0, bands - 1);
+        for (int b = first; b <= last; ++b) {
+            inBand[size_t(b)].push_back(std::uint32_t(i));
+        }
+    }
+    long total = 0;
+    for (const auto& band : inBand) {
+        total += long(band.size()) + 1;
+    }
+    progress.total = total;
+
+    PngStream png(device);
+    if (!png.Begin(width, height)) {
+        return false;
+    }
+    QImage band(width, bandRows, QImage::Format_RGB32);
+    band.setDevicePixelRatio(scale);
+    for (int b = 0; b < bands; ++b) {
+        const int top = b * bandRows;
+        const int rows = std::min(bandRows, height - top);
+        band.fill(kPaper);
+        QPainter painter(&band);
+        painter.setTransform(QTransform::fromTranslate(0, -top / scale));
+        for (const std::uint32_t step : inBand[size_t(b)]) {
+            if (progress.cancelled.load(std::memory_order_relaxed)) {
+                return false;
+            }
+            steps.Paint(painter, step);
+            progress.done.fetch_add(1, std::memory_order_relaxed);
+        }
+        painter.end();
+        std::vector<std::uint32_t>().swap(inBand[size_t(b)]);
+        for (int row = 0; row < rows; ++row) {
+            if (!png.WriteRow(band.constScanLine(row))) {
+                return false;
+            }
+        }
+        progress.done.fetch_add(1, std::memory_order_relaxed);
+    }
+    return png.End();
+}
+
+// ---- SVG in pieces ----
+
+namespace {
+
+// QSvgGenerator keeps the whole body of a document in memory until the painter ends, some five times
+// the file's size. So the steps are painted in pieces of this many, each into a generator of its own,
+// and what each draws is passed on to the file: the head of the first, the bodies of all, one tail.
+// Every step saves and restores the painter's state, so a piece starts from the state the whole would
+// have reached there.
+constexpr size_t kSvgPiece = 2000;
+
+const QByteArray kSvgTail = QByteArrayLiteral("</g>\n</svg>\n");
+
+} // namespace
+
+bool WriteSvg(QIODevice& device, const TSheetScene& scene, TTracingPlacement placement,
+              TJobProgress& progress) {
+    const QSizeF size = PictureSize(scene, placement);
+    const Steps steps = PictureSteps(scene, placement, Kind::Vector);
+    progress.total = long(steps.Count());
+    for (size_t begin = 0; begin == 0 || begin < steps.Count(); begin += kSvgPiece) {
+        QBuffer piece;
+        piece.open(QIODevice::WriteOnly);
+        QSvgGenerator generator;
+        generator.setOutputDevice(&piece);
+        generator.setSize(size.toSize());
+        generator.setViewBox(QRectF(QPointF(0, 0), size));
+        generator.setTitle(ToQt(scene.program));
+        generator.setDescription(ToQt(scene.title));
+        QPainter painter;
+        if (!painter.begin(&generator)) {
+            return false;
+        }
+        const size_t end = std::min(steps.Count(), begin + kSvgPiece);
+        for (size_t i = begin; i < end; ++i) {
+            if (progress.cancelled.load(std::memory_order_relaxed)) {
+                return false;
+            }
+            steps.Paint(painter, i);
+            progress.done.fetch_add(1, std::memory_order_relaxed);
+        }
+        if (!painter.end()) {
+            return false;
+        }
+        // The head ends with the line that opens the painter's default state, after the definitions.
+        const QByteArray& text = piece.data();
+        const qsizetype defs = text.indexOf("</defs>\n");
+        const qsizetype bodyAt = defs < 0 ? -1 : text.indexOf('\n', defs + 8);
+        if (bodyAt < 0 || !text.endsWith(kSvgTail)) {
+            return false;
+        }
+        const qsizetype from = begin == 0 ? 0 : bodyAt + 1;
+        const qsizetype length = text.size() - kSvgTail.size() - from;
+        if (device.write(text.constData() + from, length) != length) {
+            return false;
+        }
+    }
+    return device.write(kSvgTail) == kSvgTail.size();
+}
+
+// ---- PDF and printed pages ----
+
+void SetOrientation(QPagedPaintDevice& device, const QRectF& extent) {
+    device.setPageOrientation(extent.width() > extent.height() ? QPageLayout::Landscape
+                                                               : QPageLayout::Portrait);
+}
+
+bool PaintPages(QPainter& painter, QPagedPaintDevice& device, const TSheetScene& scene,
+                TTracingPlacement placement, TJobProgress& progress) {
+    const QRectF area(0, 0, device.width(), device.height());
+    const double mm = device.logicalDpiY() / 25.4;
+    QFont font(QStringLiteral("Liberation Sans"));
+    font.setPointSizeF(9);
+    const double titleHeight = QFontMetricsF(font, &device).height();
+    const QRectF titleBox(area.left(), area.top(), area.width(), titleHeight);
+    const QRectF pictureBox(area.left(), titleBox.bottom() + 3 * mm, area.width(),
+                            area.height() - titleHeight - 3 * mm);
+    const double scale =
+        std::min(pictureBox.width() / scene.extent.width(), pictureBox.height() / scene.extent.height());
+    const QPointF corner(pictureBox.left() + (pictureBox.width() - scene.extent.width() * scale) / 2,
+                         pictureBox.top());
+    const QTransform chartToPage = QTransform::fromTranslate(-scene.extent.left(), -scene.extent.top()) *
+                                   QTransform::fromScale(scale, scale) *
+                                   QTransform::fromTranslate(corner.x(), corner.y());
+    const int pages = placement == TTracingPlacement::SecondPage ? 2 : 1;
+    std::vector<Steps> ofPage;
+    long total = 0;
+    for (int page = 0; page < pages; ++page) {
+        ofPage.emplace_back(scene, placement, std::array<QTransform, 2>{chartToPage, chartToPage},
+                            std::vector<int>{page}, false, QSizeF(), Kind::Vector);
+        total += long(ofPage.back().Count());
+    }
+    progress.total = total;
+    for (int page = 0; page < pages; ++page) {
+        if (page > 0 && !device.newPage()) {
+            return false;
+        }
+        painter.resetTransform();
+        painter.setFont(font);
+        painter.setPen(Qt::black);
+        painter.drawText(titleBox, Qt::AlignLeft | Qt::AlignVCenter | Qt::TextSingleLine, ToQt(scene.title));
+        const Steps& steps = ofPage[size_t(page)];
+        for (size_t i = 0; i < steps.Count(); ++i) {
+            if (progress.cancelled.load(std::memory_order_relaxed)) {
+                return false;
+            }
+            steps.Paint(painter, i);
+            progress.done.fetch_add(1, std::memory_order_relaxed);
+        }
+    }
+    return true;
+}
+
+bool WritePdf(QIODevice& device, const TSheetScene& scene, TTracingPlacement placement,
+              TJobProgress& progress) {
+    QPdfWriter writer(&device);
+    writer.setCreator(ToQt(scene.program));
+    writer.setTitle(ToQt(scene.title));
+    writer.setResolution(300);
+    writer.setPageSize(QPageSize(QPageSize::A4));
+    writer.setPageMargins(QMarginsF(10, 10, 10, 10), QPageLayout::Millimeter);
+    SetOrientation(writer, scene.extent);
+    QPainter painter;
+    if (!painter.begin(&writer)) {
+        return false;
+    }
+    const bool painted = PaintPages(painter, writer, scene, placement, progress);
+    return painter.end() && painted;
+}
