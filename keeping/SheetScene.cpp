@@ -8,9 +8,12 @@
 #include "NativeWidget.h"
 #include "PngStream.h"
 #include "QtBridge.h"
+#include "TCircle.h"
 #include "TControl.h"
+#include "TEllipse.h"
 #include "TLabel.h"
 #include "TLine.h"
+#include "TPanel.h"
 
 #include <QBuffer>
 #include <QFontMetricsF>
@@ -27,6 +30,50 @@
 #include <array>
 #include <cmath>
 #include <limits>
+#include <typeindex>
+#include <typeinfo>
+#include <utility>
+#include <vector>
+
+namespace {
+
+TDrawnKind KindByCasting(const TControl& control) {
+    // Subclasses first: a circle and a line are shapes too.
+    if (dynamic_cast<const TLabel*>(&control)) {
+        return TDrawnKind::Label;
+    }
+    if (dynamic_cast<const TLine*>(&control)) {
+        return TDrawnKind::Line;
+    }
+    if (dynamic_cast<const TCircle*>(&control)) {
+        return TDrawnKind::Circle;
+    }
+    if (dynamic_cast<const TEllipse*>(&control)) {
+        return TDrawnKind::Ellipse;
+    }
+    if (dynamic_cast<const TPanel*>(&control)) {
+        return TDrawnKind::Panel;
+    }
+    return TDrawnKind::Nothing;
+}
+
+// Which painting a drawn control does; Nothing for one that paints nothing of its own.
+TDrawnKind DrawnKindOf(const TControl& control) {
+    // A sheet holds a million items of a handful of classes: the answer is kept by class, as a chain
+    // of casts for each item would cost more than the rest of copying it.
+    static thread_local std::vector<std::pair<std::type_index, TDrawnKind>> known;
+    const std::type_index type(typeid(control));
+    for (const auto& [seen, kind] : known) {
+        if (seen == type) {
+            return kind;
+        }
+    }
+    const TDrawnKind kind = KindByCasting(control);
+    known.emplace_back(type, kind);
+    return kind;
+}
+
+} // namespace
 
 namespace {
 

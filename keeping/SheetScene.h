@@ -5,7 +5,7 @@
 // answering while the exercise goes on. Qt-facing, private to keeping.
 
 #include "DrawnPainting.h"
-#include "SheetExport.h"
+#include "SheetContent.h"
 
 #include <QFont>
 #include <QRectF>

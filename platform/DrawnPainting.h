@@ -8,12 +8,8 @@
 #include <QString>
 
 class QPainter;
-class TControl;
 
 enum class TDrawnKind : unsigned char { Nothing, Panel, Label, Circle, Ellipse, Line };
-
-// Which painting a drawn control does; Nothing for one that paints nothing of its own.
-TDrawnKind DrawnKindOf(const TControl& control);
 
 // The font labels are drawn in. Taken on the controls' thread, it may be used on any other.
 QFont LabelFont();
