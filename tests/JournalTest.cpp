@@ -5,6 +5,7 @@
 // LOVREMINA_JOURNAL_SEED picks the seed (else the clock); the seed is printed, and the same seed runs
 // the same inputs again.
 
+#include "support/ExerciseSnapshot.h"
 #include "support/RandomInputs.h"
 #include "support/TestWindow.h"
 
@@ -37,97 +38,6 @@ namespace {
 
 constexpr long kInputs = 10000;
 constexpr int kNeverTicks = 1000 * 1000 * 1000; // ticks come from the test only
-
-std::string Bits(float v) {
-    char text[16];
-    std::snprintf(text, sizeof text, "%08x", std::bit_cast<std::uint32_t>(v));
-    return text;
-}
-
-std::string Bits(double v) {
-    char text[24];
-    std::snprintf(text, sizeof text, "%016llx",
-                  static_cast<unsigned long long>(std::bit_cast<std::uint64_t>(v)));
-    return text;
-}
-
-std::string Describe(const TControl* item) {
-    std::string line = typeid(*item).name();
-    line += " at " + Bits(item->Position.X()) + "," + Bits(item->Position.Y()) + " size " +
-            Bits(item->Width()) + "x" + Bits(item->Height()) + " turned " + Bits(item->RotationAngle()) +
-            " about " + Bits(item->RotationCenter.X()) + "," + Bits(item->RotationCenter.Y());
-    if (const auto* label = dynamic_cast<const TLabel*>(item)) {
-        line += " text \"" + label->Text() + "\"";
-    }
-    return line;
-}
-
-std::vector<TControl*> ItemsOn(const TControl* panel) {
-    std::vector<TControl*> items;
-    for (TControl* child : panel->Controls()) {
-        if (child->IsItem()) {
-            items.push_back(child);
-        }
-    }
-    return items;
-}
-
-// Where a pointer of the exercise points: which item of which panel.
-std::string Where(const TForm1& f, const TControl* item) {
-    if (!item) {
-        return "none";
-    }
-    for (const TPanel* panel : {f.Panel2, f.Panel5}) {
-        const auto items = ItemsOn(panel);
-        for (std::size_t i = 0; i < items.size(); ++i) {
-            if (items[i] == item) {
-                return panel->Name() + "#" + std::to_string(i);
-            }
-        }
-    }
-    return "elsewhere";
-}
-
-// Everything of an exercise that a replay must rebuild, one line of text per fact, floats as their bits.
-std::vector<std::string> Snapshot(TForm1& f) {
-    std::vector<std::string> lines;
-    for (const TPanel* panel : {f.Panel2, f.Panel5}) {
-        for (const TControl* item : ItemsOn(panel)) {
-            lines.push_back(panel->Name() + ": " + Describe(item));
-        }
-    }
-    for (const TListBox* list : {f.ListBox1, f.ListBox2}) {
-        for (int i = 0; i < list->Items().Count(); ++i) {
-            lines.push_back(list->Name() + ": " + list->Items()[i]);
-        }
-    }
-    for (const TLabel* label : {f.Label1, f.Label2, f.Label3, f.Label4}) {
-        lines.push_back(label->Name() + ": " + label->Text());
-    }
-    lines.push_back("Edit1: " + f.Edit1->Text());
-    lines.push_back("marker: " + Describe(f.Ellipse1));
-    lines.push_back(std::string("switch: ") + (f.Switch1->IsChecked() ? "on" : "off") + ", timer " +
-                    (f.Timer1->Enabled() ? "on" : "off"));
-    const Survey& s = f.Exercise();
-    lines.push_back("n " + std::to_string(s.n) + " X " + Bits(s.X) + " Y " + Bits(s.Y) + " x1 " + Bits(s.x1) +
-                    " y1 " + Bits(s.y1) + " x0 " + Bits(s.x0) + " y0 " + Bits(s.y0) + " rasst " +
-                    Bits(s.rasst) + " u " + Bits(s.u) + " sonar " + (s.sonar ? "1" : "0"));
-    lines.push_back("E " + Where(f, s.E) + " L " + Where(f, s.L) + " Li " + Where(f, s.Li));
-    return lines;
-}
-
-void CompareSnapshots(const std::vector<std::string>& live, const std::vector<std::string>& replayed,
-                      std::size_t events) {
-    for (std::size_t i = 0; i < std::min(live.size(), replayed.size()); ++i) {
-        if (live[i] != replayed[i]) {
-            QFAIL(qPrintable(QStringLiteral("after %1 events, line %2: live \"%3\", replayed \"%4\"")
-                                 .arg(events)
-                                 .arg(i)
-                                 .arg(QString::fromStdString(live[i]), QString::fromStdString(replayed[i]))));
-        }
-    }
-    QCOMPARE(replayed.size(), live.size());
-}
 
 struct FreeForm {
     void operator()(TForm1* form) const { TComponent::Free(form); }
