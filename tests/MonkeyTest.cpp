@@ -415,8 +415,13 @@ private slots:
             const double tolerance =
                 1e-3 * (1 + ticked) +
                 4e-7 * (1 + ticked) * std::max(std::fabs(double(marker.X)), std::fabs(double(marker.Y)));
-            CHECK(std::fabs(dx - ticked * std::sin(r) * speed) < tolerance &&
-                      std::fabs(dy + ticked * std::cos(r) * speed) < tolerance,
+            // A click that takes the focus from the speed box first puts its typed entry into effect, so
+            // a tick under the box that click opened may go at the new speed.
+            const auto stepped = [&](double v) {
+                return std::fabs(dx - ticked * std::sin(r) * v) < tolerance &&
+                       std::fabs(dy + ticked * std::cos(r) * v) < tolerance;
+            };
+            CHECK(stepped(speed) || stepped(double(f.SpinBox2->Value())),
                   QStringLiteral("%1 ticks moved the marker by %2,%3").arg(ticked).arg(dx).arg(dy));
 
             // Fix numbers, the fix lists and what was plotted.

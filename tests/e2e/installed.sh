@@ -32,9 +32,11 @@ zcat "$share/man/man1/lovremina.1.gz" | grep -q '^\.TH LOVREMINA "1"' || fail "n
 
 start_trainer
 trap 'kill $APP_PID $XVFB_PID 2>/dev/null || true; rm -rf "$root"' EXIT
+# Here-strings, not pipes: grep -q stops reading at the first match, and under pipefail the echo that
+# feeds it a large property would then fail on the closed pipe.
 icon=$(xprop -id "$WINDOW" _NET_WM_ICON)
-echo "$icon" | grep -q 'Icon (128 x 128)' || fail "no 128x128 window icon: $(echo "$icon" | head -n1)"
-echo "$icon" | grep -q 'Icon (16 x 16)' || fail "no 16x16 window icon"
+grep -q 'Icon (128 x 128)' <<<"$icon" || fail "no 128x128 window icon: $(grep -o 'Icon ([0-9 x]*)' <<<"$icon" | tr '\n' ' ')"
+grep -q 'Icon (16 x 16)' <<<"$icon" || fail "no 16x16 window icon: $(grep -o 'Icon ([0-9 x]*)' <<<"$icon" | tr '\n' ' ')"
 # Docks match the window to lovremina.desktop by its class.
 xprop -id "$WINDOW" WM_CLASS | grep -q '"lovremina"' || fail "WM_CLASS: $(xprop -id "$WINDOW" WM_CLASS)"
 echo "installed: ok"
