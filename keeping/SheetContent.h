@@ -2,6 +2,7 @@
 
 #include <functional>
 #include <string>
+#include <vector>
 
 class TControl;
 
@@ -11,10 +12,27 @@ enum class TSheetFormat { Png, Svg, Pdf };
 // chart), or over the chart, where the window shows it when the tabs are switched.
 enum class TTracingPlacement { SecondPage, OverChart };
 
+// A table the sheet prints after the chart: the debrief of the lines run. Every row has as many cells
+// as there are columns.
+struct TSheetTable {
+    std::vector<std::string> columns;
+    std::vector<std::vector<std::string>> rows;
+};
+
+// A planned line as the sheet draws it, dashed, in chart coordinates.
+struct TPlannedStroke {
+    double x1 = 0, y1 = 0, x2 = 0, y2 = 0;
+    std::string label; // the line's number
+};
+
 // What a saved or printed sheet shows, by the components that hold it.
 struct TSheetContent {
     TControl* Chart = nullptr;   // the chart: the sheet, the marker and everything plotted on it
     TControl* Tracing = nullptr; // the depth tracing, which the window lays over the sheet
     // The title block's account of the exercise: the lines run, the number of fixes and soundings.
     std::function<std::string()> Summary;
+    // The debrief of every line; none when empty or unset.
+    std::function<TSheetTable()> Debrief;
+    // The instructor's plan, while one is loaded; none when empty or unset.
+    std::function<std::vector<TPlannedStroke>()> Planned;
 };
