@@ -56,8 +56,19 @@ dark_count() {
         -format '%[fx:int(mean*w*h+0.5)]' info:
 }
 
+# move_pointer X Y: the pointer to a point of the screen. xdotool's --sync waits for the pointer to
+# move, and when it already stands there it waits some 15 s for a motion that never comes.
+move_pointer() {
+    local X Y SCREEN WINDOW
+    eval "$(xdotool getmouselocation --shell)"
+    if [ "$X,$Y" != "$1,$2" ]; then
+        xdotool mousemove --sync "$1" "$2"
+    fi
+}
+
 click() {
-    xdotool mousemove --sync $((WIN_X + $1)) $((WIN_Y + $2)) click 1
+    move_pointer $((WIN_X + $1)) $((WIN_Y + $2))
+    xdotool click 1
 }
 
 # marker_top NAME: the client y of the marker's top outline in the marker's middle column, or -1.

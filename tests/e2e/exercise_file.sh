@@ -32,7 +32,7 @@ wait_window() {
 
 # The pointer away from every control, so that no hover shows in a screenshot.
 rest_pointer() {
-    xdotool mousemove --sync $((WIN_X + 480)) $((WIN_Y + 500))
+    move_pointer $((WIN_X + 480)) $((WIN_Y + 500))
     sleep 0.3
 }
 

@@ -16,7 +16,8 @@ differing() {
 
 # The menu opens at the pointer, below and right of it, over the chart.
 shot before
-xdotool mousemove --sync $((WIN_X + 300)) $((WIN_Y + 250)) click 3
+move_pointer $((WIN_X + 300)) $((WIN_Y + 250))
+xdotool click 3
 sleep 0.5
 shot menu
 changed=$(differing before menu 300 250 150 80)
