@@ -5,6 +5,7 @@
 // LOVREMINA_EXERCISE_SEED picks the seed of the random run (else the clock); the seed is printed.
 
 #include "support/ExerciseSnapshot.h"
+#include "support/RandomInputs.h"
 #include "support/TestDialogs.h"
 #include "support/TestWindow.h"
 
@@ -94,9 +95,7 @@ private slots:
 
     void aSavedExerciseReopensItemByItem() {
         QFETCH(bool, runningWhenSaved);
-        const char* env = std::getenv("LOVREMINA_EXERCISE_SEED");
-        const auto seed = static_cast<std::uint64_t>(env && *env ? std::strtoull(env, nullptr, 10)
-                                                                 : QDateTime::currentMSecsSinceEpoch());
+        const std::uint64_t seed = SeedFrom("LOVREMINA_EXERCISE_SEED");
         constexpr long kInputs = 10000;
         std::printf("exercise file: seed %llu, %ld inputs\n", static_cast<unsigned long long>(seed), kInputs);
         std::fflush(stdout);
@@ -104,8 +103,10 @@ private slots:
         TestWindow w;
         TestDialogs dialogs;
         w.Form().Keeping().SetDialogs(dialogs);
-        w.Form().Timer1->SetInterval(kNeverTicks);
-        RunRandomInputs(w, seed, kInputs);
+        RandomInputs inputs(w, seed);
+        for (long i = 0; i < kInputs; ++i) {
+            inputs.Next();
+        }
         if (w.Form().Switch1->IsChecked() != runningWhenSaved) {
             w.ClickSwitch();
         }

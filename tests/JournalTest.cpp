@@ -12,6 +12,7 @@
 #include "Exception.h"
 #include "ExerciseModel.h"
 #include "NumberTexts.h"
+#include "OverviewWindow.h"
 #include "Random.h"
 #include "SurveyJournal.h"
 #include "TCircle.h"
@@ -168,7 +169,8 @@ private slots:
             }
 
             // The rules alone rebuild the same exercise from the same journal.
-            const auto rules = RulesFacts(SurveyRules::ReplayRules(journal, point.events, PlatformTexts()));
+            const auto rules =
+                RulesFacts(SurveyRules::ReplayRules(journal, point.events, WindowNumberTexts()));
             CompareSnapshots(point.rules, rules, point.events);
         }
     }

@@ -1,20 +1,12 @@
 #include "ExerciseSnapshot.h"
 
-#include "Exception.h"
-#include "NumberTexts.h"
 #include "TCircle.h"
 #include "TLine.h"
 
-#include <QAbstractButton>
-#include <QApplication>
-#include <QMessageBox>
 #include <QTest>
-#include <QTimer>
 
 #include <bit>
-#include <cmath>
 #include <cstdio>
-#include <random>
 #include <typeinfo>
 
 std::string Bits(float v) {
@@ -109,84 +101,4 @@ void CompareSnapshots(const std::vector<std::string>& live, const std::vector<st
         }
     }
     QCOMPARE(replayed.size(), live.size());
-}
-
-const std::vector<const char*>& LineTexts() {
-    static const std::vector<const char*> texts = {
-        "7",   "12", "-3", "$A",  "0x1F",        " 41", "2147483647", "-2147483648", "abc",  "7 ", "Галс 2",
-        "1.5", "+9", "x",  "--1", "99999999999", "0",   "$FFFF",      "г",           "ЩЁ&;", "q1", "00012"};
-    return texts;
-}
-
-RandomRun RunRandomInputs(TestWindow& w, std::uint64_t seed, long inputs,
-                          const std::function<void(long input)>& afterInput) {
-    std::mt19937_64 random(seed);
-    const auto pick = [&](long n) { return long(random() % std::uint64_t(n)); };
-    const auto uniform = [&](double lo, double hi) {
-        return std::uniform_real_distribution<double>(lo, hi)(random);
-    };
-    const std::vector<const char*>& lineTexts = LineTexts();
-    const auto lineText = [&] {
-        return QString::fromUtf8(lineTexts[std::size_t(pick(long(lineTexts.size())))]);
-    };
-
-    RandomRun run;
-    // The error box is answered from inside its own loop as soon as it shows.
-    QTimer answer;
-    answer.setInterval(0);
-    QObject::connect(&answer, &QTimer::timeout, [&] {
-        if (auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget())) {
-            ++run.boxes;
-            QTest::mouseClick(box->button(QMessageBox::Ok), Qt::LeftButton);
-        }
-    });
-
-    for (long input = 1; input <= inputs; ++input) {
-        TForm1& f = w.Form();
-        const long kind = pick(100);
-        if (kind < 40) { // a tick, when the vessel runs; else the switch
-            if (f.Timer1->Enabled()) {
-                w.Tick();
-            } else {
-                w.ClickSwitch();
-            }
-        } else if (kind < 48) { // the switch, by the mouse or from code
-            pick(3) ? w.ClickSwitch() : f.Switch1->SetIsChecked(!f.Switch1->IsChecked());
-        } else if (kind < 62) { // the dial, dragged or set from code, now and then exactly to 0
-            if (pick(5) < 3) {
-                const double angle = uniform(0, 6.283185307179586);
-                const double radius = uniform(15, 400);
-                w.DragDial(QPointF(radius * std::sin(angle), -radius * std::cos(angle)));
-            } else {
-                f.ArcDial1->SetValue(pick(6) == 0 ? 0.0 : uniform(-180, 180));
-            }
-        } else if (kind < 70) { // the speed, typed (also out of range) or set from code
-            if (pick(2)) {
-                w.TypeSpeed(QString::number(pick(16)), true);
-            } else {
-                f.SpinBox2->SetValue(double(1 + pick(10)));
-            }
-        } else if (kind < 90) { // a fix, by the button or from code, now and then with a typed line
-            if (pick(8) == 0) {
-                w.TypeLineNumber(lineText());
-            }
-            pick(4) ? w.TakeFix() : w.S().TakeFix();
-        } else { // an end of line, often with a typed line number that may be no number at all
-            if (pick(3)) {
-                w.TypeLineNumber(lineText());
-            }
-            try {
-                StrToInt(f.Edit1->Text());
-            } catch (const EConvertError&) {
-                ++run.failingEnds;
-            }
-            answer.start();
-            w.EndLine();
-            answer.stop();
-        }
-        if (afterInput) {
-            afterInput(input);
-        }
-    }
-    return run;
 }

@@ -14,7 +14,6 @@
 #include <cmath>
 #include <cstdlib>
 #include <iterator>
-#include <optional>
 
 namespace {
 
@@ -86,21 +85,6 @@ void RandomInputs::Next() {
 std::uint64_t SeedFrom(const char* variable) {
     const char* env = std::getenv(variable);
     return env && *env ? std::strtoull(env, nullptr, 10) : std::uint64_t(QDateTime::currentMSecsSinceEpoch());
-}
-
-SurveyRules::TextRules PlatformTexts() {
-    SurveyRules::TextRules texts;
-    texts.floatText = [](double v) { return FloatToStr(v); };
-    texts.readFloat = [](const std::string& s) { return StrToFloat(s); };
-    texts.intText = [](std::int32_t v) { return IntToStr(v); };
-    texts.readInt = [](const std::string& s) -> std::optional<std::int32_t> {
-        try {
-            return StrToInt(s);
-        } catch (const EConvertError&) {
-            return std::nullopt;
-        }
-    };
-    return texts;
 }
 
 std::vector<SurveyRules::ModelItem> RulesItems(const TControl* panel) {

@@ -38,7 +38,5 @@ private:
 // The seed from the named variable when it is set, else from the clock.
 std::uint64_t SeedFrom(const char* variable);
 
-// The platform's number texts, which the window writes and reads back, for the rules' replay.
-SurveyRules::TextRules PlatformTexts();
 // A chart's or tracing's items as the rules describe them.
 std::vector<SurveyRules::ModelItem> RulesItems(const TControl* panel);
