@@ -8,6 +8,8 @@
 #include "JournalCheck.h"
 #include "SurveyJournal.h"
 
+#include "support/FuzzSettings.h"
+
 #include <gtest/gtest.h>
 
 #include <chrono>
@@ -19,22 +21,6 @@
 #include <vector>
 
 namespace {
-
-long EnvNumber(const char* name, long otherwise) {
-    const char* value = std::getenv(name);
-    return value && *value ? std::strtol(value, nullptr, 10) : otherwise;
-}
-
-std::uint64_t Seed() {
-    static const std::uint64_t seed = std::uint64_t(
-        EnvNumber("LOVREMINA_FUZZ_SEED",
-                  long(std::chrono::system_clock::now().time_since_epoch().count() % 1000000007)));
-    return seed;
-}
-
-long Inputs() {
-    return EnvNumber("LOVREMINA_FUZZ_INPUTS", 100000);
-}
 
 const std::vector<std::string>& LineTexts() {
     static const std::vector<std::string> texts = {"1",      "2",          "12",   "-3",  "abc",
@@ -212,8 +198,8 @@ std::string Mutated(std::mt19937_64& random, const std::vector<std::string>& see
 } // namespace
 
 TEST(ExerciseFileFuzz, EveryInputLoadsOrIsRefusedWithAMessage) {
-    const std::uint64_t seed = Seed();
-    const long inputs = Inputs();
+    const std::uint64_t seed = FuzzSeed();
+    const long inputs = FuzzInputs(100000);
     std::mt19937_64 random(seed);
 
     std::vector<std::string> seeds;

@@ -8,6 +8,8 @@
 #include "Exception.h"
 #include "NumberTexts.h"
 
+#include "support/FuzzSettings.h"
+
 #include <gtest/gtest.h>
 
 #include <cctype>
@@ -26,20 +28,8 @@
 
 namespace {
 
-long EnvNumber(const char* name, long otherwise) {
-    const char* value = std::getenv(name);
-    return value && *value ? std::strtol(value, nullptr, 10) : otherwise;
-}
-
-std::uint64_t Seed() {
-    static const std::uint64_t seed = std::uint64_t(
-        EnvNumber("LOVREMINA_FUZZ_SEED",
-                  long(std::chrono::system_clock::now().time_since_epoch().count() % 1000000007)));
-    return seed;
-}
-
 long Inputs() {
-    return EnvNumber("LOVREMINA_FUZZ_INPUTS", 200000);
+    return FuzzInputs(200000);
 }
 
 // Texts built from the pieces the grammars are made of, and some that they are not.
@@ -286,7 +276,7 @@ protected:
 };
 
 TEST_F(NumberTextsFuzz, StrToIntFollowsTheGrammarAndReadsBackIntToStr) {
-    std::mt19937_64 random(Seed() + 1);
+    std::mt19937_64 random(FuzzSeed() + 1);
     long accepted = 0;
     for (long i = 0; i < Inputs(); ++i) {
         SetDecimalSeparator(i % 2 ? "," : ".");
@@ -304,21 +294,21 @@ TEST_F(NumberTextsFuzz, StrToIntFollowsTheGrammarAndReadsBackIntToStr) {
         const std::optional<std::int32_t> expected = ReferenceStrToInt(text);
         try {
             const std::int32_t value = StrToInt(text);
-            ASSERT_TRUE(expected.has_value()) << "accepted " << Printable(text) << ", seed " << Seed();
-            ASSERT_EQ(value, *expected) << Printable(text) << ", seed " << Seed();
+            ASSERT_TRUE(expected.has_value()) << "accepted " << Printable(text) << ", seed " << FuzzSeed();
+            ASSERT_EQ(value, *expected) << Printable(text) << ", seed " << FuzzSeed();
             ++accepted;
         } catch (const EConvertError& error) {
-            ASSERT_FALSE(expected.has_value()) << "rejected " << Printable(text) << ", seed " << Seed();
+            ASSERT_FALSE(expected.has_value()) << "rejected " << Printable(text) << ", seed " << FuzzSeed();
             ASSERT_EQ(error.Message(), "'" + text + "' is not a valid integer value");
         }
     }
     std::printf(
         "fuzz StrToInt: %ld inputs (%ld accepted, %ld rejected), seed %llu: all as the grammar says\n",
-        Inputs(), accepted, Inputs() - accepted, static_cast<unsigned long long>(Seed()));
+        Inputs(), accepted, Inputs() - accepted, static_cast<unsigned long long>(FuzzSeed()));
 }
 
 TEST_F(NumberTextsFuzz, StrToFloatFollowsTheGrammarAndReadsTheNearestDouble) {
-    std::mt19937_64 random(Seed() + 2);
+    std::mt19937_64 random(FuzzSeed() + 2);
     long accepted = 0;
     for (long i = 0; i < Inputs(); ++i) {
         const std::string separator = i % 2 ? "," : ".";
@@ -341,25 +331,25 @@ TEST_F(NumberTextsFuzz, StrToFloatFollowsTheGrammarAndReadsTheNearestDouble) {
         const std::optional<double> expected = ReferenceStrToFloat(text, separator);
         try {
             const double value = StrToFloat(text);
-            ASSERT_TRUE(expected.has_value()) << "accepted " << Printable(text) << ", seed " << Seed();
+            ASSERT_TRUE(expected.has_value()) << "accepted " << Printable(text) << ", seed " << FuzzSeed();
             if (std::isnan(*expected)) {
                 ASSERT_TRUE(std::isnan(value)) << Printable(text);
             } else {
-                ASSERT_EQ(value, *expected) << Printable(text) << ", seed " << Seed();
+                ASSERT_EQ(value, *expected) << Printable(text) << ", seed " << FuzzSeed();
             }
             ++accepted;
         } catch (const EConvertError& error) {
-            ASSERT_FALSE(expected.has_value()) << "rejected " << Printable(text) << ", seed " << Seed();
+            ASSERT_FALSE(expected.has_value()) << "rejected " << Printable(text) << ", seed " << FuzzSeed();
             ASSERT_EQ(error.Message(), "'" + text + "' is not a valid floating point value");
         }
     }
     std::printf("fuzz StrToFloat: %ld inputs (%ld accepted, %ld rejected), seed %llu: all as the grammar and "
                 "strtod say\n",
-                Inputs(), accepted, Inputs() - accepted, static_cast<unsigned long long>(Seed()));
+                Inputs(), accepted, Inputs() - accepted, static_cast<unsigned long long>(FuzzSeed()));
 }
 
 TEST_F(NumberTextsFuzz, FloatToStrIsTheExactValueRoundedAndReadsBack) {
-    std::mt19937_64 random(Seed() + 3);
+    std::mt19937_64 random(FuzzSeed() + 3);
     long fixed = 0;
     for (long i = 0; i < Inputs(); ++i) {
         const std::string separator = i % 2 ? "," : ".";
@@ -367,7 +357,7 @@ TEST_F(NumberTextsFuzz, FloatToStrIsTheExactValueRoundedAndReadsBack) {
         const double value = RandomDouble(random);
         const std::string text = FloatToStr(value);
         ASSERT_EQ(text, ReferenceFloatToStr(value, separator))
-            << std::hexfloat << value << ", seed " << Seed();
+            << std::hexfloat << value << ", seed " << FuzzSeed();
         if (text.find('E') == std::string::npos) {
             ++fixed;
         }
@@ -383,7 +373,7 @@ TEST_F(NumberTextsFuzz, FloatToStrIsTheExactValueRoundedAndReadsBack) {
     std::printf(
         "fuzz FloatToStr: %ld values (%ld in fixed notation), seed %llu: all the exact value rounded to 15 "
         "digits, and all read back\n",
-        Inputs(), fixed, static_cast<unsigned long long>(Seed()));
+        Inputs(), fixed, static_cast<unsigned long long>(FuzzSeed()));
 }
 
 } // namespace
