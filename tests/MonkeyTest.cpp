@@ -1,6 +1,7 @@
 // A seeded monkey on the real window: random clicks and drags (mostly on the controls), typing with
 // Cyrillic and long pastes, Enter/Tab/Escape, resizes from 1x1 to 5000x5000, tab switches, timer ticks,
-// the keeping commands (Ctrl+S, Ctrl+P, Ctrl+L and the log's save button) with their dialogs answered
+// the steering keys, the keeping commands (Ctrl+S, Ctrl+P, Ctrl+L, the log's save button, saving the
+// exercise with Ctrl+Shift+S and the overview with Ctrl+M) with their dialogs answered
 // from a script that is often a bad path, and answers to the error box. After every event it checks
 // what must always hold.
 //
@@ -269,9 +270,10 @@ private slots:
 
         std::deque<QString> recent;
         long counts[10] = {};
-        const char* names[10] = {"clicks",  "drags",        "typed texts", "pastes",           "keys",
-                                 "resizes", "tab switches", "tick events", "keeping commands", ""};
-        constexpr int kinds = 9;
+        const char* names[10] = {
+            "clicks",  "drags",        "typed texts", "pastes",           "keys",
+            "resizes", "tab switches", "tick events", "keeping commands", "turns by key"};
+        constexpr int kinds = 10;
         for (long event = 1; event <= events; ++event) {
             const Counts before = CountItems(w);
             const TPointF markerBefore = f.Ellipse1->Position.Point();
@@ -284,6 +286,7 @@ private slots:
 
             QString what;
             bool keeping = false;
+            size_t mayFix = 1;
             const long kind = pick(100);
             if (kind < 30) { // a click, mostly on a control
                 QWidget* widget = nullptr;
@@ -322,6 +325,8 @@ private slots:
                 const QString text = randomText(1 + pick(8));
                 what = QStringLiteral("type \"%1\" into %2").arg(text, focus->objectName());
                 TypeText(focus, text);
+                // Each space typed on a focused "ОМС" presses it.
+                mayFix = std::max<size_t>(1, size_t(text.count(u' ')));
                 ++counts[2];
             } else if (kind < 53) { // a long paste
                 QWidget* focus = QApplication::focusWidget() ? QApplication::focusWidget() : window;
@@ -336,11 +341,31 @@ private slots:
                                                Qt::Key_Backtab, Qt::Key_Escape,   Qt::Key_Space,
                                                Qt::Key_Up,      Qt::Key_Down,     Qt::Key_Left,
                                                Qt::Key_Right,   Qt::Key_Backspace};
+                // Now and then the steering keys: Ctrl with the arrows, and Shift for the larger turn. Each
+                // brings the window back to the front after a box or another window took it, which
+                // repaints all of it, so they come one time in six.
+                static const Qt::KeyboardModifiers modifiers[] = {
+                    Qt::NoModifier, Qt::NoModifier,      Qt::NoModifier,
+                    Qt::NoModifier, Qt::NoModifier,      Qt::NoModifier,
+                    Qt::NoModifier, Qt::NoModifier,      Qt::NoModifier,
+                    Qt::NoModifier, Qt::ControlModifier, Qt::ControlModifier | Qt::ShiftModifier};
                 QWidget* focus = QApplication::focusWidget() ? QApplication::focusWidget() : window;
                 const Qt::Key key = keys[pick(std::size(keys))];
-                what = QStringLiteral("key %1 on %2").arg(int(key), 0, 16).arg(focus->objectName());
-                QTest::keyClick(focus, key);
+                const Qt::KeyboardModifiers modifier = modifiers[pick(std::size(modifiers))];
+                what = QStringLiteral("key %1 (modifiers %2) on %3")
+                           .arg(int(key), 0, 16)
+                           .arg(int(modifier), 0, 16)
+                           .arg(focus->objectName());
+                if (modifier != Qt::NoModifier && !window->isActiveWindow()) {
+                    // Shortcuts reach the active window only, as they do on a desktop.
+                    window->activateWindow();
+                    [[maybe_unused]] const bool active = QTest::qWaitForWindowActive(window, 1000);
+                }
+                QTest::keyClick(focus, key, modifier);
                 ++counts[4];
+                if (w.S().u != course) {
+                    ++counts[9];
+                }
             } else if (kind < 67) { // a resize: now and then anywhere from 1x1 to 5000x5000
                 const auto side = [&] {
                     return int(std::lround(std::pow(5000.0, double(pick(1001)) / 1000)));
@@ -359,8 +384,15 @@ private slots:
                 QTest::mouseClick(header, Qt::LeftButton, {}, p);
                 ++counts[6];
             } else if (kind == 99 && pick(4) == 0) { // a keeping command: one in 400 events
-                static const char* const commands[] = {"Ctrl+S", "Ctrl+P", "Ctrl+L", "the log's save button"};
-                const long command = pick(4);
+                static const char* const commands[] = {
+                    "Ctrl+S", "Ctrl+P", "Ctrl+L", "the log's save button", "Ctrl+Shift+S", "Ctrl+M"};
+                const long command = pick(std::size(commands));
+                // An overview left open follows every tick; the trainee closes it before the next command.
+                for (QWidget* top : QApplication::topLevelWidgets()) {
+                    if (top->isVisible() && top->objectName() == QStringLiteral("OverviewWindow")) {
+                        top->close();
+                    }
+                }
                 what = QStringLiteral("keeping: %1").arg(QLatin1String(commands[command]));
                 QWidget* log = LogWindow();
                 if (command == 3 && log) {
@@ -369,8 +401,11 @@ private slots:
                     // The keys work in the window that is active, as the trainee's would.
                     window->activateWindow();
                     [[maybe_unused]] const bool active = QTest::qWaitForWindowActive(window, 1000);
-                    static const Qt::Key keys[] = {Qt::Key_S, Qt::Key_P, Qt::Key_L, Qt::Key_L};
-                    QTest::keyClick(window, keys[command], Qt::ControlModifier);
+                    static const Qt::Key keys[] = {Qt::Key_S, Qt::Key_P, Qt::Key_L,
+                                                   Qt::Key_L, Qt::Key_S, Qt::Key_M};
+                    QTest::keyClick(window, keys[command],
+                                    command == 4 ? Qt::ControlModifier | Qt::ShiftModifier
+                                                 : Qt::ControlModifier);
                 }
                 // A save or print runs beside the window; what it leaves is checked once it has ended.
                 QTRY_VERIFY_WITH_TIMEOUT(!f.Keeping().Busy(), 60000);
@@ -429,15 +464,22 @@ private slots:
             CHECK(f.ListBox1->Items().Count() == f.ListBox2->Items().Count(), "the fix lists differ");
             const Counts after = CountItems(w);
             const size_t fixes = after.marks - before.marks;
-            CHECK(fixes <= 1, "more than one fix in an event");
+            CHECK(after.marks >= before.marks && fixes <= mayFix,
+                  QStringLiteral("more fixes in an event than it could take: %1 marks before, %2 after, n %3 "
+                                 "before, %4 after")
+                      .arg(before.marks)
+                      .arg(after.marks)
+                      .arg(nBefore)
+                      .arg(w.S().n));
             CHECK(after.chartOther == 0, "an item of another kind on the chart");
             CHECK(after.numbers - before.numbers == fixes, "a fix without its number");
             CHECK(after.captions - before.captions + after.tracks - before.tracks == fixes,
                   "a fix without its caption or track");
-            if (fixes == 1) {
+            if (fixes >= 1) {
                 CHECK((after.captions > before.captions) == (nBefore == 1),
                       "a caption where the line had fixes, or none on its first");
-                CHECK(w.S().n == nBefore + 1 && f.ListBox1->Items().Count() == listBefore + 1,
+                CHECK(w.S().n == nBefore + int(fixes) &&
+                          f.ListBox1->Items().Count() == listBefore + int(fixes),
                       "a fix did not count");
             }
             CHECK(after.tracing >= before.tracing + fixes &&
