@@ -1,0 +1,19 @@
+#pragma once
+
+// Inputs for the file readers' fuzzers: a seed file's bytes changed, or a piece of its JSON structure
+// replaced by a value of the wrong type, out of range, deeply nested or very long.
+
+#include <cstdint>
+#include <random>
+#include <string>
+#include <vector>
+
+// A number from the environment, or otherwise when it is unset.
+long EnvNumber(const char* name, long otherwise);
+// LOVREMINA_FUZZ_SEED, else one from the clock; the same for the whole run.
+std::uint64_t FuzzSeed();
+// LOVREMINA_FUZZ_INPUTS, else 100,000.
+long FuzzInputs();
+
+// One input made from one of the seeds.
+std::string Mutated(std::mt19937_64& random, const std::vector<std::string>& seeds);
