@@ -3,15 +3,20 @@
 #include "Canvas.h"
 #include "DrawnPainting.h"
 
+#include <QFontMetricsF>
 #include <QPaintDevice>
 #include <QPainter>
+#include <QPen>
 
+#include <algorithm>
 #include <cmath>
+#include <utility>
 
 namespace {
 
 const QColor kBorder(0xB4, 0xB4, 0xB4);
 const QColor kFill(0xF4, 0xF4, 0xF4);
+const QColor kStroke(0x3C, 0x64, 0xB4);
 
 } // namespace
 
@@ -20,7 +25,59 @@ TPanel::TPanel(TComponent* AOwner) : TControl(AOwner) {
 }
 
 void TPanel::Paint(TCanvas& canvas) const {
-    PaintPanel(canvas.Painter(), Width(), Height());
+    QPainter& painter = canvas.Painter();
+    PaintPanel(painter, Width(), Height());
+    if (m_strokes.empty()) {
+        return;
+    }
+    painter.save();
+    painter.setRenderHint(QPainter::Antialiasing, true);
+    QPen pen(kStroke, 1, Qt::DashLine);
+    pen.setCosmetic(true);
+    painter.setPen(pen);
+    for (const TDashedStroke& stroke : m_strokes) {
+        painter.drawLine(QPointF(stroke.From.X, stroke.From.Y), QPointF(stroke.To.X, stroke.To.Y));
+    }
+    painter.setFont(LabelFont());
+    painter.setPen(kStroke);
+    for (const TDashedStroke& stroke : m_strokes) {
+        if (!stroke.Label.empty()) {
+            painter.drawText(QPointF(stroke.From.X + 3, stroke.From.Y - 3),
+                             QString::fromStdString(stroke.Label));
+        }
+    }
+    painter.restore();
+}
+
+TRectF TPanel::PaintRect() const {
+    return m_strokes.empty() ? TControl::PaintRect() : TControl::PaintRect().United(m_strokeBounds);
+}
+
+void TPanel::SetStrokes(std::vector<TDashedStroke> strokes) {
+    if (strokes == m_strokes) {
+        return;
+    }
+    const TRectF old = HostBounds();
+    m_strokes = std::move(strokes);
+    // The surface repaints a drawn control where its paint rectangle is damaged, so the rectangle takes
+    // in every stroke and text, which may lie well beyond the box.
+    m_strokeBounds = {};
+    const QFontMetricsF metrics(LabelFont());
+    for (const TDashedStroke& stroke : m_strokes) {
+        const TRectF line{std::min(stroke.From.X, stroke.To.X), std::min(stroke.From.Y, stroke.To.Y),
+                          std::max(stroke.From.X, stroke.To.X), std::max(stroke.From.Y, stroke.To.Y)};
+        m_strokeBounds = m_strokeBounds.United(line.Inflated(2));
+        if (!stroke.Label.empty()) {
+            const QRectF text = metrics.boundingRect(QString::fromStdString(stroke.Label))
+                                    .translated(stroke.From.X + 3, stroke.From.Y - 3);
+            m_strokeBounds = m_strokeBounds.United(
+                TRectF{float(text.left()), float(text.top()), float(text.right()), float(text.bottom())}
+                    .Inflated(2));
+        }
+    }
+    if (TDrawingHost* host = HostSurface()) {
+        host->ControlChanged(this, old, false);
+    }
 }
 
 void PaintPanel(QPainter& painter, float width, float height) {
