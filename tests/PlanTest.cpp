@@ -148,6 +148,25 @@ private slots:
         }
         QCOMPARE(ChangedColumns(before, planned, y - 25, 160, 400), 0);
 
+        // The plan made goes to a file as it stands, suffix added.
+        TestDialogs dialogs;
+        f.Keeping().SetDialogs(dialogs);
+        QTemporaryDir folder;
+        const QString path = folder.filePath(QStringLiteral("план"));
+        dialogs.SaveAnswer = [&](const TFileRequest&) { return TFileChoice{path.toStdString(), 0}; };
+        QTest::mouseClick(Button(dialog, QStringLiteral("Сохранить в файл…")), Qt::LeftButton);
+        const PlanReading saved = ReadPlanFile((path + QStringLiteral(".json")).toStdString());
+        QVERIFY2(saved.Plan, saved.Problem.c_str());
+        QVERIFY(*saved.Plan == f.Keeping().Plan());
+
+        // A base line of no length makes no plan: a box says so and the plan stays.
+        SetField(dialog, "PlanEndX", 120);
+        const ErrorBoxSeen box = AnswerErrorBox(
+            [&] { QTest::mouseClick(Button(dialog, QStringLiteral("Построить")), Qt::LeftButton); });
+        QVERIFY(box.shown);
+        QVERIFY2(box.text.contains(QStringLiteral("совпадают")), qPrintable(box.text));
+        QVERIFY(*saved.Plan == f.Keeping().Plan());
+
         QTest::mouseClick(Button(dialog, QStringLiteral("Убрать план")), Qt::LeftButton);
         QVERIFY(f.Keeping().Plan().lines.empty());
         QCOMPARE(Shown(w), before);
