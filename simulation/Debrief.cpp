@@ -356,8 +356,13 @@ DebriefTable MakeDebriefTable(const std::vector<LineDebrief>& lines, bool withPl
     }
     table.rows.reserve(lines.size());
     for (const LineDebrief& line : lines) {
+        // A course a hair short of 360 reads as 0, as the readout never shows 360.
+        std::string course = Cell(line.course, 1);
+        if (course == "360.0") {
+            course = "0.0";
+        }
         std::vector<std::string> row = {line.number, std::to_string(line.fixes), Fixed(line.length, 2),
-                                        Cell(line.course, 1)};
+                                        std::move(course)};
         row.push_back(line.intervalMean ? Fixed(*line.intervalMean, 1) + "/" + Cell(line.intervalLeast) +
                                               "/" + Cell(line.intervalMost)
                                         : std::string());

@@ -371,3 +371,26 @@ TEST(Debrief, FollowingAGrowingJournalGivesTheWholeDebrief) {
     }
     EXPECT_EQ(debriefer.Lines().size(), 3u);
 }
+
+// The mean course goes round the compass: ticks at 350 and at 10 average to north, not to 180. A
+// course that rounds to 360 in the table shows as 0, as the readout never shows 360.
+TEST(Debrief, TheMeanCourseIsCircular) {
+    Journal b;
+    b.Start(350).Fix("1");
+    for (int i = 0; i < 4; ++i) {
+        b.Course(350).Ticks(1).Course(10).Ticks(1);
+    }
+    b.Fix("1");
+    std::vector<LineDebrief> lines = Debrief(b.j, PlainTexts());
+    ASSERT_EQ(lines.size(), 1u);
+    ASSERT_TRUE(lines[0].course);
+    EXPECT_NEAR(std::remainder(*lines[0].course, 360), 0, 1e-9);
+    EXPECT_EQ(MakeDebriefTable(lines, false).rows[0][3], "0.0");
+
+    Journal c;
+    c.Start(359.97).Fix("1").Ticks(3).Fix("1");
+    lines = Debrief(c.j, PlainTexts());
+    ASSERT_EQ(lines.size(), 1u);
+    EXPECT_NEAR(*lines[0].course, 359.97, 1e-9);
+    EXPECT_EQ(MakeDebriefTable(lines, false).rows[0][3], "0.0");
+}
