@@ -230,6 +230,45 @@ private slots:
         QVERIFY(f.Keeping().Plan() == good);
     }
 
+    // The plan is the instructor's: an exercise opened from a file comes into a fresh window with the
+    // plan still drawn and its lines held against it, and the debrief is the one the exercise had.
+    void anOpenedExerciseKeepsThePlan() {
+        TestWindow w;
+        TestDialogs dialogs;
+        w.Form().Keeping().SetDialogs(dialogs);
+        w.ClickSwitch();
+        w.Form().Timer1->SetInterval(1000 * 1000 * 1000); // ticks come from the test alone
+        w.TurnTo(90);
+        w.TakeFix();
+        w.Tick(7);
+        w.TakeFix();
+        QWidget* dialog = OpenPlanDialog(w);
+        SetField(dialog, "PlanStartY", 402.5);
+        SetField(dialog, "PlanEndY", 402.5);
+        QTest::mouseClick(Button(dialog, QStringLiteral("Построить")), Qt::LeftButton);
+        const SurveyRules::SurveyPlan plan = w.Form().Keeping().Plan();
+        const TSheetTable debrief = w.Form().Keeping().Debrief();
+        QCOMPARE(int(debrief.rows.size()), 1);
+        QCOMPARE(int(debrief.columns.size()), 12);
+        const TForm1* before = &w.Form();
+
+        QTemporaryDir folder;
+        const std::string path = folder.filePath(QStringLiteral("упражнение")).toStdString();
+        dialogs.SaveAnswer = [path](const TFileRequest&) { return TFileChoice{path, 0}; };
+        QApplication::setActiveWindow(w.Window());
+        QTest::keyClick(w.Window(), Qt::Key_S, Qt::ControlModifier | Qt::ShiftModifier);
+        dialogs.OpenAnswer = [path](const TFileRequest&) { return path + ".lovremina"; };
+        QApplication::setActiveWindow(w.Window());
+        QTest::keyClick(w.Window(), Qt::Key_O, Qt::ControlModifier);
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        QVERIFY(&w.Form() != before);
+        QVERIFY(w.Form().Keeping().Plan() == plan);
+        QCOMPARE(w.Form().Panel3->Strokes().size(), plan.lines.size());
+        const TSheetTable again = w.Form().Keeping().Debrief();
+        QCOMPARE(again.columns, debrief.columns);
+        QCOMPARE(again.rows, debrief.rows);
+    }
+
     // Line 1 runs east from the start (118.5, 402.5) for 10 ticks at speed 10 with fixes at both ends;
     // line 2 goes 50 down the chart, then west with fixes after 4 and 6 more ticks, so it lies 50 from
     // line 1 all along. A sounding comes on every third tick from the first fix: three on each line.
