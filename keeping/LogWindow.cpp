@@ -19,6 +19,7 @@
 #include <QIODevice>
 #include <QKeyEvent>
 #include <QPushButton>
+#include <QScreen>
 #include <QScrollBar>
 #include <QStyle>
 #include <QTabBar>
@@ -306,6 +307,25 @@ struct TLogWindow::Impl {
         }
     }
 
+    // The debrief has more columns than the log: the window widens to show them all when there is room
+    // on the screen, and never narrows, so the log's columns stay in sight too.
+    void WidenForDebrief() const {
+        debriefView->resizeColumnsToContents();
+        int width = debriefView->verticalHeader()->sizeHint().width() + 2 * debriefView->frameWidth() +
+                    debriefView->style()->pixelMetric(QStyle::PM_ScrollBarExtent, nullptr, debriefView);
+        for (int c = 0; c < debriefModel.columnCount(QModelIndex()); ++c) {
+            width += debriefView->horizontalHeader()->sectionSize(c);
+        }
+        const QMargins margins = window->layout()->contentsMargins();
+        width += margins.left() + margins.right();
+        if (const QScreen* screen = window->screen()) {
+            width = std::min(width, screen->availableGeometry().width());
+        }
+        if (width > window->width()) {
+            window->resize(width, window->height());
+        }
+    }
+
     // Shows the rows the record gained, now or, when the window showed some less than kRefreshMs ago,
     // once that time is up.
     void RefreshSoon() {
@@ -373,6 +393,7 @@ struct TLogWindow::Impl {
     QWidget* window = nullptr;
     QTabBar* tabs = nullptr;
     QWidget* debriefPage = nullptr;
+    QTableView* debriefView = nullptr;
     QTableView* view = nullptr;
     QTimer refreshLater;
     QElapsedTimer lastRefresh;
@@ -439,11 +460,13 @@ TLogWindow::TLogWindow(TForm& owner, const SurveyRecord& record) : m_impl(std::m
         debriefPage->setVisible(index == 1);
         if (m_impl->DebriefInSight()) {
             m_impl->RefreshDebrief();
+            m_impl->WidenForDebrief();
         }
     });
     m_impl->window = window;
     m_impl->tabs = tabs;
     m_impl->debriefPage = debriefPage;
+    m_impl->debriefView = debriefView;
     m_impl->view = view;
     m_impl->SizeColumns();
     m_impl->model.AnnounceNewRows();

@@ -40,10 +40,11 @@ void TPanel::Paint(TCanvas& canvas) const {
     }
     painter.setFont(LabelFont());
     painter.setPen(kStroke);
-    for (const TDashedStroke& stroke : m_strokes) {
-        if (!stroke.Label.empty()) {
-            painter.drawText(QPointF(stroke.From.X + 3, stroke.From.Y - 3),
-                             QString::fromStdString(stroke.Label));
+    for (std::size_t i = 0; i < m_strokes.size(); ++i) {
+        if (!m_strokes[i].Label.empty()) {
+            const TRectF& r = m_labelRects[i];
+            painter.drawText(QRectF(r.Left, r.Top, r.Width(), r.Height()), Qt::AlignCenter,
+                             QString::fromStdString(m_strokes[i].Label));
         }
     }
     painter.restore();
@@ -62,18 +63,31 @@ void TPanel::SetStrokes(std::vector<TDashedStroke> strokes) {
     // The surface repaints a drawn control where its paint rectangle is damaged, so the rectangle takes
     // in every stroke and text, which may lie well beyond the box.
     m_strokeBounds = {};
+    m_labelRects.clear();
     const QFontMetricsF metrics(LabelFont());
     for (const TDashedStroke& stroke : m_strokes) {
         const TRectF line{std::min(stroke.From.X, stroke.To.X), std::min(stroke.From.Y, stroke.To.Y),
                           std::max(stroke.From.X, stroke.To.X), std::max(stroke.From.Y, stroke.To.Y)};
         m_strokeBounds = m_strokeBounds.United(line.Inflated(2));
+        TRectF label;
         if (!stroke.Label.empty()) {
-            const QRectF text = metrics.boundingRect(QString::fromStdString(stroke.Label))
-                                    .translated(stroke.From.X + 3, stroke.From.Y - 3);
-            m_strokeBounds = m_strokeBounds.United(
-                TRectF{float(text.left()), float(text.top()), float(text.right()), float(text.bottom())}
-                    .Inflated(2));
+            // The text's box centred on the line's extension before its start, clear of the start by a
+            // few units whichever way the line runs.
+            const float width = float(metrics.horizontalAdvance(QString::fromStdString(stroke.Label)));
+            const float height = float(metrics.height());
+            const float dx = stroke.To.X - stroke.From.X;
+            const float dy = stroke.To.Y - stroke.From.Y;
+            const float length = std::hypot(dx, dy);
+            const float ux = length > 0 ? dx / length : 1;
+            const float uy = length > 0 ? dy / length : 0;
+            // How far from its centre the box reaches along the line.
+            const float reach = std::fabs(ux) * width / 2 + std::fabs(uy) * height / 2;
+            const float cx = stroke.From.X - ux * (reach + 4);
+            const float cy = stroke.From.Y - uy * (reach + 4);
+            label = {cx - width / 2, cy - height / 2, cx + width / 2, cy + height / 2};
+            m_strokeBounds = m_strokeBounds.United(label.Inflated(2));
         }
+        m_labelRects.push_back(label);
     }
     if (TDrawingHost* host = HostSurface()) {
         host->ControlChanged(this, old, false);

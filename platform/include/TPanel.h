@@ -6,7 +6,8 @@
 #include <vector>
 
 // A dashed line that a panel draws over its own fill and under the controls drawn after it, in its own
-// coordinates, with a short text beside its start. It may reach beyond the panel's box.
+// coordinates, with a short text just before its start, on the line's extension. It may reach beyond
+// the panel's box.
 struct TDashedStroke {
     TPointF From;
     TPointF To;
@@ -28,5 +29,6 @@ public:
 
 private:
     std::vector<TDashedStroke> m_strokes;
-    TRectF m_strokeBounds; // of the strokes and their texts, in own coordinates
+    std::vector<TRectF> m_labelRects; // where each stroke's text goes
+    TRectF m_strokeBounds;            // of the strokes and their texts, in own coordinates
 };
