@@ -97,10 +97,13 @@ int ChangedColumns(const QImage& a, const QImage& b, double y, double x0, double
 QImage Shown(TestWindow& w) {
     QApplication::processEvents();
     QWidget* window = w.Window();
-    const QImage all = window->screen()->grabWindow(window->winId()).toImage();
+    QImage all = window->screen()->grabWindow(window->winId()).toImage();
+    // The grab is in device pixels whatever ratio it says it has.
+    const qreal dpr = window->devicePixelRatioF();
+    all.setDevicePixelRatio(dpr);
     const TControl* chart = w.Form().Panel2;
-    const QPointF at = ClientPosition(chart) * all.devicePixelRatio();
-    return all.copy(QRectF(at, QSizeF(chart->Width(), chart->Height()) * all.devicePixelRatio()).toRect());
+    const QPointF at = ClientPosition(chart) * dpr;
+    return all.copy(QRectF(at, QSizeF(chart->Width(), chart->Height()) * dpr).toRect());
 }
 
 QString Run(const QString& program, const QStringList& arguments) {
