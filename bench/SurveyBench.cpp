@@ -11,6 +11,7 @@
 // Run: scripts/bench (or build/bench/survey_bench [--max-items N] [--journal-only] [--overview-only]
 // [--exercise-only] [--log-only] [--export-only]; it sets the offscreen platform).
 
+#include "Debrief.h"
 #include "Exception.h"
 #include "ExerciseFile.h"
 #include "ExerciseReplay.h"
@@ -347,6 +348,52 @@ FormPtr JournaledExercise(std::size_t events) {
         }
     }
     return live;
+}
+
+// The debrief of a journal of `events` events with the mix JournaledExercise runs, built straight as
+// events (a live window would take minutes to run so many), against a plan of twenty lines: the median
+// of 3 runs, in milliseconds.
+double MeasureDebrief(std::size_t events) {
+    SurveyJournal journal;
+    std::mt19937_64 random(20261216);
+    const auto pick = [&](std::uint64_t n) { return random() % n; };
+    std::int32_t line = 1;
+    journal.Add(JournalEvent::Switched(true, -90));
+    while (journal.Size() < events) {
+        const std::uint64_t kind = pick(100);
+        if (kind < 84) {
+            journal.Add(JournalEvent::Ticked(double(1 + pick(10))));
+            if (pick(3) == 0) {
+                journal.SetLastDepth(int(pick(10)));
+            }
+        } else if (kind < 94) {
+            journal.Add(JournalEvent::DialTurned(true, double(pick(36000)) / 100 - 179.99));
+        } else if (kind < 99) {
+            journal.Add(JournalEvent::FixTaken(journal.AddText(std::to_string(line))));
+            journal.SetLastDepth(int(pick(10)));
+        } else {
+            journal.Add(JournalEvent::LineEnded(journal.AddText(std::to_string(line))));
+            line = pick(8) == 0 ? line : line + 1;
+        }
+    }
+    SurveyRules::PlanPattern pattern;
+    pattern.start = {100, 400};
+    pattern.end = {900, 400};
+    pattern.count = 20;
+    pattern.interval = 20;
+    const SurveyRules::SurveyPlan plan = SurveyRules::GeneratePlan(pattern);
+    std::vector<double> times;
+    std::size_t lines = 0;
+    for (int run = 0; run < 3; ++run) {
+        const auto start = Clock::now();
+        lines = SurveyRules::Debrief(journal, WindowNumberTexts(), {}, plan).size();
+        times.push_back(std::chrono::duration<double, std::milli>(Clock::now() - start).count());
+    }
+    if (lines == 0) {
+        std::fprintf(stderr, "the debrief found no line\n");
+        std::exit(1);
+    }
+    return Median(times);
 }
 
 JournalFigures MeasureJournal(std::size_t events) {
@@ -749,6 +796,9 @@ int main(int argc, char** argv) {
                     journal.events, journal.items);
         std::printf("journal_bytes_per_event: %.2f\n", journal.bytesPerEvent);
         std::printf("replay_1e5_ms: %.1f\n", journal.replayMs);
+        std::printf(
+            "debrief of 10^6 events built as a journal, against a plan of 20 lines, median of 3 runs\n");
+        std::printf("debrief_1e6_events_ms: %.1f\n", MeasureDebrief(1000000));
     };
     const auto printExercise = [&] {
         std::printf(

@@ -19,14 +19,17 @@
 #include <QIODevice>
 #include <QKeyEvent>
 #include <QPushButton>
+#include <QScreen>
 #include <QScrollBar>
 #include <QStyle>
+#include <QTabBar>
 #include <QTableView>
 #include <QTimer>
 #include <QVBoxLayout>
 #include <QWidget>
 
 #include <array>
+#include <utility>
 
 namespace {
 
@@ -169,6 +172,98 @@ bool WriteLogCsv(QIODevice& device, const SurveyRecord& record) {
     return true;
 }
 
+// The debrief's columns that hold one number each, and not a pair or a triple of them.
+TCsvColumn DebriefColumnKind(const std::string& title) {
+    static const std::array kNumbers{"ОМС",      "Длина",        "Курс ср.",    "Межгалсовое",
+                                     "Промеров", "В допуске, %", "Покрытие, %", "Вне интервала"};
+    for (const char* number : kNumbers) {
+        if (title == number) {
+            return TCsvColumn::Number;
+        }
+    }
+    return TCsvColumn::Text;
+}
+
+// The debrief as a table model over a copy of its texts: a row per line run, a few hundred at most.
+class DebriefModel : public QAbstractTableModel {
+public:
+    int rowCount(const QModelIndex& parent) const override {
+        return parent.isValid() ? 0 : int(m_table.rows.size());
+    }
+    int columnCount(const QModelIndex& parent) const override {
+        return parent.isValid() ? 0 : int(m_table.columns.size());
+    }
+
+    QVariant data(const QModelIndex& index, int role) const override {
+        if (!index.isValid() || size_t(index.row()) >= m_table.rows.size()) {
+            return {};
+        }
+        const std::vector<std::string>& row = m_table.rows[size_t(index.row())];
+        if (role == Qt::TextAlignmentRole) {
+            return index.column() == 0 ? QVariant(Qt::AlignLeft | Qt::AlignVCenter)
+                                       : QVariant(Qt::AlignRight | Qt::AlignVCenter);
+        }
+        if (role != Qt::DisplayRole) {
+            return {};
+        }
+        return size_t(index.column()) < row.size() ? ToQt(row[size_t(index.column())]) : QString();
+    }
+
+    QVariant headerData(int section, Qt::Orientation orientation, int role) const override {
+        if (role != Qt::DisplayRole) {
+            return {};
+        }
+        if (orientation == Qt::Horizontal) {
+            return size_t(section) < m_table.columns.size() ? ToQt(m_table.columns[size_t(section)])
+                                                            : QString();
+        }
+        return section + 1;
+    }
+
+    // Takes a new table; the view hears of it only when something in it changed.
+    void Take(TSheetTable table) {
+        if (table.columns == m_table.columns && table.rows.size() == m_table.rows.size()) {
+            if (table.rows != m_table.rows) {
+                m_table.rows = std::move(table.rows);
+                emit dataChanged(index(0, 0),
+                                 index(rowCount(QModelIndex()) - 1, columnCount(QModelIndex()) - 1));
+            }
+            return;
+        }
+        beginResetModel();
+        m_table = std::move(table);
+        endResetModel();
+    }
+
+    const TSheetTable& Table() const { return m_table; }
+
+private:
+    TSheetTable m_table;
+};
+
+bool WriteDebriefCsv(QIODevice& device, const TSheetTable& table) {
+    const auto put = [&device](const std::string& text) {
+        return device.write(text.data(), qint64(text.size())) == qint64(text.size());
+    };
+    if (!put(kUtf8ByteOrderMark) || !put(CsvRecord(table.columns))) {
+        return false;
+    }
+    for (const std::vector<std::string>& texts : table.rows) {
+        std::vector<std::string> row;
+        row.reserve(texts.size());
+        for (size_t c = 0; c < texts.size(); ++c) {
+            // The debrief writes its numbers with a point whatever the locale.
+            const TCsvColumn kind =
+                c < table.columns.size() ? DebriefColumnKind(table.columns[c]) : TCsvColumn::Text;
+            row.push_back(SpreadsheetCell(texts[c], kind, "."));
+        }
+        if (!put(CsvRecord(row))) {
+            return false;
+        }
+    }
+    return true;
+}
+
 } // namespace
 
 std::string RecordCountText(int count) {
@@ -199,6 +294,36 @@ struct TLogWindow::Impl {
                 Refresh();
             }
         });
+        debriefLater.setSingleShot(true);
+        QObject::connect(&debriefLater, &QTimer::timeout, [this] { RefreshDebrief(); });
+    }
+
+    bool DebriefInSight() const { return window->isVisible() && tabs->currentIndex() == 1; }
+
+    void RefreshDebrief() {
+        debriefLater.stop();
+        if (debrief) {
+            debriefModel.Take(debrief());
+        }
+    }
+
+    // The debrief has more columns than the log: the window widens to show them all when there is room
+    // on the screen, and never narrows, so the log's columns stay in sight too.
+    void WidenForDebrief() const {
+        debriefView->resizeColumnsToContents();
+        int width = debriefView->verticalHeader()->sizeHint().width() + 2 * debriefView->frameWidth() +
+                    debriefView->style()->pixelMetric(QStyle::PM_ScrollBarExtent, nullptr, debriefView);
+        for (int c = 0; c < debriefModel.columnCount(QModelIndex()); ++c) {
+            width += debriefView->horizontalHeader()->sectionSize(c);
+        }
+        const QMargins margins = window->layout()->contentsMargins();
+        width += margins.left() + margins.right();
+        if (const QScreen* screen = window->screen()) {
+            width = std::min(width, screen->availableGeometry().width());
+        }
+        if (width > window->width()) {
+            window->resize(width, window->height());
+        }
     }
 
     // Shows the rows the record gained, now or, when the window showed some less than kRefreshMs ago,
@@ -261,8 +386,14 @@ struct TLogWindow::Impl {
 
     const SurveyRecord& record;
     RecordModel model;
+    DebriefModel debriefModel;
+    std::function<TSheetTable()> debrief;
+    QTimer debriefLater;
     TFileDialogs* dialogs;
     QWidget* window = nullptr;
+    QTabBar* tabs = nullptr;
+    QWidget* debriefPage = nullptr;
+    QTableView* debriefView = nullptr;
     QTableView* view = nullptr;
     QTimer refreshLater;
     QElapsedTimer lastRefresh;
@@ -289,10 +420,53 @@ TLogWindow::TLogWindow(TForm& owner, const SurveyRecord& record) : m_impl(std::m
     auto* buttons = new QHBoxLayout;
     buttons->addStretch();
     buttons->addWidget(save);
+    // The debrief's widgets come after the log's, so that the log's table and button stay the
+    // window's first; a tab bar shows one set or the other.
+    auto* tabs = new QTabBar(window);
+    tabs->addTab(QStringLiteral("Журнал"));
+    tabs->addTab(QStringLiteral("Разбор"));
+    tabs->setExpanding(false);
+    tabs->setDrawBase(false);
+
+    auto* debriefPage = new QWidget(window);
+    debriefPage->setObjectName(QStringLiteral("DebriefPage"));
+    auto* debriefView = new QTableView(debriefPage);
+    debriefView->setObjectName(QStringLiteral("DebriefView"));
+    debriefView->setModel(&m_impl->debriefModel);
+    debriefView->setSelectionBehavior(QAbstractItemView::SelectRows);
+    debriefView->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    debriefView->setWordWrap(false);
+    debriefView->horizontalHeader()->setSectionResizeMode(QHeaderView::ResizeToContents);
+    auto* saveDebrief = new QPushButton(QStringLiteral("Сохранить разбор CSV…"), debriefPage);
+    saveDebrief->setObjectName(QStringLiteral("SaveDebriefCsv"));
+    ConnectCommand(saveDebrief, &QPushButton::clicked, window, [this] { SaveDebriefCsv(); });
+    auto* debriefButtons = new QHBoxLayout;
+    debriefButtons->addStretch();
+    debriefButtons->addWidget(saveDebrief);
+    auto* debriefLayout = new QVBoxLayout(debriefPage);
+    debriefLayout->setContentsMargins(0, 0, 0, 0);
+    debriefLayout->addWidget(debriefView);
+    debriefLayout->addLayout(debriefButtons);
+    debriefPage->hide();
+
     auto* layout = new QVBoxLayout(window);
+    layout->addWidget(tabs);
     layout->addWidget(view);
     layout->addLayout(buttons);
+    layout->addWidget(debriefPage);
+    QObject::connect(tabs, &QTabBar::currentChanged, window, [this, view, save, debriefPage](int index) {
+        view->setVisible(index == 0);
+        save->setVisible(index == 0);
+        debriefPage->setVisible(index == 1);
+        if (m_impl->DebriefInSight()) {
+            m_impl->RefreshDebrief();
+            m_impl->WidenForDebrief();
+        }
+    });
     m_impl->window = window;
+    m_impl->tabs = tabs;
+    m_impl->debriefPage = debriefPage;
+    m_impl->debriefView = debriefView;
     m_impl->view = view;
     m_impl->SizeColumns();
     m_impl->model.AnnounceNewRows();
@@ -314,6 +488,37 @@ void TLogWindow::RecordGrew() {
     }
 }
 
+void TLogWindow::SetDebrief(std::function<TSheetTable()> debrief) {
+    m_impl->debrief = std::move(debrief);
+    if (m_impl->DebriefInSight()) {
+        m_impl->RefreshDebrief();
+    }
+}
+
+void TLogWindow::ExerciseChanged() {
+    // An exercise runs a tick a second, or far faster in a replay: the debrief follows within 0.2 s.
+    if (m_impl->DebriefInSight() && !m_impl->debriefLater.isActive()) {
+        m_impl->debriefLater.start(kRefreshMs);
+    }
+}
+
+void TLogWindow::SaveDebriefCsv() {
+    m_impl->RefreshDebrief();
+    TFileRequest request;
+    request.Title = "Сохранить разбор";
+    request.Filters = {"Таблица CSV (*.csv)"};
+    request.FileName = "разбор.csv";
+    const std::optional<TFileChoice> choice = ChooseFileToSave(*m_impl->dialogs, m_impl->window, request);
+    if (!choice) {
+        return;
+    }
+    const std::string path = WithSuffix(choice->Path, "csv", {"csv"});
+    if (MayReplace(*m_impl->dialogs, m_impl->window, path)) {
+        const TSheetTable table = m_impl->debriefModel.Table();
+        SaveWhole(path, "разбор", [&table](QIODevice& device) { return WriteDebriefCsv(device, table); });
+    }
+}
+
 void TLogWindow::ShowUpTo(int rows) {
     m_impl->model.GreyFrom(rows);
 }
@@ -327,6 +532,9 @@ void TLogWindow::Show() {
     m_impl->window->show();
     if (!wasVisible) {
         m_impl->Refresh();
+        if (m_impl->DebriefInSight()) {
+            m_impl->RefreshDebrief();
+        }
     }
     m_impl->window->raise();
     m_impl->window->activateWindow();

@@ -1,5 +1,8 @@
 #pragma once
 
+#include "SheetContent.h"
+
+#include <functional>
 #include <memory>
 #include <string>
 
@@ -12,6 +15,10 @@ class TForm;
 // sight. Its title counts the rows ("Журнал — 3 записи"). It follows the record at most five times a
 // second: a row after a quiet spell shows at once, rows that come faster show together within 0.2 s.
 // Escape or closing only hides it.
+//
+// A second tab, "Разбор", shows the debrief of the lines run, one row per line, with a button that saves
+// it as CSV by the same rules. It follows the exercise at most five times a second, and only while it
+// is in sight.
 class TLogWindow {
 public:
     TLogWindow(TForm& owner, const SurveyRecord& record);
@@ -32,6 +39,13 @@ public:
 
     // The dialog SaveCsv asks through; the system's until another is handed in.
     void SetDialogs(TFileDialogs& dialogs);
+
+    // Where the "Разбор" tab takes its table from; an empty table until it is set.
+    void SetDebrief(std::function<TSheetTable()> debrief);
+    // Tells the window that the exercise went on or the plan changed.
+    void ExerciseChanged();
+    // Asks for a file, then writes the debrief to it as CSV.
+    void SaveDebriefCsv();
 
 private:
     struct Impl;

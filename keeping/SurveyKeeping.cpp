@@ -1,8 +1,10 @@
 #include "SurveyKeeping.h"
 
+#include "Debrief.h"
 #include "LogWindow.h"
 #include "NumberTexts.h"
 #include "OverviewWindow.h"
+#include "PlanDialog.h"
 #include "SaveFiles.h"
 #include "SheetExport.h"
 #include "Survey.h"
@@ -11,6 +13,8 @@
 #include "TForm.h"
 #include "TPanel.h"
 
+#include <utility>
+
 SurveyKeeping::SurveyKeeping(TForm& form, Survey& survey, TControl* chart, TControl* tracing)
     : m_form(form), m_survey(survey), m_dialogs(&SystemFileDialogs()), m_chart(chart), m_tracing(tracing) {
     survey.SetRecord(&m_record);
@@ -18,6 +22,8 @@ SurveyKeeping::SurveyKeeping(TForm& form, Survey& survey, TControl* chart, TCont
     content.Chart = chart;
     content.Tracing = tracing;
     content.Summary = [this] { return Summary(); };
+    content.Debrief = [this] { return Debrief(); };
+    content.Planned = [this] { return PlannedStrokes(); };
     m_export = std::make_unique<TSheetExport>(form, content);
     m_commands = std::make_unique<TCommands>(form, std::vector<TControl*>{chart, tracing});
     m_commands->Add("Сохранить карту…", "Ctrl+S", [this] { m_export->Save(); });
@@ -28,9 +34,13 @@ SurveyKeeping::SurveyKeeping(TForm& form, Survey& survey, TControl* chart, TCont
         if (m_overview) {
             m_overview->ExerciseChanged();
         }
+        if (m_log) {
+            m_log->ExerciseChanged();
+        }
     };
     m_commands->Add("Сохранить упражнение…", "Ctrl+Shift+S", [this] { SaveExercise(); });
     m_commands->Add("Открыть упражнение…", "Ctrl+O", [this] { OpenExercise(); });
+    m_commands->Add("Открыть план…", "Ctrl+Shift+O", [this] { ShowPlan(); });
     m_record.OnAdded = [this](const SurveyEvent&) {
         if (m_log) {
             m_log->RecordGrew();
@@ -49,6 +59,9 @@ void SurveyKeeping::SetDialogs(TFileDialogs& dialogs) {
     if (m_log) {
         m_log->SetDialogs(dialogs);
     }
+    if (m_planDialog) {
+        m_planDialog->SetDialogs(dialogs);
+    }
 }
 
 bool SurveyKeeping::Busy() const {
@@ -59,6 +72,7 @@ void SurveyKeeping::ShowLog() {
     if (!m_log) {
         m_log = std::make_unique<TLogWindow>(m_form, m_record);
         m_log->SetDialogs(*m_dialogs);
+        m_log->SetDebrief([this] { return Debrief(); });
     }
     m_log->ShowUpTo(m_overview ? m_overview->MomentRows() : -1);
     m_log->Show();
@@ -100,4 +114,74 @@ std::string SurveyKeeping::Summary() const {
     return "галсы: " + (lines.empty() ? std::string("нет") : lines) +
            " — ОМС: " + IntToStr(m_record.Count(SurveyEvent::Kind::Fix)) +
            ", промеров: " + IntToStr(m_record.Count(SurveyEvent::Kind::Sounding));
+}
+
+TPanel* SurveyKeeping::Sheet() const {
+    for (TControl* child : m_chart->Controls()) {
+        if (!child->IsItem()) {
+            if (auto* panel = dynamic_cast<TPanel*>(child)) {
+                return panel;
+            }
+        }
+    }
+    return nullptr;
+}
+
+void SurveyKeeping::ShowPlan() {
+    if (!m_planDialog) {
+        m_planDialog = std::make_unique<TPlanDialog>(m_form, *m_dialogs);
+        m_planDialog->Current = [this]() -> const SurveyRules::SurveyPlan& { return m_plan; };
+        m_planDialog->OnPlan = [this](SurveyRules::SurveyPlan plan) { SetPlan(std::move(plan)); };
+    }
+    m_planDialog->Show();
+}
+
+void SurveyKeeping::SetPlan(SurveyRules::SurveyPlan plan) {
+    m_plan = std::move(plan);
+    if (TPanel* sheet = Sheet()) {
+        // The plan is in chart coordinates, the sheet's strokes in its own.
+        const float dx = sheet->Position.X();
+        const float dy = sheet->Position.Y();
+        std::vector<TDashedStroke> strokes;
+        strokes.reserve(m_plan.lines.size());
+        for (const SurveyRules::PlannedLine& line : m_plan.lines) {
+            strokes.push_back({{static_cast<float>(line.start.x) - dx, static_cast<float>(line.start.y) - dy},
+                               {static_cast<float>(line.end.x) - dx, static_cast<float>(line.end.y) - dy},
+                               IntToStr(line.number)});
+        }
+        sheet->SetStrokes(std::move(strokes));
+    }
+    if (m_debriefer) {
+        m_debriefer->SetPlan(m_plan);
+    }
+    if (m_planDialog) {
+        m_planDialog->PlanChanged();
+    }
+    if (m_log) {
+        m_log->ExerciseChanged();
+    }
+}
+
+std::vector<TPlannedStroke> SurveyKeeping::PlannedStrokes() const {
+    std::vector<TPlannedStroke> strokes;
+    strokes.reserve(m_plan.lines.size());
+    for (const SurveyRules::PlannedLine& line : m_plan.lines) {
+        strokes.push_back({line.start.x, line.start.y, line.end.x, line.end.y, IntToStr(line.number)});
+    }
+    return strokes;
+}
+
+TSheetTable SurveyKeeping::Debrief() {
+    if (!m_debriefer) {
+        SurveyRules::ExerciseStart start;
+        if (const TPanel* sheet = Sheet()) {
+            start.sheet = {sheet->Position.X(), sheet->Position.Y()};
+        }
+        m_debriefer = std::make_unique<SurveyRules::Debriefer>(WindowNumberTexts(), start);
+        m_debriefer->SetPlan(m_plan);
+    }
+    m_debriefer->Follow(m_survey.Journal());
+    SurveyRules::DebriefTable table =
+        SurveyRules::MakeDebriefTable(m_debriefer->Lines(), !m_plan.lines.empty());
+    return {std::move(table.columns), std::move(table.rows)};
 }

@@ -1,10 +1,13 @@
 #pragma once
 
+#include "SheetContent.h"
+#include "SurveyPlan.h"
 #include "SurveyRecord.h"
 
 #include <functional>
 #include <memory>
 #include <string>
+#include <vector>
 
 class Survey;
 class SurveyJournal;
@@ -14,7 +17,12 @@ class TFileDialogs;
 class TForm;
 class TLogWindow;
 class TOverviewWindow;
+class TPanel;
+class TPlanDialog;
 class TSheetExport;
+namespace SurveyRules {
+class Debriefer;
+}
 
 // Keeps what the trainee did: records every fix and sounding as the exercise runs, and on the user's
 // command saves or prints the sheet or opens the log. It changes nothing in the exercise.
@@ -47,10 +55,22 @@ public:
     // Whether the sheet is being saved or printed, which goes on beside the exercise.
     bool Busy() const;
 
+    // The plan the lines run are held against; none until the user sets one.
+    const SurveyRules::SurveyPlan& Plan() const { return m_plan; }
+    // Draws the plan's lines dashed on the sheet, and holds the lines run against it; an empty plan
+    // removes it, and the chart is then as it was.
+    void SetPlan(SurveyRules::SurveyPlan plan);
+    // The debrief of every line run so far, as the log's "Разбор" tab and the sheet show it.
+    TSheetTable Debrief();
+
 private:
     void ShowLog();
     void SaveExercise();
     void OpenExercise();
+    void ShowPlan();
+    // The sheet the plan is drawn on: the chart's first layout panel.
+    TPanel* Sheet() const;
+    std::vector<TPlannedStroke> PlannedStrokes() const;
     std::string Summary() const;
 
     TForm& m_form;
@@ -63,5 +83,8 @@ private:
     TControl* m_chart;
     TControl* m_tracing;
     std::unique_ptr<TOverviewWindow> m_overview; // made when first opened
-    std::size_t m_savedEvents = 0;               // the journal's length when it was last saved or opened
+    std::unique_ptr<TPlanDialog> m_planDialog;   // made when first opened
+    SurveyRules::SurveyPlan m_plan;
+    std::unique_ptr<SurveyRules::Debriefer> m_debriefer; // made when first asked
+    std::size_t m_savedEvents = 0; // the journal's length when it was last saved or opened
 };

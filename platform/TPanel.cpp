@@ -3,15 +3,20 @@
 #include "Canvas.h"
 #include "DrawnPainting.h"
 
+#include <QFontMetricsF>
 #include <QPaintDevice>
 #include <QPainter>
+#include <QPen>
 
+#include <algorithm>
 #include <cmath>
+#include <utility>
 
 namespace {
 
 const QColor kBorder(0xB4, 0xB4, 0xB4);
 const QColor kFill(0xF4, 0xF4, 0xF4);
+const QColor kStroke(0x3C, 0x64, 0xB4);
 
 } // namespace
 
@@ -20,7 +25,73 @@ TPanel::TPanel(TComponent* AOwner) : TControl(AOwner) {
 }
 
 void TPanel::Paint(TCanvas& canvas) const {
-    PaintPanel(canvas.Painter(), Width(), Height());
+    QPainter& painter = canvas.Painter();
+    PaintPanel(painter, Width(), Height());
+    if (m_strokes.empty()) {
+        return;
+    }
+    painter.save();
+    painter.setRenderHint(QPainter::Antialiasing, true);
+    QPen pen(kStroke, 1, Qt::DashLine);
+    pen.setCosmetic(true);
+    painter.setPen(pen);
+    for (const TDashedStroke& stroke : m_strokes) {
+        painter.drawLine(QPointF(stroke.From.X, stroke.From.Y), QPointF(stroke.To.X, stroke.To.Y));
+    }
+    painter.setFont(LabelFont());
+    painter.setPen(kStroke);
+    for (std::size_t i = 0; i < m_strokes.size(); ++i) {
+        if (!m_strokes[i].Label.empty()) {
+            const TRectF& r = m_labelRects[i];
+            painter.drawText(QRectF(r.Left, r.Top, r.Width(), r.Height()), Qt::AlignCenter,
+                             QString::fromStdString(m_strokes[i].Label));
+        }
+    }
+    painter.restore();
+}
+
+TRectF TPanel::PaintRect() const {
+    return m_strokes.empty() ? TControl::PaintRect() : TControl::PaintRect().United(m_strokeBounds);
+}
+
+void TPanel::SetStrokes(std::vector<TDashedStroke> strokes) {
+    if (strokes == m_strokes) {
+        return;
+    }
+    const TRectF old = HostBounds();
+    m_strokes = std::move(strokes);
+    // The surface repaints a drawn control where its paint rectangle is damaged, so the rectangle takes
+    // in every stroke and text, which may lie well beyond the box.
+    m_strokeBounds = {};
+    m_labelRects.clear();
+    const QFontMetricsF metrics(LabelFont());
+    for (const TDashedStroke& stroke : m_strokes) {
+        const TRectF line{std::min(stroke.From.X, stroke.To.X), std::min(stroke.From.Y, stroke.To.Y),
+                          std::max(stroke.From.X, stroke.To.X), std::max(stroke.From.Y, stroke.To.Y)};
+        m_strokeBounds = m_strokeBounds.United(line.Inflated(2));
+        TRectF label;
+        if (!stroke.Label.empty()) {
+            // The text's box centred on the line's extension before its start, clear of the start by a
+            // few units whichever way the line runs.
+            const float width = float(metrics.horizontalAdvance(QString::fromStdString(stroke.Label)));
+            const float height = float(metrics.height());
+            const float dx = stroke.To.X - stroke.From.X;
+            const float dy = stroke.To.Y - stroke.From.Y;
+            const float length = std::hypot(dx, dy);
+            const float ux = length > 0 ? dx / length : 1;
+            const float uy = length > 0 ? dy / length : 0;
+            // How far from its centre the box reaches along the line.
+            const float reach = std::fabs(ux) * width / 2 + std::fabs(uy) * height / 2;
+            const float cx = stroke.From.X - ux * (reach + 4);
+            const float cy = stroke.From.Y - uy * (reach + 4);
+            label = {cx - width / 2, cy - height / 2, cx + width / 2, cy + height / 2};
+            m_strokeBounds = m_strokeBounds.United(label.Inflated(2));
+        }
+        m_labelRects.push_back(label);
+    }
+    if (TDrawingHost* host = HostSurface()) {
+        host->ControlChanged(this, old, false);
+    }
 }
 
 void PaintPanel(QPainter& painter, float width, float height) {

@@ -728,7 +728,8 @@ private slots:
                  (QStringList{QStringLiteral("Сохранить карту…\tCtrl+S"), QStringLiteral("Печать…\tCtrl+P"),
                               QStringLiteral("Журнал…\tCtrl+L"), QStringLiteral("Обзор\tCtrl+M"),
                               QStringLiteral("Сохранить упражнение…\tCtrl+Shift+S"),
-                              QStringLiteral("Открыть упражнение…\tCtrl+O")}));
+                              QStringLiteral("Открыть упражнение…\tCtrl+O"),
+                              QStringLiteral("Открыть план…\tCtrl+Shift+O")}));
         QWidget* log = LogWindow();
         QVERIFY(log);
         QCOMPARE(log->windowTitle(), QStringLiteral("Журнал — 1 запись"));

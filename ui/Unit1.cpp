@@ -205,6 +205,8 @@ void TForm1::OpenInNewWindow(const SurveyJournal& journal) {
     auto* next = new TForm1(Owner());
     try {
         next->Keeping().SetDialogs(m_keeping->Dialogs());
+        // The plan is the instructor's, not the exercise's: it stays for the exercise opened.
+        next->Keeping().SetPlan(m_keeping->Plan());
         next->Keeping().Adopt(journal);
     } catch (...) {
         TComponent::Free(next);

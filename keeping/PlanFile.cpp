@@ -1,0 +1,231 @@
+#include "PlanFile.h"
+
+#include <QFile>
+#include <QFileInfo>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QJsonParseError>
+#include <QJsonValue>
+
+#include <charconv>
+#include <cmath>
+#include <limits>
+#include <set>
+
+// [SECTION] Writing
+// [SECTION] Reading
+// [SECTION] Reading a file
+
+using SurveyRules::PlannedLine;
+using SurveyRules::PointD;
+using SurveyRules::SurveyPlan;
+
+namespace {
+
+constexpr std::string_view kFormatName = "lovremina-plan";
+
+// [SECTION] Writing
+
+// The shortest text that reads back as the same double.
+std::string NumberText(double value) {
+    char text[32];
+    const auto result = std::to_chars(text, text + sizeof text, value);
+    return std::string(text, result.ptr);
+}
+
+std::string PointText(PointD point) {
+    std::string text = "[";
+    text += NumberText(point.x);
+    text += ", ";
+    text += NumberText(point.y);
+    text += "]";
+    return text;
+}
+
+} // namespace
+
+std::string PlanFileText(const SurveyPlan& plan) {
+    std::string out = "{\n  \"format\": \"";
+    out += kFormatName;
+    out += "\",\n  \"version\": " + std::to_string(kPlanFormatVersion) + ",\n  \"lines\": [";
+    for (std::size_t i = 0; i < plan.lines.size(); ++i) {
+        const PlannedLine& line = plan.lines[i];
+        out += i == 0 ? "\n    {" : ",\n    {";
+        out += "\"number\": " + std::to_string(line.number) + ", \"start\": " + PointText(line.start) +
+               ", \"end\": " + PointText(line.end) + ", \"tolerance\": " + NumberText(line.tolerance);
+        if (line.interval) {
+            out += ", \"interval\": " + std::to_string(*line.interval);
+        }
+        out += "}";
+    }
+    out += plan.lines.empty() ? "]\n}\n" : "\n  ]\n}\n";
+    return out;
+}
+
+// [SECTION] Reading
+
+namespace {
+
+struct Refusal {
+    std::string problem;
+};
+
+[[noreturn]] void Refuse(const std::string& problem) {
+    throw Refusal{problem};
+}
+
+double NumberIn(const QJsonValue& value, double lo, double hi, const std::string& what) {
+    if (!value.isDouble()) {
+        Refuse(what + " — не число");
+    }
+    const double number = value.toDouble();
+    if (!std::isfinite(number) || number < lo || number > hi) {
+        Refuse(what + " " + NumberText(number) + " вне пределов от " + NumberText(lo) + " до " +
+               NumberText(hi));
+    }
+    return number;
+}
+
+std::int32_t WholeIn(const QJsonValue& value, double lo, double hi, const std::string& what) {
+    const double number = NumberIn(value, lo, hi, what);
+    if (number != std::floor(number)) {
+        Refuse(what + " " + NumberText(number) + " — не целое число");
+    }
+    return static_cast<std::int32_t>(number);
+}
+
+QJsonValue Field(const QJsonObject& object, const char* key, const std::string& place) {
+    QJsonValue value = object.value(QLatin1String(key));
+    if (value.isUndefined()) {
+        Refuse(place + std::string("нет поля «") + key + "»");
+    }
+    return value;
+}
+
+PointD PointIn(const QJsonValue& value, const std::string& what) {
+    if (!value.isArray() || value.toArray().size() != 2) {
+        Refuse(what + " — не пара чисел [x, y]");
+    }
+    const QJsonArray pair = value.toArray();
+    return {NumberIn(pair.at(0), -kPlanCoordinateLimit, kPlanCoordinateLimit, what + ": x"),
+            NumberIn(pair.at(1), -kPlanCoordinateLimit, kPlanCoordinateLimit, what + ": y")};
+}
+
+PlannedLine ReadLine(const QJsonValue& value, std::size_t index) {
+    const std::string place = "галс " + std::to_string(index + 1) + " в списке";
+    if (!value.isObject()) {
+        Refuse(place + ": не объект");
+    }
+    const QJsonObject object = value.toObject();
+    const std::string inPlace = place + ": ";
+    PlannedLine line;
+    line.number = WholeIn(Field(object, "number", inPlace), std::numeric_limits<std::int32_t>::min(),
+                          std::numeric_limits<std::int32_t>::max(), inPlace + "номер");
+    line.start = PointIn(Field(object, "start", inPlace), inPlace + "начало");
+    line.end = PointIn(Field(object, "end", inPlace), inPlace + "конец");
+    if (line.start == line.end) {
+        Refuse(inPlace + "начало и конец совпадают");
+    }
+    const QJsonValue tolerance = object.value(QStringLiteral("tolerance"));
+    if (!tolerance.isUndefined()) {
+        line.tolerance = NumberIn(tolerance, 0, kPlanToleranceLimit, inPlace + "допуск");
+    }
+    const QJsonValue interval = object.value(QStringLiteral("interval"));
+    if (!interval.isUndefined() && !interval.isNull()) {
+        line.interval = WholeIn(interval, 1, kPlanIntervalLimit, inPlace + "интервал");
+    }
+    return line;
+}
+
+} // namespace
+
+PlanReading ReadPlan(std::string_view bytes) {
+    PlanReading reading;
+    try {
+        if (static_cast<std::int64_t>(bytes.size()) > kPlanFileLimit) {
+            Refuse("файл больше предела в " + std::to_string(kPlanFileLimit >> 20) + " МБ");
+        }
+        QJsonParseError error{};
+        const QJsonDocument document = QJsonDocument::fromJson(
+            QByteArray::fromRawData(bytes.data(), static_cast<qsizetype>(bytes.size())), &error);
+        if (error.error != QJsonParseError::NoError) {
+            Refuse(bytes.empty()
+                       ? std::string("файл пуст")
+                       : "это не JSON или файл обрезан: ошибка в байте " + std::to_string(error.offset + 1) +
+                             " из " + std::to_string(bytes.size()));
+        }
+        if (!document.isObject()) {
+            Refuse("это не файл плана: в нём не объект JSON");
+        }
+        const QJsonObject root = document.object();
+        const QJsonValue format = root.value(QStringLiteral("format"));
+        if (format.isUndefined()) {
+            Refuse("это не файл плана: нет поля «format»");
+        }
+        if (format.toString().toStdString() != kFormatName) {
+            Refuse("это не файл плана: формат не «" + std::string(kFormatName) + "»");
+        }
+        const std::int32_t version = WholeIn(Field(root, "version", ""), 1, 1e9, "версия формата");
+        if (version > kPlanFormatVersion) {
+            Refuse("версия формата " + std::to_string(version) + " новее, чем понимает эта программа (" +
+                   std::to_string(kPlanFormatVersion) + ")");
+        }
+        const QJsonValue linesValue = Field(root, "lines", "");
+        if (!linesValue.isArray()) {
+            Refuse("поле «lines» — не массив");
+        }
+        const QJsonArray lines = linesValue.toArray();
+        if (static_cast<std::size_t>(lines.size()) > kPlanLinesLimit) {
+            Refuse("галсов " + std::to_string(lines.size()) + ", больше предела в " +
+                   std::to_string(kPlanLinesLimit));
+        }
+        SurveyPlan plan;
+        std::set<std::int32_t> numbers;
+        for (qsizetype i = 0; i < lines.size(); ++i) {
+            PlannedLine line = ReadLine(lines.at(i), static_cast<std::size_t>(i));
+            if (!numbers.insert(line.number).second) {
+                Refuse("номер галса " + std::to_string(line.number) + " встречается дважды");
+            }
+            plan.lines.push_back(line);
+        }
+        reading.Plan = std::move(plan);
+    } catch (const Refusal& refusal) {
+        reading.Problem = refusal.problem;
+    }
+    return reading;
+}
+
+// [SECTION] Reading a file
+
+PlanReading ReadPlanFile(const std::string& path) {
+    PlanReading reading;
+    const QFileInfo info(QString::fromStdString(path));
+    if (!info.exists()) {
+        reading.Problem = "нет такого файла";
+        return reading;
+    }
+    // A device or a pipe could give bytes without end: only a plain file is read.
+    if (!info.isFile()) {
+        reading.Problem =
+            info.isDir() ? "это папка, а не файл" : "это не обычный файл (устройство или канал)";
+        return reading;
+    }
+    if (info.size() > kPlanFileLimit) {
+        reading.Problem = "файл больше предела в " + std::to_string(kPlanFileLimit >> 20) + " МБ (" +
+                          std::to_string(info.size()) + " байт)";
+        return reading;
+    }
+    QFile file(info.filePath());
+    if (!file.open(QIODevice::ReadOnly)) {
+        reading.Problem = "файл не читается: " + file.errorString().toStdString();
+        return reading;
+    }
+    // The file may have grown since it was measured; more than the limit is never read.
+    const QByteArray bytes = file.read(kPlanFileLimit + 1);
+    if (file.error() != QFileDevice::NoError) {
+        reading.Problem = "файл не читается: " + file.errorString().toStdString();
+        return reading;
+    }
+    return ReadPlan(std::string_view(bytes.constData(), static_cast<std::size_t>(bytes.size())));
+}

@@ -1,0 +1,55 @@
+#pragma once
+
+// The instructor's plan: numbered lines the trainee is meant to run, each from a start to an end point
+// in chart coordinates, with the distance off it that still counts as on the line and, optionally, the
+// number of ticks meant between fixes.
+
+#include "SurveyRules.h"
+
+#include <cstdint>
+#include <optional>
+#include <vector>
+
+namespace SurveyRules {
+
+struct PlannedLine {
+    static constexpr double kDefaultTolerance = 10;
+
+    std::int32_t number = 1;
+    PointD start;
+    PointD end;
+    double tolerance = kDefaultTolerance;
+    std::optional<std::int32_t> interval; // ticks meant between two fixes
+
+    friend bool operator==(const PlannedLine&, const PlannedLine&) = default;
+};
+
+struct SurveyPlan {
+    std::vector<PlannedLine> lines;
+
+    // The planned line with this number; null when there is none.
+    const PlannedLine* Find(std::int32_t number) const;
+
+    friend bool operator==(const SurveyPlan&, const SurveyPlan&) = default;
+};
+
+enum class PlanSide : std::uint8_t { Left, Right };
+
+// The usual pattern: the base line and parallels to it at equal spacing, all to one side of it as seen
+// looking from its start to its end on the chart, numbered on from the first number.
+struct PlanPattern {
+    PointD start;
+    PointD end;
+    double spacing = 50;
+    std::int32_t count = 1;
+    PlanSide side = PlanSide::Right;
+    double tolerance = PlannedLine::kDefaultTolerance;
+    std::optional<std::int32_t> interval;
+    std::int32_t first = 1;
+};
+
+// The pattern's lines. A base line of no length has no side, so it gives no plan at all, and neither
+// does a count below 1.
+SurveyPlan GeneratePlan(const PlanPattern& pattern);
+
+} // namespace SurveyRules

@@ -1,0 +1,396 @@
+// The debrief of journals with a known geometry, worked by hand from the layout: the marker's box at
+// (96, 360), 25 x 65, so the vessel's position (where a fix would go, 10 right of and below the box's
+// centre) starts at (118.5, 402.5) and is always the marker's corner plus (22.5, 42.5). Courses 0, 90,
+// 180 and 270 move the marker by whole units at these magnitudes, so the figures are exact. The dial
+// value -c steers course c; 360 steers course 0.
+
+#include "Debrief.h"
+#include "SurveyJournal.h"
+#include "SurveyPlan.h"
+
+#include <gtest/gtest.h>
+
+#include <cerrno>
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <limits>
+#include <optional>
+#include <string>
+#include <vector>
+
+using namespace SurveyRules;
+
+namespace {
+
+TextRules PlainTexts() {
+    TextRules texts;
+    texts.floatText = [](double v) {
+        char text[64];
+        std::snprintf(text, sizeof text, "%.15g", v);
+        return std::string(text);
+    };
+    texts.readFloat = [](const std::string& s) { return std::strtod(s.c_str(), nullptr); };
+    texts.intText = [](std::int32_t v) { return std::to_string(v); };
+    texts.readInt = [](const std::string& s) -> std::optional<std::int32_t> {
+        char* end = nullptr;
+        errno = 0;
+        const long v = std::strtol(s.c_str(), &end, 10);
+        if (s.empty() || *end != '\0' || errno != 0 || v < std::numeric_limits<std::int32_t>::min() ||
+            v > std::numeric_limits<std::int32_t>::max()) {
+            return std::nullopt;
+        }
+        return static_cast<std::int32_t>(v);
+    };
+    return texts;
+}
+
+// Builds a journal as the survey writes one.
+class Journal {
+public:
+    Journal& Course(double course) {
+        return Add(JournalEvent::DialTurned(true, course == 0 ? 360 : -course));
+    }
+    Journal& Start(double course) { return Add(JournalEvent::Switched(true, course == 0 ? 360 : -course)); }
+    Journal& Ticks(int count, double speed = 10) {
+        for (int i = 0; i < count; ++i) {
+            Add(JournalEvent::Ticked(speed));
+        }
+        return *this;
+    }
+    Journal& Fix(const char* line) { return Add(JournalEvent::FixTaken(j.AddText(line)), 5); }
+    Journal& EndLine(const char* line) { return Add(JournalEvent::LineEnded(j.AddText(line))); }
+
+    SurveyJournal j;
+
+private:
+    Journal& Add(const JournalEvent& event, int depth = JournalEvent::kNoDepth) {
+        j.Add(event);
+        if (depth != JournalEvent::kNoDepth) {
+            j.SetLastDepth(depth);
+        }
+        return *this;
+    }
+};
+
+PlannedLine Planned(std::int32_t number, PointD start, PointD end,
+                    std::optional<std::int32_t> interval = {}) {
+    PlannedLine line;
+    line.number = number;
+    line.start = start;
+    line.end = end;
+    line.interval = interval;
+    return line;
+}
+
+} // namespace
+
+// A run parallel to its planned line at a distance d is d off it at every position, whichever way it
+// runs. Each run: a fix at the start, 10 ticks at speed 10, a fix.
+TEST(Debrief, AParallelRunIsItsDistanceOffThePlannedLine) {
+    struct Row {
+        const char* what;
+        double course;
+        PointD start, end; // of the planned line 1
+        double distance;
+        double covered; // percent of the planned line
+    };
+    const double r = std::sqrt(0.5);
+    const Row rows[] = {
+        // The run goes from (118.5, 402.5) to (218.5, 402.5), 7.25 below the planned line, over a third
+        // of it.
+        {"east, plan above", 90, {118.5, 395.25}, {418.5, 395.25}, 7.25, 100.0 / 3},
+        // Up the sheet to (118.5, 302.5); the planned line is 3 to its left and runs the other way, half
+        // of it abreast of the run.
+        {"north, plan reversed", 0, {115.5, 302.5}, {115.5, 502.5}, 3, 50},
+        // Down the sheet; the planned line stands 12 away, beyond the tolerance of 10: nothing within.
+        {"south, beyond tolerance", 180, {130.5, 402.5}, {130.5, 502.5}, 12, 0},
+        // South-east, 100 along the diagonal to (189.21, 473.21); the planned line is 5 to its right,
+        // that is towards (-r, r), and twice as long.
+        {"south-east",
+         135,
+         {118.5 - 5 * r, 402.5 + 5 * r},
+         {118.5 - 5 * r + 200 * r, 402.5 + 5 * r + 200 * r},
+         5,
+         50},
+    };
+    for (const Row& row : rows) {
+        Journal b;
+        b.Start(row.course).Fix("1").Ticks(10).Fix("1").EndLine("1");
+        SurveyPlan plan;
+        plan.lines.push_back(Planned(1, row.start, row.end));
+        const std::vector<LineDebrief> lines = Debrief(b.j, PlainTexts(), {}, plan);
+        ASSERT_EQ(lines.size(), 1u) << row.what;
+        const LineDebrief& line = lines[0];
+        ASSERT_TRUE(line.crossMean && line.crossLargest && line.withinPercent && line.coveredPercent)
+            << row.what;
+        EXPECT_NEAR(*line.crossMean, row.distance, 0.01) << row.what;
+        EXPECT_NEAR(*line.crossLargest, row.distance, 0.01) << row.what;
+        EXPECT_EQ(*line.withinPercent, row.distance <= 10 ? 100 : 0) << row.what;
+        EXPECT_NEAR(*line.coveredPercent, row.covered, 0.01) << row.what;
+        EXPECT_NEAR(line.length, 100, 0.01) << row.what;
+        ASSERT_TRUE(line.course) << row.what;
+        EXPECT_NEAR(*line.course, row.course, 0.01) << row.what;
+        // Straight from fix to fix: the line is kept exactly.
+        EXPECT_NEAR(*line.keepingLargest, 0, 0.01) << row.what;
+    }
+}
+
+// East, north, east, south, twice over, one tick each: the positions stand 0, 0, 10, 10, 0, 0, 10, 10,
+// 0 off the straight line between the fixes (the first fix and eight ticks), a mean of 40 / 9. The
+// courses cancel but for the four ticks east: the mean course is 90.
+TEST(Debrief, AZigZagKeepsItsLineByItsMeanDistance) {
+    Journal b;
+    b.Start(90).Fix("7");
+    for (int i = 0; i < 2; ++i) {
+        b.Course(90).Ticks(1).Course(0).Ticks(1).Course(90).Ticks(1).Course(180).Ticks(1);
+    }
+    b.Fix("7");
+    const std::vector<LineDebrief> lines = Debrief(b.j, PlainTexts());
+    ASSERT_EQ(lines.size(), 1u);
+    const LineDebrief& line = lines[0];
+    EXPECT_EQ(line.number, "7");
+    EXPECT_EQ(line.fixes, 2);
+    EXPECT_NEAR(line.length, 40, 0.01);
+    ASSERT_TRUE(line.keepingMean && line.keepingLargest && line.course);
+    EXPECT_NEAR(*line.keepingMean, 40.0 / 9, 0.01);
+    EXPECT_NEAR(*line.keepingLargest, 10, 0.01);
+    EXPECT_NEAR(*line.course, 90, 0.01);
+    // The line is still open, and there is no plan.
+    EXPECT_FALSE(line.crossMean);
+    EXPECT_FALSE(line.spacing);
+}
+
+// Fixes after 3, 4 and 5 ticks: intervals 3, 4 and 5. Against a planned interval of 4, 3 and 5 are more
+// than a tenth away; against 10, intervals of 9, 10 and 11 are within a tenth and 12 is not.
+TEST(Debrief, FixIntervalsComeOutExactly) {
+    struct Row {
+        const char* what;
+        std::vector<int> ticks;
+        std::optional<std::int32_t> planned;
+        double mean;
+        std::int64_t least, most;
+        std::optional<std::int64_t> off;
+    };
+    const Row rows[] = {
+        {"3, 4, 5 against 4", {3, 4, 5}, 4, 4, 3, 5, 2},
+        {"9 to 12 against 10", {9, 10, 11, 12}, 10, 10.5, 9, 12, 1},
+        {"no planned interval", {2, 2, 5}, std::nullopt, 3, 2, 5, std::nullopt},
+        {"two fixes without a tick", {0}, 1, 0, 0, 0, 1},
+    };
+    for (const Row& row : rows) {
+        Journal b;
+        b.Start(90).Fix("1");
+        for (const int ticks : row.ticks) {
+            b.Ticks(ticks, 1).Fix("1");
+        }
+        SurveyPlan plan;
+        plan.lines.push_back(Planned(1, {0, 402.5}, {1000, 402.5}, row.planned));
+        const std::vector<LineDebrief> lines = Debrief(b.j, PlainTexts(), {}, plan);
+        ASSERT_EQ(lines.size(), 1u) << row.what;
+        EXPECT_EQ(lines[0].fixes, static_cast<int>(row.ticks.size() + 1)) << row.what;
+        EXPECT_EQ(lines[0].intervalMean, row.mean) << row.what;
+        EXPECT_EQ(lines[0].intervalLeast, row.least) << row.what;
+        EXPECT_EQ(lines[0].intervalMost, row.most) << row.what;
+        EXPECT_EQ(lines[0].offInterval, row.off) << row.what;
+    }
+
+    // One fix: no interval at all, and no course without a tick on the line.
+    Journal one;
+    one.Start(90).Fix("1").Ticks(5).EndLine("1");
+    const std::vector<LineDebrief> lines = Debrief(one.j, PlainTexts());
+    ASSERT_EQ(lines.size(), 1u);
+    EXPECT_FALSE(lines[0].intervalMean);
+    EXPECT_FALSE(lines[0].intervalLeast);
+    EXPECT_FALSE(lines[0].course);
+    EXPECT_FALSE(lines[0].keepingMean);
+    EXPECT_EQ(lines[0].length, 0);
+}
+
+// Line 1 runs east from (118.5, 402.5) to (318.5, 402.5) and ends. The vessel goes 50 south and then
+// east to x = 418.5, where line 2 runs back west to x = 218.5: the half from 318.5 to 218.5 lies
+// abreast of line 1, 50 away. Line 3 is run 50 further south but only east of x = 418.5, where line 2
+// does not reach: no spacing. Soundings come every third tick from the exercise's first fix, and only
+// while a line has a fix: line 1 gets those of ticks 3 to 18, line 2 those of checks 21 to 39, line 3
+// the one of check 42.
+TEST(Debrief, SpacingIsTakenWhereTheLinesLieAbreast) {
+    Journal b;
+    b.Start(90).Fix("1").Ticks(20).Fix("1").EndLine("1");
+    b.Course(180).Ticks(5).Course(90).Ticks(10).Fix("2").Course(270).Ticks(20).Fix("2").EndLine("2");
+    b.Course(180).Ticks(5).Course(90).Ticks(20).Fix("3").Ticks(3).Fix("3");
+    SurveyPlan plan;
+    plan.lines.push_back(Planned(1, {118.5, 402.5}, {318.5, 402.5}));
+    const std::vector<LineDebrief> lines = Debrief(b.j, PlainTexts(), {}, plan);
+    ASSERT_EQ(lines.size(), 3u);
+
+    EXPECT_EQ(lines[0].number, "1");
+    EXPECT_FALSE(lines[0].spacing);
+    EXPECT_EQ(lines[0].soundings, 6);
+    EXPECT_NEAR(*lines[0].course, 90, 0.01);
+
+    EXPECT_EQ(lines[1].number, "2");
+    ASSERT_TRUE(lines[1].spacing);
+    EXPECT_NEAR(*lines[1].spacing, 50, 0.01);
+    EXPECT_NEAR(*lines[1].course, 270, 0.01);
+    EXPECT_EQ(lines[1].soundings, 7);
+
+    EXPECT_EQ(lines[2].number, "3");
+    EXPECT_FALSE(lines[2].spacing);
+    EXPECT_EQ(lines[2].soundings, 1);
+
+    // The plan has line 1 only: the others get no figure against it, and their cells stay empty.
+    EXPECT_NEAR(*lines[0].crossMean, 0, 0.01);
+    EXPECT_EQ(*lines[0].coveredPercent, 100);
+    for (std::size_t i = 1; i < 3; ++i) {
+        EXPECT_FALSE(lines[i].crossMean) << i;
+        EXPECT_FALSE(lines[i].crossLargest) << i;
+        EXPECT_FALSE(lines[i].withinPercent) << i;
+        EXPECT_FALSE(lines[i].coveredPercent) << i;
+    }
+    const DebriefTable table = MakeDebriefTable(lines, true);
+    ASSERT_EQ(table.columns.size(), 12u);
+    EXPECT_EQ(table.columns[0], "Галс");
+    const std::vector<std::vector<std::string>> rows = {
+        {"1", "2", "200.00", "90.0", "20.0/20/20", "0.00/0.00", "", "6", "0.00/0.00", "100.0", "100.0", ""},
+        {"2", "2", "200.00", "270.0", "20.0/20/20", "0.00/0.00", "50.00", "7", "", "", "", ""},
+        {"3", "2", "30.00", "90.0", "3.0/3/3", "0.00/0.00", "", "1", "", "", "", ""},
+    };
+    EXPECT_EQ(table.rows, rows);
+    EXPECT_EQ(MakeDebriefTable(lines, false).columns.size(), 8u);
+    EXPECT_EQ(MakeDebriefTable(lines, false).rows[1].size(), 8u);
+}
+
+// A line field that is no number never matches a planned line.
+TEST(Debrief, ALineThatIsNoNumberHasNoPlannedLine) {
+    Journal b;
+    b.Start(90).Fix("abc").Ticks(3).Fix("abc");
+    SurveyPlan plan;
+    plan.lines.push_back(Planned(1, {0, 402.5}, {1000, 402.5}, 3));
+    const std::vector<LineDebrief> lines = Debrief(b.j, PlainTexts(), {}, plan);
+    ASSERT_EQ(lines.size(), 1u);
+    EXPECT_FALSE(lines[0].crossMean);
+    EXPECT_FALSE(lines[0].offInterval);
+    EXPECT_EQ(MakeDebriefTable(lines, true).rows[0][8], "");
+}
+
+// The planned line from (0, 0) to (100, 0), tolerance 10: the stretches between consecutive positions
+// both within 10 of it count, clipped to its ends, and a stretch run twice counts once.
+TEST(Debrief, CoverageIsTheUnionOfTheStretchesWithinTolerance) {
+    struct Row {
+        const char* what;
+        std::vector<PointD> positions;
+        double percent;
+    };
+    const Row rows[] = {
+        {"in, out, in again",
+         {{-20, 0}, {10, 0}, {30, 0}, {40, 50}, {60, 0}, {80, 0}, {90, 5}, {150, 0}},
+         70},
+        {"back over a stretch already run",
+         {{-20, 0},
+          {10, 0},
+          {30, 0},
+          {40, 50},
+          {60, 0},
+          {80, 0},
+          {90, 5},
+          {150, 0},
+          {150, 30},
+          {50, 0},
+          {20, 0}},
+         90},
+        {"one position", {{50, 0}}, 0},
+        {"beyond the tolerance alongside", {{0, 11}, {100, 11}}, 0},
+        {"exactly at the tolerance", {{0, -10}, {100, 10}}, 100},
+    };
+    PlannedLine planned = Planned(1, {0, 0}, {100, 0});
+    for (const Row& row : rows) {
+        EXPECT_NEAR(Coverage(row.positions, planned), row.percent, 1e-9) << row.what;
+    }
+}
+
+// Base line down the sheet: facing down the chart its right hand points to smaller x.
+TEST(Debrief, ThePatternLaysParallelsToOneSide) {
+    PlanPattern pattern;
+    pattern.start = {100, 100};
+    pattern.end = {100, 400};
+    pattern.spacing = 50;
+    pattern.count = 3;
+    pattern.first = 5;
+    pattern.tolerance = 4;
+    pattern.interval = 6;
+    const double rightX[] = {100, 50, 0};
+    const double leftX[] = {100, 150, 200};
+    for (const PlanSide side : {PlanSide::Right, PlanSide::Left}) {
+        pattern.side = side;
+        const SurveyPlan plan = GeneratePlan(pattern);
+        ASSERT_EQ(plan.lines.size(), 3u);
+        for (std::size_t i = 0; i < 3; ++i) {
+            const double x = side == PlanSide::Right ? rightX[i] : leftX[i];
+            EXPECT_EQ(plan.lines[i].number, static_cast<std::int32_t>(5 + i));
+            EXPECT_NEAR(plan.lines[i].start.x, x, 1e-9);
+            EXPECT_NEAR(plan.lines[i].end.x, x, 1e-9);
+            EXPECT_EQ(plan.lines[i].start.y, 100);
+            EXPECT_EQ(plan.lines[i].end.y, 400);
+            EXPECT_EQ(plan.lines[i].tolerance, 4);
+            EXPECT_EQ(plan.lines[i].interval, 6);
+        }
+    }
+    pattern.end = pattern.start;
+    EXPECT_TRUE(GeneratePlan(pattern).lines.empty());
+}
+
+// Followed piece by piece, with the plan set on the way, the debrief is that of the journal so far.
+TEST(Debrief, FollowingAGrowingJournalGivesTheWholeDebrief) {
+    Journal b;
+    b.Start(90).Fix("1").Ticks(7).Fix("1").Ticks(4).Fix("1").EndLine("1");
+    b.Course(180).Ticks(5).Course(270).Fix("2").Ticks(9).Fix("2").EndLine("2").Fix("3");
+    SurveyPlan plan;
+    plan.lines.push_back(Planned(1, {100, 400}, {300, 405}, 5));
+    plan.lines.push_back(Planned(2, {300, 460}, {0, 440}, 9));
+    // Line 1 has ended by event 20, and line 2 is under way.
+    const std::size_t planned = 20;
+    Debriefer debriefer(PlainTexts());
+    SurveyJournal grown;
+    for (std::size_t i = 0; i < b.j.Size(); ++i) {
+        // The texts go in as the survey keeps them.
+        const JournalEvent& event = b.j[i];
+        JournalEvent copy = event;
+        if (event.kind == JournalKind::Fix || event.kind == JournalKind::EndLine) {
+            copy.payload[0] = static_cast<std::uint32_t>(grown.AddText(b.j.Text(event.Text())));
+        }
+        grown.Add(copy);
+        if (event.depth != JournalEvent::kNoDepth) {
+            grown.SetLastDepth(event.depth);
+        }
+        if (i == planned) {
+            debriefer.SetPlan(plan);
+        }
+        debriefer.Follow(grown);
+        EXPECT_EQ(debriefer.Lines(), Debrief(grown, PlainTexts(), {}, i >= planned ? plan : SurveyPlan{}))
+            << i;
+    }
+    EXPECT_EQ(debriefer.Lines().size(), 3u);
+}
+
+// The mean course goes round the compass: ticks at 350 and at 10 average to north, not to 180. A
+// course that rounds to 360 in the table shows as 0, as the readout never shows 360.
+TEST(Debrief, TheMeanCourseIsCircular) {
+    Journal b;
+    b.Start(350).Fix("1");
+    for (int i = 0; i < 4; ++i) {
+        b.Course(350).Ticks(1).Course(10).Ticks(1);
+    }
+    b.Fix("1");
+    std::vector<LineDebrief> lines = Debrief(b.j, PlainTexts());
+    ASSERT_EQ(lines.size(), 1u);
+    ASSERT_TRUE(lines[0].course);
+    EXPECT_NEAR(std::remainder(*lines[0].course, 360), 0, 1e-9);
+    EXPECT_EQ(MakeDebriefTable(lines, false).rows[0][3], "0.0");
+
+    Journal c;
+    c.Start(359.97).Fix("1").Ticks(3).Fix("1");
+    lines = Debrief(c.j, PlainTexts());
+    ASSERT_EQ(lines.size(), 1u);
+    EXPECT_NEAR(*lines[0].course, 359.97, 1e-9);
+    EXPECT_EQ(MakeDebriefTable(lines, false).rows[0][3], "0.0");
+}
