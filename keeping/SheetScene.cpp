@@ -16,13 +16,8 @@
 #include "TPanel.h"
 
 #include <QBuffer>
-#include <QFontMetricsF>
 #include <QImage>
-#include <QPageLayout>
-#include <QPageSize>
-#include <QPagedPaintDevice>
 #include <QPainter>
-#include <QPdfWriter>
 #include <QSvgGenerator>
 #include <QWidget>
 
@@ -108,10 +103,15 @@ QString TSheetScene::TextOf(const TSheetItem& item) const {
     return QString::fromUtf8(texts.data() + item.textAt, qsizetype(item.textLength));
 }
 
-TSheetCopy::TSheetCopy(const TSheetContent& content, std::string program, std::string title) {
+TSheetCopy::TSheetCopy(const TSheetContent& content, TSheetTitle title) {
     m_scene.font = LabelFont();
-    m_scene.program = std::move(program);
     m_scene.title = std::move(title);
+    if (content.Debrief) {
+        m_scene.debrief = content.Debrief();
+    }
+    if (content.Planned) {
+        m_scene.planned = content.Planned();
+    }
     const QTransform chartHost = HostToWindow(content.Chart);
     m_windowToChart = (ToQt(content.Chart->LocalToHost()) * chartHost).inverted();
     m_roots.push_back({content.Chart, chartHost, 0, 0, &m_scene.chart});
@@ -148,6 +148,14 @@ bool TSheetCopy::Continue(size_t count) {
         }
     }
     return std::all_of(m_roots.begin(), m_roots.end(), [](const Root& r) { return r.next == r.end; });
+}
+
+QRectF TSheetCopy::Sheet() const {
+    if (m_scene.chart.empty()) {
+        return {};
+    }
+    const TSheetItem& sheet = m_scene.chart.front();
+    return sheet.ToChart().mapRect(QRectF(0, 0, sheet.width, sheet.height));
 }
 
 size_t TSheetCopy::Left() const {
@@ -201,11 +209,12 @@ TSheetScene TSheetCopy::Take() {
     const double left = std::floor(extent.left());
     const double top = std::floor(extent.top());
     scene.extent = QRectF(left, top, std::ceil(extent.right()) - left, std::ceil(extent.bottom()) - top);
+    scene.sheet = Sheet();
     return std::move(m_scene);
 }
 
-TSheetScene CopySheet(const TSheetContent& content, std::string program, std::string title) {
-    TSheetCopy copy(content, std::move(program), std::move(title));
+TSheetScene CopySheet(const TSheetContent& content, TSheetTitle title) {
+    TSheetCopy copy(content, std::move(title));
     while (!copy.Continue(std::numeric_limits<size_t>::max())) {
     }
     return copy.Take();
@@ -217,7 +226,8 @@ namespace {
 
 enum class Kind { Raster, Vector };
 
-// A track line as one stroke rather than the pixel rows the screen needs.
+} // namespace
+
 void PaintLineAsVector(QPainter& painter, const TSheetItem& item) {
     const double t = TLine::StrokeThickness();
     const TLine::Stroke s = TLine::StrokeFor(item.width, item.height, float(t), 1.0);
@@ -231,6 +241,8 @@ void PaintLineAsVector(QPainter& painter, const TSheetItem& item) {
     painter.setBrush(Qt::NoBrush);
     painter.drawLine(QPointF(s.X1, s.Y1), QPointF(s.X2, s.Y2));
 }
+
+namespace {
 
 // What a sheet paints, one step after the other: a picture file's grey ground, each page's paper, and
 // the items of each page. A step is found by its index, so that a band of a picture or a piece of a
@@ -451,8 +463,8 @@ bool WriteSvg(QIODevice& device, const TSheetScene& scene, TTracingPlacement pla
         generator.setOutputDevice(&piece);
         generator.setSize(size.toSize());
         generator.setViewBox(QRectF(QPointF(0, 0), size));
-        generator.setTitle(ToQt(scene.program));
-        generator.setDescription(ToQt(scene.title));
+        generator.setTitle(ToQt(scene.title.program));
+        generator.setDescription(ToQt(scene.title.line));
         QPainter painter;
         if (!painter.begin(&generator)) {
             return false;
@@ -482,74 +494,4 @@ bool WriteSvg(QIODevice& device, const TSheetScene& scene, TTracingPlacement pla
         }
     }
     return device.write(kSvgTail) == kSvgTail.size();
-}
-
-// ---- PDF and printed pages ----
-
-void SetOrientation(QPagedPaintDevice& device, const QRectF& extent) {
-    device.setPageOrientation(extent.width() > extent.height() ? QPageLayout::Landscape
-                                                               : QPageLayout::Portrait);
-}
-
-bool PaintPages(QPainter& painter, QPagedPaintDevice& device, const TSheetScene& scene,
-                TTracingPlacement placement, TJobProgress& progress) {
-    const QRectF area(0, 0, device.width(), device.height());
-    const double mm = device.logicalDpiY() / 25.4;
-    QFont font(QStringLiteral("Liberation Sans"));
-    font.setPointSizeF(9);
-    const double titleHeight = QFontMetricsF(font, &device).height();
-    const QRectF titleBox(area.left(), area.top(), area.width(), titleHeight);
-    const QRectF pictureBox(area.left(), titleBox.bottom() + 3 * mm, area.width(),
-                            area.height() - titleHeight - 3 * mm);
-    const double scale =
-        std::min(pictureBox.width() / scene.extent.width(), pictureBox.height() / scene.extent.height());
-    const QPointF corner(pictureBox.left() + (pictureBox.width() - scene.extent.width() * scale) / 2,
-                         pictureBox.top());
-    const QTransform chartToPage = QTransform::fromTranslate(-scene.extent.left(), -scene.extent.top()) *
-                                   QTransform::fromScale(scale, scale) *
-                                   QTransform::fromTranslate(corner.x(), corner.y());
-    const int pages = placement == TTracingPlacement::SecondPage ? 2 : 1;
-    std::vector<Steps> ofPage;
-    long total = 0;
-    for (int page = 0; page < pages; ++page) {
-        ofPage.emplace_back(scene, placement, std::array<QTransform, 2>{chartToPage, chartToPage},
-                            std::vector<int>{page}, false, QSizeF(), Kind::Vector);
-        total += long(ofPage.back().Count());
-    }
-    progress.total = total;
-    for (int page = 0; page < pages; ++page) {
-        if (page > 0 && !device.newPage()) {
-            return false;
-        }
-        painter.resetTransform();
-        painter.setFont(font);
-        painter.setPen(Qt::black);
-        painter.drawText(titleBox, Qt::AlignLeft | Qt::AlignVCenter | Qt::TextSingleLine, ToQt(scene.title));
-        const Steps& steps = ofPage[size_t(page)];
-        for (size_t i = 0; i < steps.Count(); ++i) {
-            if (progress.cancelled.load(std::memory_order_relaxed)) {
-                return false;
-            }
-            steps.Paint(painter, i);
-            progress.done.fetch_add(1, std::memory_order_relaxed);
-        }
-    }
-    return true;
-}
-
-bool WritePdf(QIODevice& device, const TSheetScene& scene, TTracingPlacement placement,
-              TJobProgress& progress) {
-    QPdfWriter writer(&device);
-    writer.setCreator(ToQt(scene.program));
-    writer.setTitle(ToQt(scene.title));
-    writer.setResolution(300);
-    writer.setPageSize(QPageSize(QPageSize::A4));
-    writer.setPageMargins(QMarginsF(10, 10, 10, 10), QPageLayout::Millimeter);
-    SetOrientation(writer, scene.extent);
-    QPainter painter;
-    if (!painter.begin(&writer)) {
-        return false;
-    }
-    const bool painted = PaintPages(painter, writer, scene, placement, progress);
-    return painter.end() && painted;
 }

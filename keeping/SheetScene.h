@@ -8,11 +8,14 @@
 #include "SheetContent.h"
 
 #include <QFont>
+#include <QPageLayout>
+#include <QPageSize>
 #include <QRectF>
 #include <QTransform>
 
 #include <atomic>
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -36,16 +39,28 @@ struct TSheetItem {
     QRectF Bounds() const;
 };
 
+// What the title block says about the sheet, taken at the command.
+struct TSheetTitle {
+    std::string program; // the window's caption
+    std::string line;    // the one line at the top of every page
+    std::string version;
+    std::string when; // the date and time of the command
+    std::string trainee;
+    std::string summary; // the lines run, the number of fixes and soundings
+};
+
 struct TSheetScene {
     QRectF extent;                 // the sheet together with every item, in whole chart units
+    QRectF sheet;                  // the survey sheet's own area, in chart units
     std::vector<TSheetItem> chart; // in drawing order: the sheet, the marker, the items
     bool hasTracing = false;
     TSheetItem tracingPanel;
     std::vector<TSheetItem> depths; // what lies on the tracing
     std::string texts;              // every label's text, one after the other
     QFont font;
-    std::string program; // the window's caption
-    std::string title;   // the title block's line
+    TSheetTitle title;
+    TSheetTable debrief;
+    std::vector<TPlannedStroke> planned;
 
     QString TextOf(const TSheetItem& item) const;
 };
@@ -56,13 +71,15 @@ struct TSheetScene {
 // never changes once plotted. The window's thread only.
 class TSheetCopy {
 public:
-    TSheetCopy(const TSheetContent& content, std::string program, std::string title);
+    TSheetCopy(const TSheetContent& content, TSheetTitle title);
     TSheetCopy(const TSheetCopy&) = delete;
     TSheetCopy& operator=(const TSheetCopy&) = delete;
     // Copies up to count more items; true once all are copied.
     bool Continue(size_t count);
     // The items still to copy.
     size_t Left() const;
+    // The survey sheet's area, known from the start.
+    QRectF Sheet() const;
     // The copy, with its extent, once Continue has said it is whole.
     TSheetScene Take();
 
@@ -83,8 +100,11 @@ private:
     QRectF m_bounds; // of everything copied so far
 };
 
+// A track line as one stroke rather than the pixel rows the screen needs, in the item's coordinates.
+void PaintLineAsVector(QPainter& painter, const TSheetItem& item);
+
 // The whole copy at once.
-TSheetScene CopySheet(const TSheetContent& content, std::string program, std::string title);
+TSheetScene CopySheet(const TSheetContent& content, TSheetTitle title);
 
 // How far a job has got and whether it should stop; shared between the window and the worker.
 struct TJobProgress {
@@ -107,9 +127,26 @@ bool WritePng(QIODevice& device, const TSheetScene& scene, TTracingPlacement pla
               TJobProgress& progress);
 bool WriteSvg(QIODevice& device, const TSheetScene& scene, TTracingPlacement placement,
               TJobProgress& progress);
-bool WritePdf(QIODevice& device, const TSheetScene& scene, TTracingPlacement placement,
-              TJobProgress& progress);
-// The pages of a PDF file or a print-out on a painter already begun on device.
+// The paper a sheet is laid out on. An orientation left unset is chosen to suit the sheet.
+struct TSheetPaper {
+    QPageSize::PageSizeId size = QPageSize::A4;
+    std::optional<QPageLayout::Orientation> orientation;
+};
+
+// The pages of a PDF file or a print-out on a painter already begun on device, whose page layout is
+// already set; only the pages numbered (from 1) within [first, last] are painted, with a new page
+// between them. last 0 is the last page.
 bool PaintPages(QPainter& painter, QPagedPaintDevice& device, const TSheetScene& scene,
-                TTracingPlacement placement, TJobProgress& progress);
-void SetOrientation(QPagedPaintDevice& device, const QRectF& extent);
+                TTracingPlacement placement, TJobProgress& progress, int first = 1, int last = 0);
+// How many pages PaintPages paints on a device of that page layout.
+int PageCount(const TSheetScene& scene, TTracingPlacement placement, const QPageLayout& layout);
+// The page layout of a sheet on paper: its size, 10 mm margins, and the orientation at which the
+// sheet is drawn largest unless paper says which.
+QPageLayout SheetPageLayout(const QRectF& sheet, const TSheetPaper& paper);
+// The scale a sheet is drawn at on a page of that layout, in millimetres a chart unit.
+double SheetScale(const QRectF& sheet, const QPageLayout& layout);
+// "0,35"
+std::string ScaleText(double mmPerUnit);
+
+bool WritePdf(QIODevice& device, const TSheetScene& scene, TTracingPlacement placement,
+              TJobProgress& progress, const TSheetPaper& paper = {});

@@ -24,6 +24,9 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QMenu>
+#include <QPageLayout>
+#include <QPageSize>
+#include <QPrinter>
 #include <QProcess>
 #include <QProgressDialog>
 #include <QPushButton>
@@ -135,8 +138,15 @@ public:
             return printTo.isEmpty() ? std::nullopt : std::optional<std::string>(FromQt(printTo));
         };
         m_dialogs.ReplaceAnswer = [this](const std::string&) { return replace; };
+        m_dialogs.TextAnswer = [this](const std::string&) { return trainee; };
+        m_dialogs.PrinterChoice = [this](QPrinter& printer) {
+            if (printerChoice) {
+                printerChoice(printer);
+            }
+        };
         w.Form().Keeping().SetDialogs(m_dialogs);
     }
+    const std::vector<std::string>& TraineesOffered() const { return m_dialogs.TextOffered; }
 
     // The next save dialog answers path with the first filter that names filterWith and puts the
     // tracing over the chart or not.
@@ -152,7 +162,9 @@ public:
     bool overChart = false;
     QString printTo;
     int printRequests = 0;
-    bool replace = true; // the answer to "replace the file?"
+    bool replace = true;                                // the answer to "replace the file?"
+    std::optional<std::string> trainee = std::string(); // the name typed; none cancels
+    std::function<void(QPrinter&)> printerChoice;       // paper, orientation, pages
 
 private:
     TestDialogs m_dialogs;
@@ -246,6 +258,111 @@ int PdfPages(const QString& path) {
         QRegularExpression(QStringLiteral("^Pages:\\s+(\\d+)$"), QRegularExpression::MultilineOption)
             .match(Run(QStringLiteral("pdfinfo"), {path}));
     return m.hasMatch() ? m.captured(1).toInt() : -1;
+}
+
+// A word of a PDF page as poppler's pdftotext -bbox places it, in points from the page's top left.
+struct PdfWord {
+    QString text;
+    QRectF box;
+};
+
+struct PdfPage {
+    QSizeF size; // in points
+    std::vector<PdfWord> words;
+
+    QString Text() const {
+        QStringList all;
+        for (const PdfWord& w : words) {
+            all << w.text;
+        }
+        return all.join(QLatin1Char(' '));
+    }
+    std::vector<PdfWord> Find(const QString& text) const {
+        std::vector<PdfWord> found;
+        std::copy_if(words.begin(), words.end(), std::back_inserter(found),
+                     [&](const PdfWord& w) { return w.text == text; });
+        return found;
+    }
+    // The number after "1 ед. =" in the stated scale; 0 when none is stated.
+    double StatedScale() const {
+        const QRegularExpressionMatch m =
+            QRegularExpression(QStringLiteral("Масштаб: 1 ед\\. = (\\d+,\\d+) мм")).match(Text());
+        return m.hasMatch() ? m.captured(1).replace(QLatin1Char(','), QLatin1Char('.')).toDouble() : 0;
+    }
+    // The grid's coordinates along the frame's top edge: each number's value and the centre of its
+    // text, which the sheet centres on its grid line, in millimetres.
+    std::vector<std::pair<double, double>> TopGridLabels() const {
+        std::vector<std::pair<double, double>> labels;
+        double top = 1e9;
+        const QRegularExpression number(QStringLiteral("^-?\\d+$"));
+        // Below the page's header, whose name ends its line.
+        double header = 0;
+        for (const QString& name : {QStringLiteral("Карта"), QStringLiteral("Калька")}) {
+            for (const PdfWord& w : Find(name)) {
+                header = std::max(header, w.box.bottom());
+            }
+        }
+        for (const PdfWord& w : words) {
+            if (number.match(w.text).hasMatch() && w.box.top() > header) {
+                top = std::min(top, w.box.top());
+            }
+        }
+        for (const PdfWord& w : words) {
+            if (number.match(w.text).hasMatch() && std::fabs(w.box.top() - top) < 0.5) {
+                labels.emplace_back(w.text.toDouble(), w.box.center().x() * 25.4 / 72);
+            }
+        }
+        return labels;
+    }
+};
+
+constexpr double kPointsToMm = 25.4 / 72;
+// The height pdftotext gives a word of Liberation Sans, in font sizes: its ascent and descent.
+constexpr double kWordHeightPerPoint = 0.905 + 0.212;
+
+std::vector<PdfPage> ReadPdf(const QString& path) {
+    std::vector<PdfPage> pages;
+    QXmlStreamReader xml(
+        Run(QStringLiteral("pdftotext"), {QStringLiteral("-bbox"), path, QStringLiteral("-")}));
+    while (!xml.atEnd()) {
+        xml.readNext();
+        if (!xml.isStartElement()) {
+            continue;
+        }
+        const QXmlStreamAttributes a = xml.attributes();
+        const auto number = [&a](const char* name) { return a.value(QLatin1String(name)).toDouble(); };
+        if (xml.name() == QStringLiteral("page")) {
+            pages.push_back({QSizeF(number("width"), number("height")), {}});
+        } else if (xml.name() == QStringLiteral("word") && !pages.empty()) {
+            const QRectF box(QPointF(number("xMin"), number("yMin")),
+                             QPointF(number("xMax"), number("yMax")));
+            pages.back().words.push_back({xml.readElementText(), box});
+        }
+    }
+    return pages;
+}
+
+// Every text of the file is between 8 and 12 points; the first one that is not, or nothing.
+QString TextOutOfSize(const std::vector<PdfPage>& pages) {
+    for (size_t p = 0; p < pages.size(); ++p) {
+        for (const PdfWord& w : pages[p].words) {
+            const double points = w.box.height() / kWordHeightPerPoint;
+            if (points < 8 - 0.05 || points > 12 + 0.05) {
+                return QStringLiteral("page %1: «%2» at %3 pt").arg(p + 1).arg(w.text).arg(points);
+            }
+        }
+    }
+    return {};
+}
+
+// The millimetres a chart unit measures between the first and the last of the grid's coordinates
+// along the top edge.
+double MeasuredScale(const PdfPage& page) {
+    const auto labels = page.TopGridLabels();
+    if (labels.size() < 2) {
+        return 0;
+    }
+    return (labels.back().second - labels.front().second) / (labels.back().first - labels.front().first);
 }
 
 QString TitleRegex(const Done& done) {
@@ -582,11 +699,13 @@ private slots:
         QVERIFY(!Command(w, Qt::Key_P).shown);
         QCOMPARE(dialogs.printRequests, 1);
 
+        // The last fix lies beyond the map's frame, so an overview of everything follows the chart and
+        // the tracing.
         const QRegularExpression title(TitleRegex(done));
         const struct {
             QString path;
             int pages;
-        } expected[] = {{pages, 2}, {over, 1}, {printed, 2}};
+        } expected[] = {{pages, 3}, {over, 2}, {printed, 3}};
         for (const auto& e : expected) {
             QCOMPARE(PdfPages(e.path), e.pages);
             for (int page = 1; page <= e.pages; ++page) {
@@ -600,16 +719,223 @@ private slots:
                 }
             }
         }
-        // The numbers are text too: below the title block, the chart's page holds the fix numbers and
-        // the first line's number, the tracing's page one digit for every depth.
-        const auto digitsBelowTitle = [&](int page) {
-            QString text = Run(QStringLiteral("pdftotext"),
-                               {QStringLiteral("-f"), QString::number(page), QStringLiteral("-l"),
-                                QString::number(page), pages, QStringLiteral("-")});
-            return int(text.remove(title).count(QRegularExpression(QStringLiteral("\\d"))));
+        // The numbers are text too: within the grid's coordinates, the chart's page holds the fix
+        // numbers and the two lines' captions, the tracing's page a number for every depth.
+        const std::vector<PdfPage> read = ReadPdf(pages);
+        QCOMPARE(read.size(), size_t(3));
+        const auto insideGrid = [](const PdfPage& page) {
+            const auto labels = page.TopGridLabels();
+            QStringList inside;
+            if (labels.empty()) {
+                return inside;
+            }
+            const double top = page.Find(QString::number(labels.front().first)).front().box.bottom();
+            double bottom = 0;
+            for (const PdfWord& w : page.Find(QString::number(labels.front().first))) {
+                bottom = std::max(bottom, w.box.top());
+            }
+            const double left = labels.front().second / kPointsToMm;
+            const double right = labels.back().second / kPointsToMm;
+            for (const PdfWord& w : page.words) {
+                if (w.box.top() > top && w.box.bottom() < bottom && w.box.left() > left - 5 &&
+                    w.box.right() < right + 5) {
+                    inside << w.text;
+                }
+            }
+            return inside;
         };
-        QCOMPARE(digitsBelowTitle(1), 5 + 1);
-        QCOMPARE(digitsBelowTitle(2), int(done.kinds.size()));
+        const QStringList onChart = insideGrid(read[0]);
+        QCOMPARE(onChart.filter(QRegularExpression(QStringLiteral("^\\d$"))).size(), 5 + 1);
+        QCOMPARE(onChart.count(QStringLiteral("г=")), 2);
+        QCOMPARE(int(insideGrid(read[1]).filter(QRegularExpression(QStringLiteral("^\\d+$"))).size()),
+                 int(done.kinds.size()));
+    }
+
+    // Printed on each paper, the survey sheet lies whole on the first page at the scale the page
+    // states, the largest of the scales a sheet is drawn at that fits; its grid's coordinates stand
+    // that far apart, and every text is between 8 and 12 points.
+    void theSheetIsWholeAtItsStatedScaleOnEveryPaper_data() {
+        QTest::addColumn<int>("paper");
+        QTest::addColumn<int>("orientation");
+        QTest::addColumn<QSize>("window");
+        QTest::addColumn<double>("scale");
+        const int portrait = int(QPageLayout::Portrait);
+        const int landscape = int(QPageLayout::Landscape);
+        const QSize design(0, 0);
+        const QSize large(1500, 1000);
+        QTest::newRow("A4 portrait") << int(QPageSize::A4) << portrait << design << 0.35;
+        QTest::newRow("A4 landscape") << int(QPageSize::A4) << landscape << design << 0.35;
+        QTest::newRow("Letter portrait") << int(QPageSize::Letter) << portrait << design << 0.35;
+        QTest::newRow("Letter landscape") << int(QPageSize::Letter) << landscape << design << 0.35;
+        // The sheet is 1300 by 685 units: 0.15 mm a unit fits it on landscape pages, 0.10 on portrait.
+        QTest::newRow("A4 portrait, a large window") << int(QPageSize::A4) << portrait << large << 0.10;
+        QTest::newRow("A4 landscape, a large window") << int(QPageSize::A4) << landscape << large << 0.15;
+        QTest::newRow("Letter portrait, a large window")
+            << int(QPageSize::Letter) << portrait << large << 0.10;
+        QTest::newRow("Letter landscape, a large window")
+            << int(QPageSize::Letter) << landscape << large << 0.15;
+        // Left to the sheet, the orientation is the one it is largest on.
+        QTest::newRow("A4, a large window") << int(QPageSize::A4) << -1 << large << 0.15;
+        QTest::newRow("Letter, a large window") << int(QPageSize::Letter) << -1 << large << 0.15;
+    }
+
+    void theSheetIsWholeAtItsStatedScaleOnEveryPaper() {
+        QFETCH(int, paper);
+        QFETCH(int, orientation);
+        QFETCH(QSize, window);
+        QFETCH(double, scale);
+        TestWindow w;
+        TForm1& f = w.Form();
+        if (!window.isEmpty()) {
+            w.Window()->resize(window);
+            QCoreApplication::processEvents();
+        }
+        RunExercise(w);
+        Dialogs dialogs(w);
+        QTemporaryDir dir;
+        dialogs.printTo = dir.filePath(QStringLiteral("printed.pdf"));
+        dialogs.printerChoice = [&](QPrinter& printer) {
+            printer.setPageSize(QPageSize(QPageSize::PageSizeId(paper)));
+            if (orientation >= 0) {
+                printer.setPageOrientation(QPageLayout::Orientation(orientation));
+            }
+        };
+        QVERIFY(!Command(w, Qt::Key_P).shown);
+        const std::vector<PdfPage> pages = ReadPdf(dialogs.printTo);
+        QVERIFY(!pages.empty());
+        QSizeF size = QPageSize(QPageSize::PageSizeId(paper)).size(QPageSize::Point);
+        if (orientation != int(QPageLayout::Portrait)) {
+            size.transpose();
+        }
+        QVERIFY(std::fabs(pages[0].size.width() - size.width()) < 1);
+        QVERIFY(std::fabs(pages[0].size.height() - size.height()) < 1);
+        const double stated = pages[0].StatedScale();
+        QCOMPARE(f.Panel3->Width(), window.isEmpty() ? 325.0f : 1300.0f);
+        QCOMPARE(stated, scale);
+        // Whole on the printable area, 10 mm in from the paper's edges.
+        const double sheetWidth = f.Panel3->Width();
+        QVERIFY(sheetWidth * stated <= size.width() * kPointsToMm - 20);
+        QVERIFY(f.Panel3->Height() * stated <= size.height() * kPointsToMm - 20);
+        // The sheet's width measured on the grid is its width at the stated scale, within half a
+        // millimetre.
+        const double measured = MeasuredScale(pages[0]);
+        QVERIFY2(std::fabs(measured - stated) * sheetWidth <= 0.5,
+                 qPrintable(QStringLiteral("%1 mm a unit measured").arg(measured)));
+        QVERIFY(pages[0].TopGridLabels().size() >= 3);
+        QVERIFY2(TextOutOfSize(pages).isEmpty(), qPrintable(TextOutOfSize(pages)));
+    }
+
+    // A long drift takes the vessel far beyond the sheet: the sheet keeps its scale and its labels their
+    // size, and what lies beyond the map's frame goes on a page of its own, without texts.
+    void theScaleStaysWhenTheVesselDriftsFar() {
+        TestWindow w;
+        TForm1& f = w.Form();
+        RunExercise(w);
+        Dialogs dialogs(w);
+        QTemporaryDir dir;
+        const QString near = dir.filePath(QStringLiteral("near.pdf"));
+        const QString far = dir.filePath(QStringLiteral("far.pdf"));
+        dialogs.Choose(near, QStringLiteral("*.pdf"), false);
+        QVERIFY(!Command(w, Qt::Key_S).shown);
+        w.TypeSpeed(QStringLiteral("10"), true);
+        w.TurnTo(135);
+        for (int i = 0; i < 600; ++i) {
+            f.Timer1Timer(f.Timer1);
+            if (i % 50 == 0) {
+                w.TakeFix();
+            }
+        }
+        QVERIFY(f.Ellipse1->Position.X() > 2000);
+        dialogs.Choose(far, QStringLiteral("*.pdf"), false);
+        QVERIFY(!Command(w, Qt::Key_S).shown);
+        const std::vector<PdfPage> a = ReadPdf(near);
+        const std::vector<PdfPage> b = ReadPdf(far);
+        QCOMPARE(b.size(), size_t(3));
+        QVERIFY(a[0].StatedScale() > 0);
+        QCOMPARE(b[0].StatedScale(), a[0].StatedScale());
+        QVERIFY(std::fabs(MeasuredScale(b[0]) - MeasuredScale(a[0])) < 1e-4);
+        const std::vector<PdfWord> captionA = a[0].Find(QStringLiteral("г="));
+        const std::vector<PdfWord> captionB = b[0].Find(QStringLiteral("г="));
+        QVERIFY(captionA.size() >= 2 && captionB.size() >= 2);
+        QCOMPARE(captionB.front().box.height(), captionA.front().box.height());
+        // The overview has its own, smaller scale, and no label of the chart.
+        const PdfPage& overview = b[2];
+        QVERIFY(overview.Text().contains(QStringLiteral("Обзор")));
+        QVERIFY(overview.StatedScale() > 0 && overview.StatedScale() < b[0].StatedScale());
+        QCOMPARE(overview.Find(QStringLiteral("г=")).size(), size_t(1)); // the legend's
+        QVERIFY(overview.words.size() < 80);
+        QVERIFY2(TextOutOfSize(b).isEmpty(), qPrintable(TextOutOfSize(b)));
+    }
+
+    // The trainee's name is asked before the file or the printer, remembered for the next time, and
+    // printed in the title block; no name prints no line, and a cancel saves nothing.
+    void theTitleBlockNamesTheTrainee() {
+        TestWindow w;
+        RunExercise(w);
+        Dialogs dialogs(w);
+        QTemporaryDir dir;
+        const QString named = dir.filePath(QStringLiteral("named.pdf"));
+        const QString unnamed = dir.filePath(QStringLiteral("unnamed.pdf"));
+        dialogs.trainee = "Петрова Анна";
+        dialogs.Choose(named, QStringLiteral("*.pdf"), false);
+        QVERIFY(!Command(w, Qt::Key_S).shown);
+        QVERIFY(ReadPdf(named).at(0).Text().contains(QStringLiteral("Обучаемый: Петрова Анна")));
+
+        // Cancelled, neither a save nor a print asks further.
+        dialogs.trainee = std::nullopt;
+        const size_t requests = dialogs.requests.size();
+        QVERIFY(!Command(w, Qt::Key_S).shown);
+        dialogs.printTo = dir.filePath(QStringLiteral("printed.pdf"));
+        QVERIFY(!Command(w, Qt::Key_P).shown);
+        QCOMPARE(dialogs.requests.size(), requests);
+        QCOMPARE(dialogs.printRequests, 0);
+        QCOMPARE(FilesIn(dir.path()), QStringList{QStringLiteral("named.pdf")});
+        QCOMPARE(dialogs.TraineesOffered().back(), std::string("Петрова Анна"));
+
+        dialogs.trainee = std::string();
+        dialogs.Choose(unnamed, QStringLiteral("*.pdf"), false);
+        QVERIFY(!Command(w, Qt::Key_S).shown);
+        const QString text = ReadPdf(unnamed).at(0).Text();
+        QVERIFY(text.contains(QStringLiteral("Масштаб")));
+        QVERIFY(!text.contains(QStringLiteral("Обучаемый")));
+        QVERIFY(!text.contains(QStringLiteral("Петрова")));
+    }
+
+    // The print dialog's page range prints those pages alone.
+    void aPrintHoldsThePagesAskedFor_data() {
+        QTest::addColumn<int>("from");
+        QTest::addColumn<int>("to");
+        QTest::addColumn<QStringList>("names");
+        QTest::newRow("all") << 0 << 0
+                             << QStringList{QStringLiteral("Карта"), QStringLiteral("Калька"),
+                                            QStringLiteral("Обзор")};
+        QTest::newRow("the first") << 1 << 1 << QStringList{QStringLiteral("Карта")};
+        QTest::newRow("the second and third")
+            << 2 << 3 << QStringList{QStringLiteral("Калька"), QStringLiteral("Обзор")};
+        QTest::newRow("the last") << 3 << 3 << QStringList{QStringLiteral("Обзор")};
+    }
+
+    void aPrintHoldsThePagesAskedFor() {
+        QFETCH(int, from);
+        QFETCH(int, to);
+        QFETCH(QStringList, names);
+        TestWindow w;
+        RunExercise(w);
+        Dialogs dialogs(w);
+        QTemporaryDir dir;
+        dialogs.printTo = dir.filePath(QStringLiteral("printed.pdf"));
+        dialogs.printerChoice = [&](QPrinter& printer) {
+            if (from > 0) {
+                printer.setPrintRange(QPrinter::PageRange);
+                printer.setFromTo(from, to);
+            }
+        };
+        QVERIFY(!Command(w, Qt::Key_P).shown);
+        QCOMPARE(PdfPages(dialogs.printTo), int(names.size()));
+        const std::vector<PdfPage> pages = ReadPdf(dialogs.printTo);
+        for (qsizetype i = 0; i < names.size(); ++i) {
+            QVERIFY2(pages.at(size_t(i)).Text().contains(names[i]), qPrintable(names[i]));
+        }
     }
 
     void theLogGrowsLiveAndItsCsvReadsBackWhole() {
