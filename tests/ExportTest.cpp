@@ -9,6 +9,7 @@
 #include "NumberTexts.h"
 #include "Random.h"
 #include "SaveFiles.h"
+#include "SheetExport.h"
 #include "TCircle.h"
 #include "TLine.h"
 
@@ -899,6 +900,9 @@ private slots:
         QVERIFY(text.contains(QStringLiteral("Масштаб")));
         QVERIFY(!text.contains(QStringLiteral("Обучаемый")));
         QVERIFY(!text.contains(QStringLiteral("Петрова")));
+        // No plan, no table.
+        QVERIFY(!text.contains(QStringLiteral("план")));
+        QCOMPARE(ReadPdf(unnamed).back().Find(QStringLiteral("Разбор")).size(), size_t(0));
     }
 
     // The print dialog's page range prints those pages alone.
@@ -935,6 +939,79 @@ private slots:
         const std::vector<PdfPage> pages = ReadPdf(dialogs.printTo);
         for (qsizetype i = 0; i < names.size(); ++i) {
             QVERIFY2(pages.at(size_t(i)).Text().contains(names[i]), qPrintable(names[i]));
+        }
+    }
+
+    // The debrief table follows the sheet's pages, a row a line, over as many pages as it takes with
+    // its header on each; planned lines are drawn in chart coordinates, their numbers at their
+    // starts, and the legend names them.
+    void theDebriefTableRunsOverPagesUnderItsHeader() {
+        TestWindow w;
+        TForm1& f = w.Form();
+        RunExercise(w);
+        constexpr int kRows = 90;
+        TSheetContent content;
+        content.Chart = f.Panel2;
+        content.Tracing = f.Panel5;
+        content.Summary = [] { return std::string("галсы: 1"); };
+        content.Debrief = [] {
+            TSheetTable table;
+            table.columns = {"Галс", "ОМС", "Промеров", "Отклонение, ед."};
+            for (int i = 1; i <= kRows; ++i) {
+                table.rows.push_back({FromQt(QStringLiteral("Л-%1").arg(i, 3, 10, QLatin1Char('0'))),
+                                      std::to_string(i % 7), std::to_string(i * 3), "0,5"});
+            }
+            return table;
+        };
+        content.Planned = [] {
+            return std::vector<TPlannedStroke>{{150, 150, 400, 150, "7"}, {150, 250, 400, 250, "8"}};
+        };
+        TSheetExport exporter(f, content);
+        QTemporaryDir dir;
+        const QString path = dir.filePath(QStringLiteral("debrief.pdf"));
+        QVERIFY(!AnswerErrorBox([&] {
+                     exporter.Write(FromQt(path), TSheetFormat::Pdf, TTracingPlacement::SecondPage);
+                     QTRY_VERIFY_WITH_TIMEOUT(!exporter.Busy(), 60000);
+                 }).shown);
+        const std::vector<PdfPage> pages = ReadPdf(path);
+        QStringList rows;
+        int tablePages = 0;
+        for (size_t p = 0; p < pages.size(); ++p) {
+            if (pages[p].Find(QStringLiteral("Разбор")).empty()) {
+                QCOMPARE(tablePages, 0); // the table's pages are the last
+                continue;
+            }
+            ++tablePages;
+            const std::vector<PdfWord> header = pages[p].Find(QStringLiteral("Отклонение,"));
+            QCOMPARE(header.size(), size_t(1));
+            for (const PdfWord& word : pages[p].words) {
+                if (word.text.startsWith(QStringLiteral("Л-"))) {
+                    QVERIFY(word.box.top() > header.front().box.bottom());
+                    rows << word.text;
+                }
+            }
+        }
+        QVERIFY2(tablePages >= 2, qPrintable(QString::number(tablePages)));
+        QCOMPARE(rows.size(), kRows);
+        for (int i = 0; i < kRows; ++i) {
+            QCOMPARE(rows[i], QStringLiteral("Л-%1").arg(i + 1, 3, 10, QLatin1Char('0')));
+        }
+        QVERIFY2(TextOutOfSize(pages).isEmpty(), qPrintable(TextOutOfSize(pages)));
+
+        // The plan: in the legend, and each number right where its line starts on the grid.
+        const PdfPage& chart = pages.at(0);
+        QVERIFY(!chart.Find(QStringLiteral("план")).empty());
+        const auto labels = chart.TopGridLabels();
+        QVERIFY(labels.size() >= 2);
+        const double mmPerUnit = MeasuredScale(chart);
+        const double startMm = labels.front().second + (150 - labels.front().first) * mmPerUnit;
+        for (const QString& number : {QStringLiteral("7"), QStringLiteral("8")}) {
+            const std::vector<PdfWord> found = chart.Find(number);
+            QVERIFY2(std::any_of(found.begin(), found.end(),
+                                 [&](const PdfWord& word) {
+                                     return std::fabs(word.box.right() * kPointsToMm - startMm) < 1;
+                                 }),
+                     qPrintable(number));
         }
     }
 

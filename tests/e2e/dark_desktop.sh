@@ -75,7 +75,7 @@ run_desktop() {
         done
         [ -n "$asked" ] || fail "Ctrl+S asked no trainee's name"
         sleep 0.3
-        xdotool key --window "$asked" Return
+        xdotool key Return
         local dialog=""
         for _ in $(seq 100); do
             dialog=$(xdotool search --onlyvisible --name 'Сохранить' 2>/dev/null | head -n1 || true)
