@@ -421,19 +421,32 @@ public:
                     continue;
                 }
             }
-            m_painter.save();
+            // No save and restore around an item: each sets what it draws with, and a PDF page would
+            // otherwise carry the page's clip again for every one of a million items.
             QTransform t = item.ToChart() * toDevice;
             if (item.kind == TDrawnKind::Label && labelFactor != 1) {
                 t = QTransform::fromScale(labelFactor, labelFactor) * t;
             }
             m_painter.setTransform(t);
-            if (item.kind == TDrawnKind::Line) {
+            switch (item.kind) {
+            case TDrawnKind::Line:
                 PaintLineAsVector(m_painter, item);
-            } else {
-                PaintDrawn(m_painter, item.kind, item.width, item.height, m_scene.TextOf(item), m_scene.font);
+                break;
+            case TDrawnKind::Label:
+                // The label's box, its lines wrapped within its width and centred in its height, as
+                // the window shows them; a line that runs out of the box is not cut on paper.
+                m_painter.setFont(m_scene.font);
+                m_painter.setPen(Qt::black);
+                m_painter.drawText(QRectF(0, 0, item.width, item.height),
+                                   Qt::AlignLeft | Qt::AlignVCenter | Qt::TextWordWrap | Qt::TextDontClip,
+                                   m_scene.TextOf(item));
+                break;
+            default:
+                PaintDrawn(m_painter, item.kind, item.width, item.height, {}, m_scene.font);
+                break;
             }
-            m_painter.restore();
         }
+        m_painter.resetTransform();
         return true;
     }
 

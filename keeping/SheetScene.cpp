@@ -24,7 +24,10 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
+#include <cstring>
+#include <functional>
 #include <limits>
+#include <string_view>
 #include <typeindex>
 #include <typeinfo>
 #include <utility>
@@ -114,13 +117,13 @@ TSheetCopy::TSheetCopy(const TSheetContent& content, TSheetTitle title) {
     }
     const QTransform chartHost = HostToWindow(content.Chart);
     m_windowToChart = (ToQt(content.Chart->LocalToHost()) * chartHost).inverted();
-    m_roots.push_back({content.Chart, chartHost, 0, 0, &m_scene.chart});
+    m_roots.push_back({content.Chart, chartHost, 0, 0, &m_scene.chart, &m_chartLooks});
     if (content.Tracing) {
         const QTransform tracingHost = HostToWindow(content.Tracing);
         m_scene.hasTracing = true;
         m_scene.tracingPanel = Copy(content.Tracing, tracingHost);
         m_bounds = m_scene.tracingPanel.Bounds();
-        m_roots.push_back({content.Tracing, tracingHost, 0, 0, &m_scene.depths});
+        m_roots.push_back({content.Tracing, tracingHost, 0, 0, &m_scene.depths, &m_depthLooks});
     }
     // Everything up to the last control that is not an item is copied now: the marker moves on.
     for (Root& root : m_roots) {
@@ -170,12 +173,12 @@ TSheetItem TSheetCopy::Copy(const TControl* control, const QTransform& hostToWin
     TSheetItem item;
     QTransform t = ToQt(control->LocalToHost()) * hostToWindow;
     t *= m_windowToChart;
-    item.m11 = t.m11();
-    item.m12 = t.m12();
-    item.m21 = t.m21();
-    item.m22 = t.m22();
-    item.dx = t.dx();
-    item.dy = t.dy();
+    item.m11 = float(t.m11());
+    item.m12 = float(t.m12());
+    item.m21 = float(t.m21());
+    item.m22 = float(t.m22());
+    item.dx = float(t.dx());
+    item.dy = float(t.dy());
     item.width = control->Width();
     item.height = control->Height();
     const TRectF r = control->PaintRect();
@@ -194,15 +197,92 @@ void TSheetCopy::CopyTree(const TControl* control, const Root& root) {
     if (control->IsNative() || !control->Visible()) {
         return;
     }
-    root.out->push_back(Copy(control, root.hostToWindow));
-    m_bounds = m_bounds.united(root.out->back().Bounds());
+    const TSheetItem item = Copy(control, root.hostToWindow);
+    m_bounds = m_bounds.united(item.Bounds());
+    Add(root, item);
     for (const TControl* child : control->Controls()) {
         CopyTree(child, root);
     }
 }
 
+size_t TSheetCopy::LookOf(const TSheetItem& item) const {
+    size_t hash =
+        std::hash<std::string_view>()(std::string_view(m_scene.texts).substr(item.textAt, item.textLength));
+    for (const float v :
+         {item.m11, item.m12, item.m21, item.m22, item.dx, item.dy, item.width, item.height}) {
+        std::uint32_t bits = 0;
+        std::memcpy(&bits, &v, sizeof bits);
+        hash = (hash ^ bits) * 0x100000001B3ULL;
+    }
+    return hash ^ size_t(item.kind);
+}
+
+bool TSheetCopy::SameLook(const TSheetItem& a, const TSheetItem& b) const {
+    const std::string_view texts(m_scene.texts);
+    return a.kind == b.kind && a.m11 == b.m11 && a.m12 == b.m12 && a.m21 == b.m21 && a.m22 == b.m22 &&
+           a.dx == b.dx && a.dy == b.dy && a.width == b.width && a.height == b.height && a.reach == b.reach &&
+           texts.substr(a.textAt, a.textLength) == texts.substr(b.textAt, b.textLength);
+}
+
+void TSheetCopy::Add(const Root& root, const TSheetItem& item) {
+    std::vector<TSheetItem>& out = *root.out;
+    Looks& looks = *root.looks;
+    if (looks.places.size() < 2 * (looks.used + 1)) {
+        Rebuild(root, std::max<size_t>(1024, 2 * (looks.used + 1)));
+    }
+    out.push_back(item);
+    const auto at = std::uint32_t(out.size());
+    const size_t mask = looks.places.size() - 1;
+    for (size_t slot = LookOf(item) & mask;; slot = (slot + 1) & mask) {
+        std::uint32_t& held = looks.places[slot];
+        if (held == 0) {
+            held = at;
+            ++looks.used;
+            break;
+        }
+        if (SameLook(out[held - 1], item)) {
+            out[held - 1].hidden = true;
+            ++looks.hidden;
+            held = at;
+            break;
+        }
+    }
+    // Hidden items go once they are as many as the rest, so the list stays within twice what shows.
+    if (looks.hidden > 4096 && 2 * looks.hidden > out.size()) {
+        Rebuild(root, 2 * looks.used);
+    }
+}
+
+void TSheetCopy::Rebuild(const Root& root, size_t room) {
+    std::vector<TSheetItem>& out = *root.out;
+    Looks& looks = *root.looks;
+    if (looks.hidden > 0) {
+        out.erase(std::remove_if(out.begin(), out.end(), [](const TSheetItem& i) { return i.hidden; }),
+                  out.end());
+        looks.hidden = 0;
+    }
+    size_t size = 1024;
+    while (size < 2 * std::max(room, out.size())) {
+        size *= 2;
+    }
+    looks.places.assign(size, 0);
+    looks.used = out.size();
+    const size_t mask = size - 1;
+    for (size_t i = 0; i < out.size(); ++i) {
+        size_t slot = LookOf(out[i]) & mask;
+        while (looks.places[slot] != 0) {
+            slot = (slot + 1) & mask;
+        }
+        looks.places[slot] = std::uint32_t(i + 1);
+    }
+}
+
 TSheetScene TSheetCopy::Take() {
     TSheetScene& scene = m_scene;
+    for (const Root& root : m_roots) {
+        Rebuild(root, 0);
+        root.looks->places = {};
+    }
     QRectF extent = m_bounds;
     // Whole units, so that a picture's pixels line up with the chart's units.
     extent = extent.adjusted(-kMargin, -kMargin, kMargin, kMargin);

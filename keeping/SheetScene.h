@@ -25,14 +25,17 @@ class QPainter;
 class TControl;
 
 // One drawn control as it was when the copy was taken.
+// A million of them make a sheet: single precision places an item within a hundredth of a unit
+// 100 000 units out, far finer than paper or a picture shows.
 struct TSheetItem {
-    double m11 = 1, m12 = 0, m21 = 0, m22 = 1, dx = 0, dy = 0; // own coordinates to the chart's
+    float m11 = 1, m12 = 0, m21 = 0, m22 = 1, dx = 0, dy = 0; // own coordinates to the chart's
     float width = 0;
     float height = 0;
     float reach = 1; // how far its painting goes outside its box
     std::uint32_t textAt = 0;
     std::uint32_t textLength = 0;
     TDrawnKind kind = TDrawnKind::Nothing;
+    bool hidden = false; // under an identical item drawn later; dropped from the copy
 
     QTransform ToChart() const { return QTransform(m11, m12, m21, m22, dx, dy); }
     // What its painting may touch, in chart coordinates.
@@ -84,15 +87,34 @@ public:
     TSheetScene Take();
 
 private:
+    // An item drawn exactly over an identical one, the same kind, size, place and text, leaves
+    // nothing of the earlier one to see: a vessel that goes over the same ground again and again
+    // plots the same marks there. The earlier one is dropped as the copy goes, which keeps the copy,
+    // and the file, to what can be seen. Each root keeps an open-addressed table of where the
+    // latest item of each look lies in its list.
+    struct Looks {
+        std::vector<std::uint32_t> places; // an index in the list + 1; 0 is free
+        size_t used = 0;
+        size_t hidden = 0;
+    };
     struct Root {
         const TControl* panel;
         QTransform hostToWindow;
         size_t next;
         size_t end; // the number of its children at the command
         std::vector<TSheetItem>* out;
+        Looks* looks;
     };
     TSheetItem Copy(const TControl* control, const QTransform& hostToWindow);
     void CopyTree(const TControl* control, const Root& root);
+    void Add(const Root& root, const TSheetItem& item);
+    size_t LookOf(const TSheetItem& item) const;
+    bool SameLook(const TSheetItem& a, const TSheetItem& b) const;
+    // Lets go of hidden items and builds the table anew with room for at least `room` looks.
+    void Rebuild(const Root& root, size_t room);
+
+    Looks m_chartLooks;
+    Looks m_depthLooks;
 
     TSheetScene m_scene;
     QTransform m_windowToChart;

@@ -417,11 +417,13 @@ QWidget* LogWindow() {
     return nullptr;
 }
 
-// Plots at least `items` items through the window's handlers, as fast as they run: fixes where the
-// vessel stands, a new line every 30, enough for a save that takes seconds.
+// Plots at least `items` items through the window's handlers, as fast as they run: fixes a new line
+// every 30, enough for a save that takes seconds. The vessel is set down on a new place of the sheet
+// for each fix, as a copy drops a mark drawn exactly over the same one.
 void PlotMany(TForm1& f, long items) {
     long fixes = 0;
     while (long(f.Panel2->Controls().size() + f.Panel5->Controls().size()) < items) {
+        f.Ellipse1->Position.SetPoint({100.0f + float(fixes % 300), 100.0f + float(fixes / 300 % 200)});
         f.Button1Click(f.Button1);
         if (++fixes % 30 == 0) {
             f.Button2Click(f.Button2);
@@ -1287,6 +1289,34 @@ private slots:
         QVERIFY2(ticksWhileSaving >= 10, qPrintable(QString::number(ticksWhileSaving)));
         QVERIFY(f.Ellipse1->Position.Y() < before);
         QVERIFY(Bytes(path).endsWith("</svg>\n"));
+    }
+
+    // A mark drawn exactly over the same mark leaves nothing of the first to see, and the copy drops
+    // it; a different mark at the same place, or the same one a little way off, stays.
+    void aMarkDrawnOverTheSameMarkIsCopiedOnce() {
+        TestWindow w;
+        TForm1& f = w.Form();
+        w.TakeFix();
+        w.TakeFix(); // the same circle, a different number
+        w.EndLine();
+        w.TakeFix(); // the same circle and number "1" again, on a new line
+        f.Ellipse1->Position.SetPoint({f.Ellipse1->Position.X() + 0.25f, f.Ellipse1->Position.Y()});
+        w.TakeFix(); // a quarter unit off
+        Dialogs dialogs(w);
+        QTemporaryDir dir;
+        const QString path = dir.filePath(QStringLiteral("sheet.svg"));
+        dialogs.Choose(path, QStringLiteral("*.svg"), true);
+        QVERIFY(!Command(w, Qt::Key_S).shown);
+        const Svg svg = ReadSvg(path);
+        QCOMPARE(svg.Of(QStringLiteral("circle")).size(), size_t(2));
+        QStringList numbers;
+        for (const Svg::Shape& text : svg.Of(QStringLiteral("text"))) {
+            numbers << text.text;
+        }
+        // The chart's texts come first, the depths after: the first line's "1" lies under the second's.
+        QCOMPARE(numbers.mid(0, 5),
+                 (QStringList{QStringLiteral("г= 1"), QStringLiteral("2"), QStringLiteral("1"),
+                              QStringLiteral("г= 2"), QStringLiteral("2")}));
     }
 
     // The file holds what was plotted when the command came, in every piece the file is written in,
