@@ -882,5 +882,6 @@ int main(int argc, char** argv) {
     printJournal();
     printExercise();
     MeasureExports(e);
+    MeasureSheet();
     return 0;
 }

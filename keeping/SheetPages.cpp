@@ -556,10 +556,6 @@ QPageLayout SheetPageLayout(const QRectF& sheet, const TSheetPaper& paper) {
     return sheet.width() > sheet.height() ? landscape : portrait;
 }
 
-int PageCount(const TSheetScene& scene, TTracingPlacement placement, const QPageLayout& layout) {
-    return int(PagesOf(scene, placement, Lay(PrintableMm(layout), scene.sheet, scene.extent)).size());
-}
-
 bool PaintPages(QPainter& painter, QPagedPaintDevice& device, const TSheetScene& scene,
                 TTracingPlacement placement, TJobProgress& progress, int first, int last) {
     PagePainter paint(painter, device, scene, progress);

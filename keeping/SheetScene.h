@@ -160,8 +160,6 @@ struct TSheetPaper {
 // between them. last 0 is the last page.
 bool PaintPages(QPainter& painter, QPagedPaintDevice& device, const TSheetScene& scene,
                 TTracingPlacement placement, TJobProgress& progress, int first = 1, int last = 0);
-// How many pages PaintPages paints on a device of that page layout.
-int PageCount(const TSheetScene& scene, TTracingPlacement placement, const QPageLayout& layout);
 // The page layout of a sheet on paper: its size, 10 mm margins, and the orientation at which the
 // sheet is drawn largest unless paper says which.
 QPageLayout SheetPageLayout(const QRectF& sheet, const TSheetPaper& paper);
