@@ -214,7 +214,15 @@ size_t TSheetCopy::LookOf(const TSheetItem& item) const {
         std::memcpy(&bits, &v, sizeof bits);
         hash = (hash ^ bits) * 0x100000001B3ULL;
     }
-    return hash ^ size_t(item.kind);
+    hash ^= size_t(item.kind);
+    // The table takes the low bits, and a place in whole units leaves a float's low bits zero: every
+    // bit is mixed into them.
+    hash ^= hash >> 33U;
+    hash *= 0xFF51AFD7ED558CCDULL;
+    hash ^= hash >> 33U;
+    hash *= 0xC4CEB9FE1A85EC53ULL;
+    hash ^= hash >> 33U;
+    return hash;
 }
 
 bool TSheetCopy::SameLook(const TSheetItem& a, const TSheetItem& b) const {
