@@ -18,7 +18,8 @@
 
 #include <algorithm>
 #include <cmath>
-#include <unordered_set>
+#include <cstdint>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -163,6 +164,55 @@ std::vector<Page> PagesOf(const TSheetScene& scene, TTracingPlacement placement,
 }
 
 // ---- Painting a page ----
+
+// The keys of the places an overview has drawn on, open-addressed: eight bytes a key at most half
+// full, where a node-based set would take some forty for each of a million.
+class PlaceSet {
+public:
+    // False when the key was there already. Key 0 stands for itself by a flag of its own.
+    bool Insert(std::uint64_t key) {
+        if (key == 0) {
+            return !std::exchange(m_zero, true);
+        }
+        if (2 * (m_used + 1) > m_keys.size()) {
+            Grow();
+        }
+        const size_t mask = m_keys.size() - 1;
+        for (size_t at = Mix(key) & mask;; at = (at + 1) & mask) {
+            if (m_keys[at] == key) {
+                return false;
+            }
+            if (m_keys[at] == 0) {
+                m_keys[at] = key;
+                ++m_used;
+                return true;
+            }
+        }
+    }
+
+private:
+    static size_t Mix(std::uint64_t key) {
+        key ^= key >> 33U;
+        key *= 0xFF51AFD7ED558CCDULL;
+        key ^= key >> 33U;
+        return size_t(key);
+    }
+
+    void Grow() {
+        std::vector<std::uint64_t> old(std::max<size_t>(1024, 2 * m_keys.size()), 0);
+        old.swap(m_keys);
+        m_used = 0;
+        for (const std::uint64_t key : old) {
+            if (key != 0) {
+                Insert(key);
+            }
+        }
+    }
+
+    std::vector<std::uint64_t> m_keys;
+    size_t m_used = 0;
+    bool m_zero = false;
+};
 
 const QColor kGridColor(0xB4, 0xB4, 0xB4);
 const QColor kPlannedColor(0x40, 0x40, 0x40);
@@ -395,7 +445,7 @@ public:
         const double labelPoints = LabelPixels() * g.scale / kMmPerPoint;
         const double labelFactor = std::clamp(labelPoints, kSmallestPoint, kLargestPoint) / labelPoints;
         const QRectF reach = g.visible.adjusted(-40 * labelFactor, -40 * labelFactor, 0, 0);
-        std::unordered_set<std::uint64_t> seen;
+        PlaceSet seen;
         const double cell = 0.1 / g.scale; // chart units a tenth of a millimetre
         for (size_t i = 0; i < count; ++i) {
             if (m_progress.cancelled.load(std::memory_order_relaxed)) {
@@ -411,13 +461,15 @@ public:
                 continue;
             }
             if (geometryOnly) {
+                // The box's edges in tenths of a millimetre, fifteen bits each: within any 3 m of
+                // paper, two places never share a key.
                 const auto at = [cell](double v) {
-                    return std::uint64_t(std::int64_t(std::floor(v / cell)) & 0xFFFF);
+                    return std::uint64_t(std::int64_t(std::floor(v / cell)) & 0x7FFF);
                 };
                 const std::uint64_t key = (std::uint64_t(item.kind) << 60) ^ (at(bounds.left()) << 45) ^
                                           (at(bounds.top()) << 30) ^ (at(bounds.right()) << 15) ^
                                           at(bounds.bottom());
-                if (!seen.insert(key).second) {
+                if (!seen.Insert(key)) {
                     continue;
                 }
             }
