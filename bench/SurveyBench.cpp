@@ -68,6 +68,8 @@
 #include <string>
 #include <vector>
 
+#include <malloc.h>
+
 namespace {
 
 using Clock = std::chrono::steady_clock;
@@ -766,11 +768,16 @@ int main(int argc, char** argv) {
         return 0;
     }
     if (exportOnly) {
-        MeasureSheet();
         MeasureFarRunPng();
-        Exercise e;
-        e.FillTo(maxItems);
-        MeasureExports(e);
+        {
+            Exercise e;
+            e.FillTo(maxItems);
+            MeasureExports(e);
+        }
+        // The million items' memory goes back to the system, so the sheet's figures start from its
+        // own exercise.
+        malloc_trim(0);
+        MeasureSheet();
         return 0;
     }
 
