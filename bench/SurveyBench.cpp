@@ -69,6 +69,8 @@
 #include <string>
 #include <vector>
 
+#include <malloc.h>
+
 namespace {
 
 using Clock = std::chrono::steady_clock;
@@ -720,6 +722,36 @@ void MeasureFarRunPng() {
     MeasureExport(exporter, TSheetFormat::Png, dir.filePath(QStringLiteral("run.png")), "png_far_run");
 }
 
+// The sheet an instructor grades, as a PDF of 10^5 items: its pages at a stated scale, the tracing's,
+// the overview's and the debrief's. Every fix is taken on a place of its own, so that no item lies
+// exactly over another (which the copy would drop), unlike the exercise of a million items, whose
+// vessel goes over the same places again.
+void MeasureSheet() {
+    Exercise e;
+    long fixes = 0;
+    while (e.Items() < 100000) {
+        e.form->Ellipse1->Position.SetPoint({60.0f + float(fixes % 400), 60.0f + float(fixes / 400) * 1.5f});
+        e.form->Button1Click(e.form->Button1);
+        if (++fixes % 30 == 0) {
+            e.form->Button2Click(e.form->Button2);
+        }
+    }
+    std::printf("a sheet of %ld items as PDF, none over another\n", e.Items());
+    std::printf("export_sheet_1e5_exercise_rss_mib: %.1f\n", StatusKib("VmRSS") / 1024.0);
+    TSheetContent content = SheetOf(e);
+    content.Debrief = [] {
+        TSheetTable table;
+        table.columns = {"Галс", "ОМС", "Промеров"};
+        for (int i = 1; i <= 100; ++i) {
+            table.rows.push_back({std::to_string(i), std::to_string(i % 30), std::to_string(i * 3)});
+        }
+        return table;
+    };
+    TSheetExport exporter(*e.form, content);
+    QTemporaryDir dir;
+    MeasureExport(exporter, TSheetFormat::Pdf, dir.filePath(QStringLiteral("sheet.pdf")), "sheet_1e5");
+}
+
 } // namespace
 
 int main(int argc, char** argv) {
@@ -784,9 +816,15 @@ int main(int argc, char** argv) {
     }
     if (exportOnly) {
         MeasureFarRunPng();
-        Exercise e;
-        e.FillTo(maxItems);
-        MeasureExports(e);
+        {
+            Exercise e;
+            e.FillTo(maxItems);
+            MeasureExports(e);
+        }
+        // The million items' memory goes back to the system, so the sheet's figures start from its
+        // own exercise.
+        malloc_trim(0);
+        MeasureSheet();
         return 0;
     }
 
@@ -901,5 +939,6 @@ int main(int argc, char** argv) {
     printJournal();
     printExercise();
     MeasureExports(e);
+    MeasureSheet();
     return 0;
 }

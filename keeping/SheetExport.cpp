@@ -13,6 +13,7 @@
 #include <QDateTime>
 #include <QEvent>
 #include <QFileInfo>
+#include <QPageLayout>
 #include <QPainter>
 #include <QPdfWriter>
 #include <QPointer>
@@ -126,14 +127,28 @@ TSheetExport::~TSheetExport() {
     }
 }
 
-std::string TSheetExport::TitleLine() const {
-    const std::string when =
-        FromQt(QDateTime::currentDateTime().toString(QStringLiteral("dd.MM.yyyy HH:mm")));
-    std::string line = m_form.Caption() + " — " + when;
-    if (m_content.Summary) {
-        line += " — " + m_content.Summary();
+TSheetTitle TSheetExport::Title() const {
+    TSheetTitle title;
+    title.program = m_form.Caption();
+    title.version = LOVREMINA_VERSION;
+    title.when = FromQt(QDateTime::currentDateTime().toString(QStringLiteral("dd.MM.yyyy HH:mm")));
+    title.trainee = OneLine(m_trainee);
+    title.summary = m_content.Summary ? OneLine(m_content.Summary()) : std::string();
+    title.line = title.program + " — " + title.when;
+    if (!title.summary.empty()) {
+        title.line += " — " + title.summary;
     }
-    return OneLine(line);
+    return title;
+}
+
+bool TSheetExport::AskTrainee() {
+    const std::optional<std::string> name = m_dialogs->AskText(
+        NativeWidget(&m_form), "Обучаемый", "Фамилия и имя обучаемого (можно не указывать):", m_trainee);
+    if (!name) {
+        return false;
+    }
+    m_trainee = *name;
+    return true;
 }
 
 void TSheetExport::RefuseWhileBusy() const {
@@ -147,7 +162,7 @@ void TSheetExport::RefuseWhileBusy() const {
 void TSheetExport::Write(const std::string& path, TSheetFormat format, TTracingPlacement placement) {
     RefuseWhileBusy();
     auto job = std::make_unique<Job>();
-    job->copy = std::make_unique<TSheetCopy>(m_content, m_form.Caption(), TitleLine());
+    job->copy = std::make_unique<TSheetCopy>(m_content, Title());
     const double scale = 2 * NativeWidget(&m_form)->devicePixelRatioF();
     job->check = [format, placement, scale](const TSheetScene& scene) {
         if (format != TSheetFormat::Png) {
@@ -183,6 +198,9 @@ void TSheetExport::Write(const std::string& path, TSheetFormat format, TTracingP
 
 void TSheetExport::Save() {
     RefuseWhileBusy();
+    if (!AskTrainee()) {
+        return;
+    }
     TFileRequest request;
     request.Title = "Сохранить карту";
     for (const SheetFilter& filter : kFilters) {
@@ -211,19 +229,32 @@ void TSheetExport::Save() {
 
 void TSheetExport::Print() {
     RefuseWhileBusy();
+    if (!AskTrainee()) {
+        return;
+    }
     auto printer = std::make_shared<QPrinter>(QPrinter::HighResolution);
     printer->setDocName(ToQt(m_form.Caption()));
-    SetOrientation(*printer, CopySheet(m_content, {}, {}).extent);
+    {
+        // The sheet's area is copied at once; the items, which it does not need, are left alone.
+        const TSheetCopy layout(m_content, {});
+        const QPageLayout suited =
+            SheetPageLayout(layout.Sheet(), TSheetPaper{printer->pageLayout().pageSize().id(), {}});
+        printer->setPageOrientation(suited.orientation());
+        printer->setPageMargins(suited.margins(), QPageLayout::Millimeter);
+    }
     if (!m_dialogs->ChoosePrinter(NativeWidget(&m_form), *printer)) {
         return;
     }
+    // The pages asked for in the dialog; all of them when no range was given.
+    const int first = printer->printRange() == QPrinter::PageRange ? printer->fromPage() : 1;
+    const int last = printer->printRange() == QPrinter::PageRange ? printer->toPage() : 0;
     const std::string target =
         FromQt(printer->outputFileName().isEmpty() ? printer->printerName() : printer->outputFileName());
     // The vessel went on while the dialog was open: print what is plotted now.
     auto job = std::make_unique<Job>();
-    job->copy = std::make_unique<TSheetCopy>(m_content, m_form.Caption(), TitleLine());
-    job->work = [printer, target, creator = ToQt(m_form.Caption())](const TSheetScene& scene,
-                                                                    TJobProgress& progress) -> std::string {
+    job->copy = std::make_unique<TSheetCopy>(m_content, Title());
+    job->work = [printer, target, first, last, creator = ToQt(m_form.Caption())](
+                    const TSheetScene& scene, TJobProgress& progress) -> std::string {
         if (!printer->outputFileName().isEmpty()) {
             // Printing to a file ("Print to File (PDF)") writes the file in place, so a full disk would
             // leave a broken file where the old one was. The same pages go through the whole-file
@@ -243,7 +274,7 @@ void TSheetExport::Print() {
                     return false;
                 }
                 const bool painted =
-                    PaintPages(painter, writer, scene, TTracingPlacement::SecondPage, progress);
+                    PaintPages(painter, writer, scene, TTracingPlacement::SecondPage, progress, first, last);
                 return painter.end() && painted && !progress.cancelled;
             });
             if (outcome.Written || progress.cancelled) {
@@ -255,7 +286,8 @@ void TSheetExport::Print() {
         if (!painter.begin(printer.get())) {
             return "Не удалось напечатать карту на «" + target + "»: печать не началась";
         }
-        const bool painted = PaintPages(painter, *printer, scene, TTracingPlacement::SecondPage, progress);
+        const bool painted =
+            PaintPages(painter, *printer, scene, TTracingPlacement::SecondPage, progress, first, last);
         if (progress.cancelled) {
             printer->abort();
             return {};

@@ -2,6 +2,7 @@
 
 #include "SheetContent.h"
 
+struct TSheetTitle;
 #include <functional>
 #include <memory>
 #include <string>
@@ -10,10 +11,14 @@ class QObject;
 class TFileDialogs;
 class TForm;
 
-// Saves and prints the chart and the depth tracing with everything plotted so far, including what lies
-// outside the tab's visible area: a picture's extent is the sheet together with every item. PDF and SVG
-// keep shapes and texts as vectors; PNG is drawn at twice the screen's scale. Each PDF or printed page
-// starts with a one-line title block: the program's name, the date and time, and the summary.
+// Saves and prints the chart and the depth tracing with everything plotted so far. A PDF or a print-out
+// lays the survey sheet whole on the first page at a stated scale, with a grid, a scale bar, a north
+// arrow, a legend and a title block (the program, the date and time, the trainee's name when given,
+// the summary); the tracing at the same scale on a page of its own or over the chart; an overview of
+// whatever lies beyond the map's frame; the debrief table. PDF and SVG keep shapes and texts as
+// vectors; a PNG or SVG picture is the sheet's whole extent, PNG drawn at twice the screen's scale.
+// The trainee's name is asked before the file or the printer, and offered again until the program
+// ends.
 //
 // The sheet is copied at the command and drawn on a thread of its own, so the window answers and the
 // exercise goes on meanwhile; what is plotted after the command is not in the file. A job that runs
@@ -42,7 +47,9 @@ public:
 private:
     struct Job;
 
-    std::string TitleLine() const;
+    TSheetTitle Title() const;
+    // Asks for the trainee's name, which the title block prints; false when the user cancels.
+    bool AskTrainee();
     void RefuseWhileBusy() const;
     void Start(std::unique_ptr<Job> job, const std::string& doing);
     void Copied();
@@ -53,6 +60,7 @@ private:
     TForm& m_form;
     TSheetContent m_content;
     TFileDialogs* m_dialogs;
+    std::string m_trainee; // the name given last, offered again until the program ends
     std::unique_ptr<Job> m_job;
     std::unique_ptr<QObject> m_closeWatch; // cancels the job when the window closes
 };

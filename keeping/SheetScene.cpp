@@ -16,20 +16,18 @@
 #include "TPanel.h"
 
 #include <QBuffer>
-#include <QFontMetricsF>
 #include <QImage>
-#include <QPageLayout>
-#include <QPageSize>
-#include <QPagedPaintDevice>
 #include <QPainter>
-#include <QPdfWriter>
 #include <QSvgGenerator>
 #include <QWidget>
 
 #include <algorithm>
 #include <array>
 #include <cmath>
+#include <cstring>
+#include <functional>
 #include <limits>
+#include <string_view>
 #include <typeindex>
 #include <typeinfo>
 #include <utility>
@@ -108,19 +106,24 @@ QString TSheetScene::TextOf(const TSheetItem& item) const {
     return QString::fromUtf8(texts.data() + item.textAt, qsizetype(item.textLength));
 }
 
-TSheetCopy::TSheetCopy(const TSheetContent& content, std::string program, std::string title) {
+TSheetCopy::TSheetCopy(const TSheetContent& content, TSheetTitle title) {
     m_scene.font = LabelFont();
-    m_scene.program = std::move(program);
     m_scene.title = std::move(title);
+    if (content.Debrief) {
+        m_scene.debrief = content.Debrief();
+    }
+    if (content.Planned) {
+        m_scene.planned = content.Planned();
+    }
     const QTransform chartHost = HostToWindow(content.Chart);
     m_windowToChart = (ToQt(content.Chart->LocalToHost()) * chartHost).inverted();
-    m_roots.push_back({content.Chart, chartHost, 0, 0, &m_scene.chart});
+    m_roots.push_back({content.Chart, chartHost, 0, 0, &m_scene.chart, &m_chartLooks});
     if (content.Tracing) {
         const QTransform tracingHost = HostToWindow(content.Tracing);
         m_scene.hasTracing = true;
         m_scene.tracingPanel = Copy(content.Tracing, tracingHost);
         m_bounds = m_scene.tracingPanel.Bounds();
-        m_roots.push_back({content.Tracing, tracingHost, 0, 0, &m_scene.depths});
+        m_roots.push_back({content.Tracing, tracingHost, 0, 0, &m_scene.depths, &m_depthLooks});
     }
     // Everything up to the last control that is not an item is copied now: the marker moves on.
     for (Root& root : m_roots) {
@@ -150,6 +153,14 @@ bool TSheetCopy::Continue(size_t count) {
     return std::all_of(m_roots.begin(), m_roots.end(), [](const Root& r) { return r.next == r.end; });
 }
 
+QRectF TSheetCopy::Sheet() const {
+    if (m_scene.chart.empty()) {
+        return {};
+    }
+    const TSheetItem& sheet = m_scene.chart.front();
+    return sheet.ToChart().mapRect(QRectF(0, 0, sheet.width, sheet.height));
+}
+
 size_t TSheetCopy::Left() const {
     size_t left = 0;
     for (const Root& root : m_roots) {
@@ -162,12 +173,12 @@ TSheetItem TSheetCopy::Copy(const TControl* control, const QTransform& hostToWin
     TSheetItem item;
     QTransform t = ToQt(control->LocalToHost()) * hostToWindow;
     t *= m_windowToChart;
-    item.m11 = t.m11();
-    item.m12 = t.m12();
-    item.m21 = t.m21();
-    item.m22 = t.m22();
-    item.dx = t.dx();
-    item.dy = t.dy();
+    item.m11 = float(t.m11());
+    item.m12 = float(t.m12());
+    item.m21 = float(t.m21());
+    item.m22 = float(t.m22());
+    item.dx = float(t.dx());
+    item.dy = float(t.dy());
     item.width = control->Width();
     item.height = control->Height();
     const TRectF r = control->PaintRect();
@@ -186,26 +197,112 @@ void TSheetCopy::CopyTree(const TControl* control, const Root& root) {
     if (control->IsNative() || !control->Visible()) {
         return;
     }
-    root.out->push_back(Copy(control, root.hostToWindow));
-    m_bounds = m_bounds.united(root.out->back().Bounds());
+    const TSheetItem item = Copy(control, root.hostToWindow);
+    m_bounds = m_bounds.united(item.Bounds());
+    Add(root, item);
     for (const TControl* child : control->Controls()) {
         CopyTree(child, root);
     }
 }
 
+size_t TSheetCopy::LookOf(const TSheetItem& item) const {
+    size_t hash =
+        std::hash<std::string_view>()(std::string_view(m_scene.texts).substr(item.textAt, item.textLength));
+    for (const float v :
+         {item.m11, item.m12, item.m21, item.m22, item.dx, item.dy, item.width, item.height}) {
+        std::uint32_t bits = 0;
+        std::memcpy(&bits, &v, sizeof bits);
+        hash = (hash ^ bits) * 0x100000001B3ULL;
+    }
+    hash ^= size_t(item.kind);
+    // The table takes the low bits, and a place in whole units leaves a float's low bits zero: every
+    // bit is mixed into them.
+    hash ^= hash >> 33U;
+    hash *= 0xFF51AFD7ED558CCDULL;
+    hash ^= hash >> 33U;
+    hash *= 0xC4CEB9FE1A85EC53ULL;
+    hash ^= hash >> 33U;
+    return hash;
+}
+
+bool TSheetCopy::SameLook(const TSheetItem& a, const TSheetItem& b) const {
+    const std::string_view texts(m_scene.texts);
+    return a.kind == b.kind && a.m11 == b.m11 && a.m12 == b.m12 && a.m21 == b.m21 && a.m22 == b.m22 &&
+           a.dx == b.dx && a.dy == b.dy && a.width == b.width && a.height == b.height && a.reach == b.reach &&
+           texts.substr(a.textAt, a.textLength) == texts.substr(b.textAt, b.textLength);
+}
+
+void TSheetCopy::Add(const Root& root, const TSheetItem& item) {
+    std::vector<TSheetItem>& out = *root.out;
+    Looks& looks = *root.looks;
+    if (looks.places.size() < 2 * (looks.used + 1)) {
+        Rebuild(root, std::max<size_t>(1024, 2 * (looks.used + 1)));
+    }
+    out.push_back(item);
+    const auto at = std::uint32_t(out.size());
+    const size_t mask = looks.places.size() - 1;
+    for (size_t slot = LookOf(item) & mask;; slot = (slot + 1) & mask) {
+        std::uint32_t& held = looks.places[slot];
+        if (held == 0) {
+            held = at;
+            ++looks.used;
+            break;
+        }
+        if (SameLook(out[held - 1], item)) {
+            out[held - 1].hidden = true;
+            ++looks.hidden;
+            held = at;
+            break;
+        }
+    }
+    // Hidden items go once they are as many as the rest, so the list stays within twice what shows.
+    if (looks.hidden > 4096 && 2 * looks.hidden > out.size()) {
+        Rebuild(root, 2 * looks.used);
+    }
+}
+
+void TSheetCopy::Rebuild(const Root& root, size_t room) {
+    std::vector<TSheetItem>& out = *root.out;
+    Looks& looks = *root.looks;
+    if (looks.hidden > 0) {
+        out.erase(std::remove_if(out.begin(), out.end(), [](const TSheetItem& i) { return i.hidden; }),
+                  out.end());
+        looks.hidden = 0;
+    }
+    size_t size = 1024;
+    while (size < 2 * std::max(room, out.size())) {
+        size *= 2;
+    }
+    looks.places.assign(size, 0);
+    looks.used = out.size();
+    const size_t mask = size - 1;
+    for (size_t i = 0; i < out.size(); ++i) {
+        size_t slot = LookOf(out[i]) & mask;
+        while (looks.places[slot] != 0) {
+            slot = (slot + 1) & mask;
+        }
+        looks.places[slot] = std::uint32_t(i + 1);
+    }
+}
+
 TSheetScene TSheetCopy::Take() {
     TSheetScene& scene = m_scene;
+    for (const Root& root : m_roots) {
+        Rebuild(root, 0);
+        root.looks->places = {};
+    }
     QRectF extent = m_bounds;
     // Whole units, so that a picture's pixels line up with the chart's units.
     extent = extent.adjusted(-kMargin, -kMargin, kMargin, kMargin);
     const double left = std::floor(extent.left());
     const double top = std::floor(extent.top());
     scene.extent = QRectF(left, top, std::ceil(extent.right()) - left, std::ceil(extent.bottom()) - top);
+    scene.sheet = Sheet();
     return std::move(m_scene);
 }
 
-TSheetScene CopySheet(const TSheetContent& content, std::string program, std::string title) {
-    TSheetCopy copy(content, std::move(program), std::move(title));
+TSheetScene CopySheet(const TSheetContent& content, TSheetTitle title) {
+    TSheetCopy copy(content, std::move(title));
     while (!copy.Continue(std::numeric_limits<size_t>::max())) {
     }
     return copy.Take();
@@ -217,7 +314,8 @@ namespace {
 
 enum class Kind { Raster, Vector };
 
-// A track line as one stroke rather than the pixel rows the screen needs.
+} // namespace
+
 void PaintLineAsVector(QPainter& painter, const TSheetItem& item) {
     const double t = TLine::StrokeThickness();
     const TLine::Stroke s = TLine::StrokeFor(item.width, item.height, float(t), 1.0);
@@ -231,6 +329,8 @@ void PaintLineAsVector(QPainter& painter, const TSheetItem& item) {
     painter.setBrush(Qt::NoBrush);
     painter.drawLine(QPointF(s.X1, s.Y1), QPointF(s.X2, s.Y2));
 }
+
+namespace {
 
 // What a sheet paints, one step after the other: a picture file's grey ground, each page's paper, and
 // the items of each page. A step is found by its index, so that a band of a picture or a piece of a
@@ -451,8 +551,8 @@ bool WriteSvg(QIODevice& device, const TSheetScene& scene, TTracingPlacement pla
         generator.setOutputDevice(&piece);
         generator.setSize(size.toSize());
         generator.setViewBox(QRectF(QPointF(0, 0), size));
-        generator.setTitle(ToQt(scene.program));
-        generator.setDescription(ToQt(scene.title));
+        generator.setTitle(ToQt(scene.title.program));
+        generator.setDescription(ToQt(scene.title.line));
         QPainter painter;
         if (!painter.begin(&generator)) {
             return false;
@@ -482,74 +582,4 @@ bool WriteSvg(QIODevice& device, const TSheetScene& scene, TTracingPlacement pla
         }
     }
     return device.write(kSvgTail) == kSvgTail.size();
-}
-
-// ---- PDF and printed pages ----
-
-void SetOrientation(QPagedPaintDevice& device, const QRectF& extent) {
-    device.setPageOrientation(extent.width() > extent.height() ? QPageLayout::Landscape
-                                                               : QPageLayout::Portrait);
-}
-
-bool PaintPages(QPainter& painter, QPagedPaintDevice& device, const TSheetScene& scene,
-                TTracingPlacement placement, TJobProgress& progress) {
-    const QRectF area(0, 0, device.width(), device.height());
-    const double mm = device.logicalDpiY() / 25.4;
-    QFont font(QStringLiteral("Liberation Sans"));
-    font.setPointSizeF(9);
-    const double titleHeight = QFontMetricsF(font, &device).height();
-    const QRectF titleBox(area.left(), area.top(), area.width(), titleHeight);
-    const QRectF pictureBox(area.left(), titleBox.bottom() + 3 * mm, area.width(),
-                            area.height() - titleHeight - 3 * mm);
-    const double scale =
-        std::min(pictureBox.width() / scene.extent.width(), pictureBox.height() / scene.extent.height());
-    const QPointF corner(pictureBox.left() + (pictureBox.width() - scene.extent.width() * scale) / 2,
-                         pictureBox.top());
-    const QTransform chartToPage = QTransform::fromTranslate(-scene.extent.left(), -scene.extent.top()) *
-                                   QTransform::fromScale(scale, scale) *
-                                   QTransform::fromTranslate(corner.x(), corner.y());
-    const int pages = placement == TTracingPlacement::SecondPage ? 2 : 1;
-    std::vector<Steps> ofPage;
-    long total = 0;
-    for (int page = 0; page < pages; ++page) {
-        ofPage.emplace_back(scene, placement, std::array<QTransform, 2>{chartToPage, chartToPage},
-                            std::vector<int>{page}, false, QSizeF(), Kind::Vector);
-        total += long(ofPage.back().Count());
-    }
-    progress.total = total;
-    for (int page = 0; page < pages; ++page) {
-        if (page > 0 && !device.newPage()) {
-            return false;
-        }
-        painter.resetTransform();
-        painter.setFont(font);
-        painter.setPen(Qt::black);
-        painter.drawText(titleBox, Qt::AlignLeft | Qt::AlignVCenter | Qt::TextSingleLine, ToQt(scene.title));
-        const Steps& steps = ofPage[size_t(page)];
-        for (size_t i = 0; i < steps.Count(); ++i) {
-            if (progress.cancelled.load(std::memory_order_relaxed)) {
-                return false;
-            }
-            steps.Paint(painter, i);
-            progress.done.fetch_add(1, std::memory_order_relaxed);
-        }
-    }
-    return true;
-}
-
-bool WritePdf(QIODevice& device, const TSheetScene& scene, TTracingPlacement placement,
-              TJobProgress& progress) {
-    QPdfWriter writer(&device);
-    writer.setCreator(ToQt(scene.program));
-    writer.setTitle(ToQt(scene.title));
-    writer.setResolution(300);
-    writer.setPageSize(QPageSize(QPageSize::A4));
-    writer.setPageMargins(QMarginsF(10, 10, 10, 10), QPageLayout::Millimeter);
-    SetOrientation(writer, scene.extent);
-    QPainter painter;
-    if (!painter.begin(&writer)) {
-        return false;
-    }
-    const bool painted = PaintPages(painter, writer, scene, placement, progress);
-    return painter.end() && painted;
 }

@@ -8,11 +8,14 @@
 #include "SheetContent.h"
 
 #include <QFont>
+#include <QPageLayout>
+#include <QPageSize>
 #include <QRectF>
 #include <QTransform>
 
 #include <atomic>
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -22,30 +25,45 @@ class QPainter;
 class TControl;
 
 // One drawn control as it was when the copy was taken.
+// A million of them make a sheet: single precision places an item within a hundredth of a unit
+// 100 000 units out, far finer than paper or a picture shows.
 struct TSheetItem {
-    double m11 = 1, m12 = 0, m21 = 0, m22 = 1, dx = 0, dy = 0; // own coordinates to the chart's
+    float m11 = 1, m12 = 0, m21 = 0, m22 = 1, dx = 0, dy = 0; // own coordinates to the chart's
     float width = 0;
     float height = 0;
     float reach = 1; // how far its painting goes outside its box
     std::uint32_t textAt = 0;
     std::uint32_t textLength = 0;
     TDrawnKind kind = TDrawnKind::Nothing;
+    bool hidden = false; // under an identical item drawn later; dropped from the copy
 
     QTransform ToChart() const { return QTransform(m11, m12, m21, m22, dx, dy); }
     // What its painting may touch, in chart coordinates.
     QRectF Bounds() const;
 };
 
+// What the title block says about the sheet, taken at the command.
+struct TSheetTitle {
+    std::string program; // the window's caption
+    std::string line;    // the one line at the top of every page
+    std::string version;
+    std::string when; // the date and time of the command
+    std::string trainee;
+    std::string summary; // the lines run, the number of fixes and soundings
+};
+
 struct TSheetScene {
     QRectF extent;                 // the sheet together with every item, in whole chart units
+    QRectF sheet;                  // the survey sheet's own area, in chart units
     std::vector<TSheetItem> chart; // in drawing order: the sheet, the marker, the items
     bool hasTracing = false;
     TSheetItem tracingPanel;
     std::vector<TSheetItem> depths; // what lies on the tracing
     std::string texts;              // every label's text, one after the other
     QFont font;
-    std::string program; // the window's caption
-    std::string title;   // the title block's line
+    TSheetTitle title;
+    TSheetTable debrief;
+    std::vector<TPlannedStroke> planned;
 
     QString TextOf(const TSheetItem& item) const;
 };
@@ -56,26 +74,47 @@ struct TSheetScene {
 // never changes once plotted. The window's thread only.
 class TSheetCopy {
 public:
-    TSheetCopy(const TSheetContent& content, std::string program, std::string title);
+    TSheetCopy(const TSheetContent& content, TSheetTitle title);
     TSheetCopy(const TSheetCopy&) = delete;
     TSheetCopy& operator=(const TSheetCopy&) = delete;
     // Copies up to count more items; true once all are copied.
     bool Continue(size_t count);
     // The items still to copy.
     size_t Left() const;
+    // The survey sheet's area, known from the start.
+    QRectF Sheet() const;
     // The copy, with its extent, once Continue has said it is whole.
     TSheetScene Take();
 
 private:
+    // An item drawn exactly over an identical one, the same kind, size, place and text, leaves
+    // nothing of the earlier one to see: a vessel that goes over the same ground again and again
+    // plots the same marks there. The earlier one is dropped as the copy goes, which keeps the copy,
+    // and the file, to what can be seen. Each root keeps an open-addressed table of where the
+    // latest item of each look lies in its list.
+    struct Looks {
+        std::vector<std::uint32_t> places; // an index in the list + 1; 0 is free
+        size_t used = 0;
+        size_t hidden = 0;
+    };
     struct Root {
         const TControl* panel;
         QTransform hostToWindow;
         size_t next;
         size_t end; // the number of its children at the command
         std::vector<TSheetItem>* out;
+        Looks* looks;
     };
     TSheetItem Copy(const TControl* control, const QTransform& hostToWindow);
     void CopyTree(const TControl* control, const Root& root);
+    void Add(const Root& root, const TSheetItem& item);
+    size_t LookOf(const TSheetItem& item) const;
+    bool SameLook(const TSheetItem& a, const TSheetItem& b) const;
+    // Lets go of hidden items and builds the table anew with room for at least `room` looks.
+    void Rebuild(const Root& root, size_t room);
+
+    Looks m_chartLooks;
+    Looks m_depthLooks;
 
     TSheetScene m_scene;
     QTransform m_windowToChart;
@@ -83,8 +122,11 @@ private:
     QRectF m_bounds; // of everything copied so far
 };
 
+// A track line as one stroke rather than the pixel rows the screen needs, in the item's coordinates.
+void PaintLineAsVector(QPainter& painter, const TSheetItem& item);
+
 // The whole copy at once.
-TSheetScene CopySheet(const TSheetContent& content, std::string program, std::string title);
+TSheetScene CopySheet(const TSheetContent& content, TSheetTitle title);
 
 // How far a job has got and whether it should stop; shared between the window and the worker.
 struct TJobProgress {
@@ -107,9 +149,24 @@ bool WritePng(QIODevice& device, const TSheetScene& scene, TTracingPlacement pla
               TJobProgress& progress);
 bool WriteSvg(QIODevice& device, const TSheetScene& scene, TTracingPlacement placement,
               TJobProgress& progress);
-bool WritePdf(QIODevice& device, const TSheetScene& scene, TTracingPlacement placement,
-              TJobProgress& progress);
-// The pages of a PDF file or a print-out on a painter already begun on device.
+// The paper a sheet is laid out on. An orientation left unset is chosen to suit the sheet.
+struct TSheetPaper {
+    QPageSize::PageSizeId size = QPageSize::A4;
+    std::optional<QPageLayout::Orientation> orientation;
+};
+
+// The pages of a PDF file or a print-out on a painter already begun on device, whose page layout is
+// already set; only the pages numbered (from 1) within [first, last] are painted, with a new page
+// between them. last 0 is the last page.
 bool PaintPages(QPainter& painter, QPagedPaintDevice& device, const TSheetScene& scene,
-                TTracingPlacement placement, TJobProgress& progress);
-void SetOrientation(QPagedPaintDevice& device, const QRectF& extent);
+                TTracingPlacement placement, TJobProgress& progress, int first = 1, int last = 0);
+// The page layout of a sheet on paper: its size, 10 mm margins, and the orientation at which the
+// sheet is drawn largest unless paper says which.
+QPageLayout SheetPageLayout(const QRectF& sheet, const TSheetPaper& paper);
+// The scale a sheet is drawn at on a page of that layout, in millimetres a chart unit.
+double SheetScale(const QRectF& sheet, const QPageLayout& layout);
+// "0,35"
+std::string ScaleText(double mmPerUnit);
+
+bool WritePdf(QIODevice& device, const TSheetScene& scene, TTracingPlacement placement,
+              TJobProgress& progress, const TSheetPaper& paper = {});

@@ -6,6 +6,8 @@
 #include <QDir>
 #include <QFileDialog>
 #include <QFileInfo>
+#include <QInputDialog>
+#include <QLineEdit>
 #include <QMessageBox>
 #include <QPrintDialog>
 #include <QPrinter>
@@ -67,6 +69,17 @@ public:
     bool ConfirmYesNo(QWidget* parent, const std::string& title, const std::string& question) override {
         return QMessageBox::question(parent, ToQt(title), ToQt(question), QMessageBox::Yes | QMessageBox::No,
                                      QMessageBox::No) == QMessageBox::Yes;
+    }
+
+    std::optional<std::string> AskText(QWidget* parent, const std::string& title, const std::string& label,
+                                       const std::string& initial) override {
+        bool accepted = false;
+        const QString text = QInputDialog::getText(parent, ToQt(title), ToQt(label), QLineEdit::Normal,
+                                                   ToQt(initial), &accepted);
+        if (!accepted) {
+            return std::nullopt;
+        }
+        return FromQt(text.trimmed());
     }
 
     bool AskReplace(QWidget* parent, const std::string& path) override {

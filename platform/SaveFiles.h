@@ -47,6 +47,10 @@ public:
     // Whether the file at path, which exists, may be replaced. The caller asks it about the name it
     // will write, once any suffix is added; the save dialog itself asks nothing.
     virtual bool AskReplace(QWidget* parent, const std::string& path) = 0;
+    // A line of text the user types, offered with initial; no answer when the user cancels. An empty
+    // answer is an answer.
+    virtual std::optional<std::string> AskText(QWidget* parent, const std::string& title,
+                                               const std::string& label, const std::string& initial) = 0;
 };
 
 // The system's save and print dialogs.

@@ -9,6 +9,7 @@
 #include "NumberTexts.h"
 #include "Random.h"
 #include "SaveFiles.h"
+#include "SheetExport.h"
 #include "TCircle.h"
 #include "TLine.h"
 
@@ -24,6 +25,9 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QMenu>
+#include <QPageLayout>
+#include <QPageSize>
+#include <QPrinter>
 #include <QProcess>
 #include <QProgressDialog>
 #include <QPushButton>
@@ -135,8 +139,15 @@ public:
             return printTo.isEmpty() ? std::nullopt : std::optional<std::string>(FromQt(printTo));
         };
         m_dialogs.ReplaceAnswer = [this](const std::string&) { return replace; };
+        m_dialogs.TextAnswer = [this](const std::string&) { return trainee; };
+        m_dialogs.PrinterChoice = [this](QPrinter& printer) {
+            if (printerChoice) {
+                printerChoice(printer);
+            }
+        };
         w.Form().Keeping().SetDialogs(m_dialogs);
     }
+    const std::vector<std::string>& TraineesOffered() const { return m_dialogs.TextOffered; }
 
     // The next save dialog answers path with the first filter that names filterWith and puts the
     // tracing over the chart or not.
@@ -152,7 +163,9 @@ public:
     bool overChart = false;
     QString printTo;
     int printRequests = 0;
-    bool replace = true; // the answer to "replace the file?"
+    bool replace = true;                                // the answer to "replace the file?"
+    std::optional<std::string> trainee = std::string(); // the name typed; none cancels
+    std::function<void(QPrinter&)> printerChoice;       // paper, orientation, pages
 
 private:
     TestDialogs m_dialogs;
@@ -248,6 +261,111 @@ int PdfPages(const QString& path) {
     return m.hasMatch() ? m.captured(1).toInt() : -1;
 }
 
+// A word of a PDF page as poppler's pdftotext -bbox places it, in points from the page's top left.
+struct PdfWord {
+    QString text;
+    QRectF box;
+};
+
+struct PdfPage {
+    QSizeF size; // in points
+    std::vector<PdfWord> words;
+
+    QString Text() const {
+        QStringList all;
+        for (const PdfWord& w : words) {
+            all << w.text;
+        }
+        return all.join(QLatin1Char(' '));
+    }
+    std::vector<PdfWord> Find(const QString& text) const {
+        std::vector<PdfWord> found;
+        std::copy_if(words.begin(), words.end(), std::back_inserter(found),
+                     [&](const PdfWord& w) { return w.text == text; });
+        return found;
+    }
+    // The number after "1 ед. =" in the stated scale; 0 when none is stated.
+    double StatedScale() const {
+        const QRegularExpressionMatch m =
+            QRegularExpression(QStringLiteral("Масштаб: 1 ед\\. = (\\d+,\\d+) мм")).match(Text());
+        return m.hasMatch() ? m.captured(1).replace(QLatin1Char(','), QLatin1Char('.')).toDouble() : 0;
+    }
+    // The grid's coordinates along the frame's top edge: each number's value and the centre of its
+    // text, which the sheet centres on its grid line, in millimetres.
+    std::vector<std::pair<double, double>> TopGridLabels() const {
+        std::vector<std::pair<double, double>> labels;
+        double top = 1e9;
+        const QRegularExpression number(QStringLiteral("^-?\\d+$"));
+        // Below the page's header, whose name ends its line.
+        double header = 0;
+        for (const QString& name : {QStringLiteral("Карта"), QStringLiteral("Калька")}) {
+            for (const PdfWord& w : Find(name)) {
+                header = std::max(header, w.box.bottom());
+            }
+        }
+        for (const PdfWord& w : words) {
+            if (number.match(w.text).hasMatch() && w.box.top() > header) {
+                top = std::min(top, w.box.top());
+            }
+        }
+        for (const PdfWord& w : words) {
+            if (number.match(w.text).hasMatch() && std::fabs(w.box.top() - top) < 0.5) {
+                labels.emplace_back(w.text.toDouble(), w.box.center().x() * 25.4 / 72);
+            }
+        }
+        return labels;
+    }
+};
+
+constexpr double kPointsToMm = 25.4 / 72;
+// The height pdftotext gives a word of Liberation Sans, in font sizes: its ascent and descent.
+constexpr double kWordHeightPerPoint = 0.905 + 0.212;
+
+std::vector<PdfPage> ReadPdf(const QString& path) {
+    std::vector<PdfPage> pages;
+    QXmlStreamReader xml(
+        Run(QStringLiteral("pdftotext"), {QStringLiteral("-bbox"), path, QStringLiteral("-")}));
+    while (!xml.atEnd()) {
+        xml.readNext();
+        if (!xml.isStartElement()) {
+            continue;
+        }
+        const QXmlStreamAttributes a = xml.attributes();
+        const auto number = [&a](const char* name) { return a.value(QLatin1String(name)).toDouble(); };
+        if (xml.name() == QStringLiteral("page")) {
+            pages.push_back({QSizeF(number("width"), number("height")), {}});
+        } else if (xml.name() == QStringLiteral("word") && !pages.empty()) {
+            const QRectF box(QPointF(number("xMin"), number("yMin")),
+                             QPointF(number("xMax"), number("yMax")));
+            pages.back().words.push_back({xml.readElementText(), box});
+        }
+    }
+    return pages;
+}
+
+// Every text of the file is between 8 and 12 points; the first one that is not, or nothing.
+QString TextOutOfSize(const std::vector<PdfPage>& pages) {
+    for (size_t p = 0; p < pages.size(); ++p) {
+        for (const PdfWord& w : pages[p].words) {
+            const double points = w.box.height() / kWordHeightPerPoint;
+            if (points < 8 - 0.05 || points > 12 + 0.05) {
+                return QStringLiteral("page %1: «%2» at %3 pt").arg(p + 1).arg(w.text).arg(points);
+            }
+        }
+    }
+    return {};
+}
+
+// The millimetres a chart unit measures between the first and the last of the grid's coordinates
+// along the top edge.
+double MeasuredScale(const PdfPage& page) {
+    const auto labels = page.TopGridLabels();
+    if (labels.size() < 2) {
+        return 0;
+    }
+    return (labels.back().second - labels.front().second) / (labels.back().first - labels.front().first);
+}
+
 QString TitleRegex(const Done& done) {
     // The odd line name goes on the title's one line with its line break as a space.
     return QStringLiteral(
@@ -299,11 +417,13 @@ QWidget* LogWindow() {
     return nullptr;
 }
 
-// Plots at least `items` items through the window's handlers, as fast as they run: fixes where the
-// vessel stands, a new line every 30, enough for a save that takes seconds.
+// Plots at least `items` items through the window's handlers, as fast as they run: fixes a new line
+// every 30, enough for a save that takes seconds. The vessel is set down on a new place of the sheet
+// for each fix, as a copy drops a mark drawn exactly over the same one.
 void PlotMany(TForm1& f, long items) {
     long fixes = 0;
     while (long(f.Panel2->Controls().size() + f.Panel5->Controls().size()) < items) {
+        f.Ellipse1->Position.SetPoint({100.0f + float(fixes % 300), 100.0f + float(fixes / 300 % 200)});
         f.Button1Click(f.Button1);
         if (++fixes % 30 == 0) {
             f.Button2Click(f.Button2);
@@ -582,11 +702,13 @@ private slots:
         QVERIFY(!Command(w, Qt::Key_P).shown);
         QCOMPARE(dialogs.printRequests, 1);
 
+        // The last fix lies beyond the map's frame, so an overview of everything follows the chart and
+        // the tracing.
         const QRegularExpression title(TitleRegex(done));
         const struct {
             QString path;
             int pages;
-        } expected[] = {{pages, 2}, {over, 1}, {printed, 2}};
+        } expected[] = {{pages, 3}, {over, 2}, {printed, 3}};
         for (const auto& e : expected) {
             QCOMPARE(PdfPages(e.path), e.pages);
             for (int page = 1; page <= e.pages; ++page) {
@@ -600,16 +722,299 @@ private slots:
                 }
             }
         }
-        // The numbers are text too: below the title block, the chart's page holds the fix numbers and
-        // the first line's number, the tracing's page one digit for every depth.
-        const auto digitsBelowTitle = [&](int page) {
-            QString text = Run(QStringLiteral("pdftotext"),
-                               {QStringLiteral("-f"), QString::number(page), QStringLiteral("-l"),
-                                QString::number(page), pages, QStringLiteral("-")});
-            return int(text.remove(title).count(QRegularExpression(QStringLiteral("\\d"))));
+        // The numbers are text too: within the grid's coordinates, the chart's page holds the fix
+        // numbers and the two lines' captions, the tracing's page a number for every depth.
+        const std::vector<PdfPage> read = ReadPdf(pages);
+        QCOMPARE(read.size(), size_t(3));
+        const auto insideGrid = [](const PdfPage& page) {
+            const auto labels = page.TopGridLabels();
+            QStringList inside;
+            if (labels.empty()) {
+                return inside;
+            }
+            const double top = page.Find(QString::number(labels.front().first)).front().box.bottom();
+            double bottom = 0;
+            for (const PdfWord& w : page.Find(QString::number(labels.front().first))) {
+                bottom = std::max(bottom, w.box.top());
+            }
+            const double left = labels.front().second / kPointsToMm;
+            const double right = labels.back().second / kPointsToMm;
+            for (const PdfWord& w : page.words) {
+                if (w.box.top() > top && w.box.bottom() < bottom && w.box.left() > left - 5 &&
+                    w.box.right() < right + 5) {
+                    inside << w.text;
+                }
+            }
+            return inside;
         };
-        QCOMPARE(digitsBelowTitle(1), 5 + 1);
-        QCOMPARE(digitsBelowTitle(2), int(done.kinds.size()));
+        const QStringList onChart = insideGrid(read[0]);
+        QCOMPARE(onChart.filter(QRegularExpression(QStringLiteral("^\\d$"))).size(), 5 + 1);
+        QCOMPARE(onChart.count(QStringLiteral("г=")), 2);
+        QCOMPARE(int(insideGrid(read[1]).filter(QRegularExpression(QStringLiteral("^\\d+$"))).size()),
+                 int(done.kinds.size()));
+    }
+
+    // Printed on each paper, the survey sheet lies whole on the first page at the scale the page
+    // states, the largest of the scales a sheet is drawn at that fits; its grid's coordinates stand
+    // that far apart, and every text is between 8 and 12 points.
+    void theSheetIsWholeAtItsStatedScaleOnEveryPaper_data() {
+        QTest::addColumn<int>("paper");
+        QTest::addColumn<int>("orientation");
+        QTest::addColumn<QSize>("window");
+        QTest::addColumn<double>("scale");
+        const int portrait = int(QPageLayout::Portrait);
+        const int landscape = int(QPageLayout::Landscape);
+        const QSize design(0, 0);
+        const QSize large(1500, 1000);
+        QTest::newRow("A4 portrait") << int(QPageSize::A4) << portrait << design << 0.35;
+        QTest::newRow("A4 landscape") << int(QPageSize::A4) << landscape << design << 0.35;
+        QTest::newRow("Letter portrait") << int(QPageSize::Letter) << portrait << design << 0.35;
+        QTest::newRow("Letter landscape") << int(QPageSize::Letter) << landscape << design << 0.35;
+        // The sheet is 1300 by 685 units: 0.15 mm a unit fits it on landscape pages, 0.10 on portrait.
+        QTest::newRow("A4 portrait, a large window") << int(QPageSize::A4) << portrait << large << 0.10;
+        QTest::newRow("A4 landscape, a large window") << int(QPageSize::A4) << landscape << large << 0.15;
+        QTest::newRow("Letter portrait, a large window")
+            << int(QPageSize::Letter) << portrait << large << 0.10;
+        QTest::newRow("Letter landscape, a large window")
+            << int(QPageSize::Letter) << landscape << large << 0.15;
+        // Left to the sheet, the orientation is the one it is largest on.
+        QTest::newRow("A4, a large window") << int(QPageSize::A4) << -1 << large << 0.15;
+        QTest::newRow("Letter, a large window") << int(QPageSize::Letter) << -1 << large << 0.15;
+    }
+
+    void theSheetIsWholeAtItsStatedScaleOnEveryPaper() {
+        QFETCH(int, paper);
+        QFETCH(int, orientation);
+        QFETCH(QSize, window);
+        QFETCH(double, scale);
+        TestWindow w;
+        TForm1& f = w.Form();
+        if (!window.isEmpty()) {
+            w.Window()->resize(window);
+            QCoreApplication::processEvents();
+        }
+        RunExercise(w);
+        Dialogs dialogs(w);
+        QTemporaryDir dir;
+        dialogs.printTo = dir.filePath(QStringLiteral("printed.pdf"));
+        dialogs.printerChoice = [&](QPrinter& printer) {
+            printer.setPageSize(QPageSize(QPageSize::PageSizeId(paper)));
+            if (orientation >= 0) {
+                printer.setPageOrientation(QPageLayout::Orientation(orientation));
+            }
+        };
+        QVERIFY(!Command(w, Qt::Key_P).shown);
+        const std::vector<PdfPage> pages = ReadPdf(dialogs.printTo);
+        QVERIFY(!pages.empty());
+        QSizeF size = QPageSize(QPageSize::PageSizeId(paper)).size(QPageSize::Point);
+        if (orientation != int(QPageLayout::Portrait)) {
+            size.transpose();
+        }
+        QVERIFY(std::fabs(pages[0].size.width() - size.width()) < 1);
+        QVERIFY(std::fabs(pages[0].size.height() - size.height()) < 1);
+        const double stated = pages[0].StatedScale();
+        QCOMPARE(f.Panel3->Width(), window.isEmpty() ? 325.0f : 1300.0f);
+        QCOMPARE(stated, scale);
+        // Whole on the printable area, 10 mm in from the paper's edges.
+        const double sheetWidth = f.Panel3->Width();
+        QVERIFY(sheetWidth * stated <= size.width() * kPointsToMm - 20);
+        QVERIFY(f.Panel3->Height() * stated <= size.height() * kPointsToMm - 20);
+        // The sheet's width measured on the grid is its width at the stated scale, within half a
+        // millimetre.
+        const double measured = MeasuredScale(pages[0]);
+        QVERIFY2(std::fabs(measured - stated) * sheetWidth <= 0.5,
+                 qPrintable(QStringLiteral("%1 mm a unit measured").arg(measured)));
+        QVERIFY(pages[0].TopGridLabels().size() >= 3);
+        QVERIFY2(TextOutOfSize(pages).isEmpty(), qPrintable(TextOutOfSize(pages)));
+    }
+
+    // A long drift takes the vessel far beyond the sheet: the sheet keeps its scale and its labels their
+    // size, and what lies beyond the map's frame goes on a page of its own, without texts.
+    void theScaleStaysWhenTheVesselDriftsFar() {
+        TestWindow w;
+        TForm1& f = w.Form();
+        RunExercise(w);
+        Dialogs dialogs(w);
+        QTemporaryDir dir;
+        const QString near = dir.filePath(QStringLiteral("near.pdf"));
+        const QString far = dir.filePath(QStringLiteral("far.pdf"));
+        dialogs.Choose(near, QStringLiteral("*.pdf"), false);
+        QVERIFY(!Command(w, Qt::Key_S).shown);
+        w.TypeSpeed(QStringLiteral("10"), true);
+        w.TurnTo(135);
+        for (int i = 0; i < 600; ++i) {
+            f.Timer1Timer(f.Timer1);
+            if (i % 50 == 0) {
+                w.TakeFix();
+            }
+        }
+        QVERIFY(f.Ellipse1->Position.X() > 2000);
+        dialogs.Choose(far, QStringLiteral("*.pdf"), false);
+        QVERIFY(!Command(w, Qt::Key_S).shown);
+        const std::vector<PdfPage> a = ReadPdf(near);
+        const std::vector<PdfPage> b = ReadPdf(far);
+        QCOMPARE(b.size(), size_t(3));
+        QVERIFY(a[0].StatedScale() > 0);
+        QCOMPARE(b[0].StatedScale(), a[0].StatedScale());
+        QVERIFY(std::fabs(MeasuredScale(b[0]) - MeasuredScale(a[0])) < 1e-4);
+        const std::vector<PdfWord> captionA = a[0].Find(QStringLiteral("г="));
+        const std::vector<PdfWord> captionB = b[0].Find(QStringLiteral("г="));
+        QVERIFY(captionA.size() >= 2 && captionB.size() >= 2);
+        QCOMPARE(captionB.front().box.height(), captionA.front().box.height());
+        // The overview has its own, smaller scale, and no label of the chart.
+        const PdfPage& overview = b[2];
+        QVERIFY(overview.Text().contains(QStringLiteral("Обзор")));
+        QVERIFY(overview.StatedScale() > 0 && overview.StatedScale() < b[0].StatedScale());
+        QCOMPARE(overview.Find(QStringLiteral("г=")).size(), size_t(1)); // the legend's
+        QVERIFY(overview.words.size() < 80);
+        QVERIFY2(TextOutOfSize(b).isEmpty(), qPrintable(TextOutOfSize(b)));
+    }
+
+    // The trainee's name is asked before the file or the printer, remembered for the next time, and
+    // printed in the title block; no name prints no line, and a cancel saves nothing.
+    void theTitleBlockNamesTheTrainee() {
+        TestWindow w;
+        RunExercise(w);
+        Dialogs dialogs(w);
+        QTemporaryDir dir;
+        const QString named = dir.filePath(QStringLiteral("named.pdf"));
+        const QString unnamed = dir.filePath(QStringLiteral("unnamed.pdf"));
+        dialogs.trainee = "Петрова Анна";
+        dialogs.Choose(named, QStringLiteral("*.pdf"), false);
+        QVERIFY(!Command(w, Qt::Key_S).shown);
+        QVERIFY(ReadPdf(named).at(0).Text().contains(QStringLiteral("Обучаемый: Петрова Анна")));
+
+        // Cancelled, neither a save nor a print asks further.
+        dialogs.trainee = std::nullopt;
+        const size_t requests = dialogs.requests.size();
+        QVERIFY(!Command(w, Qt::Key_S).shown);
+        dialogs.printTo = dir.filePath(QStringLiteral("printed.pdf"));
+        QVERIFY(!Command(w, Qt::Key_P).shown);
+        QCOMPARE(dialogs.requests.size(), requests);
+        QCOMPARE(dialogs.printRequests, 0);
+        QCOMPARE(FilesIn(dir.path()), QStringList{QStringLiteral("named.pdf")});
+        QCOMPARE(dialogs.TraineesOffered().back(), std::string("Петрова Анна"));
+
+        dialogs.trainee = std::string();
+        dialogs.Choose(unnamed, QStringLiteral("*.pdf"), false);
+        QVERIFY(!Command(w, Qt::Key_S).shown);
+        const QString text = ReadPdf(unnamed).at(0).Text();
+        QVERIFY(text.contains(QStringLiteral("Масштаб")));
+        QVERIFY(!text.contains(QStringLiteral("Обучаемый")));
+        QVERIFY(!text.contains(QStringLiteral("Петрова")));
+        // No plan, no table.
+        QVERIFY(!text.contains(QStringLiteral("план")));
+        QCOMPARE(ReadPdf(unnamed).back().Find(QStringLiteral("Разбор")).size(), size_t(0));
+    }
+
+    // The print dialog's page range prints those pages alone.
+    void aPrintHoldsThePagesAskedFor_data() {
+        QTest::addColumn<int>("from");
+        QTest::addColumn<int>("to");
+        QTest::addColumn<QStringList>("names");
+        QTest::newRow("all") << 0 << 0
+                             << QStringList{QStringLiteral("Карта"), QStringLiteral("Калька"),
+                                            QStringLiteral("Обзор")};
+        QTest::newRow("the first") << 1 << 1 << QStringList{QStringLiteral("Карта")};
+        QTest::newRow("the second and third")
+            << 2 << 3 << QStringList{QStringLiteral("Калька"), QStringLiteral("Обзор")};
+        QTest::newRow("the last") << 3 << 3 << QStringList{QStringLiteral("Обзор")};
+    }
+
+    void aPrintHoldsThePagesAskedFor() {
+        QFETCH(int, from);
+        QFETCH(int, to);
+        QFETCH(QStringList, names);
+        TestWindow w;
+        RunExercise(w);
+        Dialogs dialogs(w);
+        QTemporaryDir dir;
+        dialogs.printTo = dir.filePath(QStringLiteral("printed.pdf"));
+        dialogs.printerChoice = [&](QPrinter& printer) {
+            if (from > 0) {
+                printer.setPrintRange(QPrinter::PageRange);
+                printer.setFromTo(from, to);
+            }
+        };
+        QVERIFY(!Command(w, Qt::Key_P).shown);
+        QCOMPARE(PdfPages(dialogs.printTo), int(names.size()));
+        const std::vector<PdfPage> pages = ReadPdf(dialogs.printTo);
+        for (qsizetype i = 0; i < names.size(); ++i) {
+            QVERIFY2(pages.at(size_t(i)).Text().contains(names[i]), qPrintable(names[i]));
+        }
+    }
+
+    // The debrief table follows the sheet's pages, a row a line, over as many pages as it takes with
+    // its header on each; planned lines are drawn in chart coordinates, their numbers at their
+    // starts, and the legend names them.
+    void theDebriefTableRunsOverPagesUnderItsHeader() {
+        TestWindow w;
+        TForm1& f = w.Form();
+        RunExercise(w);
+        constexpr int kRows = 90;
+        TSheetContent content;
+        content.Chart = f.Panel2;
+        content.Tracing = f.Panel5;
+        content.Summary = [] { return std::string("галсы: 1"); };
+        content.Debrief = [] {
+            TSheetTable table;
+            table.columns = {"Галс", "ОМС", "Промеров", "Отклонение, ед."};
+            for (int i = 1; i <= kRows; ++i) {
+                table.rows.push_back({FromQt(QStringLiteral("Л-%1").arg(i, 3, 10, QLatin1Char('0'))),
+                                      std::to_string(i % 7), std::to_string(i * 3), "0,5"});
+            }
+            return table;
+        };
+        content.Planned = [] {
+            return std::vector<TPlannedStroke>{{150, 150, 400, 150, "7"}, {150, 250, 400, 250, "8"}};
+        };
+        TSheetExport exporter(f, content);
+        QTemporaryDir dir;
+        const QString path = dir.filePath(QStringLiteral("debrief.pdf"));
+        QVERIFY(!AnswerErrorBox([&] {
+                     exporter.Write(FromQt(path), TSheetFormat::Pdf, TTracingPlacement::SecondPage);
+                     QTRY_VERIFY_WITH_TIMEOUT(!exporter.Busy(), 60000);
+                 }).shown);
+        const std::vector<PdfPage> pages = ReadPdf(path);
+        QStringList rows;
+        int tablePages = 0;
+        for (size_t p = 0; p < pages.size(); ++p) {
+            if (pages[p].Find(QStringLiteral("Разбор")).empty()) {
+                QCOMPARE(tablePages, 0); // the table's pages are the last
+                continue;
+            }
+            ++tablePages;
+            const std::vector<PdfWord> header = pages[p].Find(QStringLiteral("Отклонение,"));
+            QCOMPARE(header.size(), size_t(1));
+            for (const PdfWord& word : pages[p].words) {
+                if (word.text.startsWith(QStringLiteral("Л-"))) {
+                    QVERIFY(word.box.top() > header.front().box.bottom());
+                    rows << word.text;
+                }
+            }
+        }
+        QVERIFY2(tablePages >= 2, qPrintable(QString::number(tablePages)));
+        QCOMPARE(rows.size(), kRows);
+        for (int i = 0; i < kRows; ++i) {
+            QCOMPARE(rows[i], QStringLiteral("Л-%1").arg(i + 1, 3, 10, QLatin1Char('0')));
+        }
+        QVERIFY2(TextOutOfSize(pages).isEmpty(), qPrintable(TextOutOfSize(pages)));
+
+        // The plan: in the legend, and each number right where its line starts on the grid.
+        const PdfPage& chart = pages.at(0);
+        QVERIFY(!chart.Find(QStringLiteral("план")).empty());
+        const auto labels = chart.TopGridLabels();
+        QVERIFY(labels.size() >= 2);
+        const double mmPerUnit = MeasuredScale(chart);
+        const double startMm = labels.front().second + (150 - labels.front().first) * mmPerUnit;
+        for (const QString& number : {QStringLiteral("7"), QStringLiteral("8")}) {
+            const std::vector<PdfWord> found = chart.Find(number);
+            QVERIFY2(std::any_of(found.begin(), found.end(),
+                                 [&](const PdfWord& word) {
+                                     return std::fabs(word.box.right() * kPointsToMm - startMm) < 1;
+                                 }),
+                     qPrintable(number));
+        }
     }
 
     void theLogGrowsLiveAndItsCsvReadsBackWhole() {
@@ -885,6 +1290,34 @@ private slots:
         QVERIFY2(ticksWhileSaving >= 10, qPrintable(QString::number(ticksWhileSaving)));
         QVERIFY(f.Ellipse1->Position.Y() < before);
         QVERIFY(Bytes(path).endsWith("</svg>\n"));
+    }
+
+    // A mark drawn exactly over the same mark leaves nothing of the first to see, and the copy drops
+    // it; a different mark at the same place, or the same one a little way off, stays.
+    void aMarkDrawnOverTheSameMarkIsCopiedOnce() {
+        TestWindow w;
+        TForm1& f = w.Form();
+        w.TakeFix();
+        w.TakeFix(); // the same circle, a different number
+        w.EndLine();
+        w.TakeFix(); // the same circle and number "1" again, on a new line
+        f.Ellipse1->Position.SetPoint({f.Ellipse1->Position.X() + 0.25f, f.Ellipse1->Position.Y()});
+        w.TakeFix(); // a quarter unit off
+        Dialogs dialogs(w);
+        QTemporaryDir dir;
+        const QString path = dir.filePath(QStringLiteral("sheet.svg"));
+        dialogs.Choose(path, QStringLiteral("*.svg"), true);
+        QVERIFY(!Command(w, Qt::Key_S).shown);
+        const Svg svg = ReadSvg(path);
+        QCOMPARE(svg.Of(QStringLiteral("circle")).size(), size_t(2));
+        QStringList numbers;
+        for (const Svg::Shape& text : svg.Of(QStringLiteral("text"))) {
+            numbers << text.text;
+        }
+        // The chart's texts come first, the depths after: the first line's "1" lies under the second's.
+        QCOMPARE(numbers.mid(0, 5),
+                 (QStringList{QStringLiteral("г= 1"), QStringLiteral("2"), QStringLiteral("1"),
+                              QStringLiteral("г= 2"), QStringLiteral("2")}));
     }
 
     // The file holds what was plotted when the command came, in every piece the file is written in,

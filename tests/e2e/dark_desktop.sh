@@ -66,6 +66,16 @@ run_desktop() {
         local pdf="$OUT/sheet.pdf"
         rm -f "$pdf"
         xdotool key ctrl+s
+        # The trainee's name is asked first; none is given.
+        local asked=""
+        for _ in $(seq 100); do
+            asked=$(xdotool search --onlyvisible --name '^Обучаемый$' 2>/dev/null | head -n1 || true)
+            [ -n "$asked" ] && break
+            sleep 0.1
+        done
+        [ -n "$asked" ] || fail "Ctrl+S asked no trainee's name"
+        sleep 0.3
+        xdotool key Return
         local dialog=""
         for _ in $(seq 100); do
             dialog=$(xdotool search --onlyvisible --name 'Сохранить' 2>/dev/null | head -n1 || true)

@@ -13,6 +13,9 @@ bool TestDialogs::ChoosePrinter(QWidget*, QPrinter& printer) {
     }
     printer.setOutputFormat(QPrinter::PdfFormat);
     printer.setOutputFileName(ToQt(*file));
+    if (PrinterChoice) {
+        PrinterChoice(printer);
+    }
     return true;
 }
 
@@ -28,4 +31,10 @@ bool TestDialogs::ConfirmYesNo(QWidget*, const std::string&, const std::string& 
 bool TestDialogs::AskReplace(QWidget*, const std::string& path) {
     ReplaceQuestions.push_back(path);
     return ReplaceAnswer && ReplaceAnswer(path);
+}
+
+std::optional<std::string> TestDialogs::AskText(QWidget*, const std::string&, const std::string& label,
+                                                const std::string& initial) {
+    TextOffered.push_back(initial);
+    return TextAnswer ? TextAnswer(label) : std::optional<std::string>(std::string());
 }

@@ -25,10 +25,18 @@ public:
     std::function<bool(const std::string& path)> ReplaceAnswer;
     // Every path AskReplace was asked about, in order.
     std::vector<std::string> ReplaceQuestions;
+    // The text typed into a text question; no answer is a cancel. Without a function, the
+    // question is answered with nothing typed. Each question's offered text is kept.
+    std::function<std::optional<std::string>(const std::string& label)> TextAnswer;
+    std::vector<std::string> TextOffered;
+    // What the user sets in the print dialog besides the file: paper, orientation, pages.
+    std::function<void(QPrinter&)> PrinterChoice;
 
     std::optional<TFileChoice> ChooseFileToSave(QWidget* parent, const TFileRequest& request) override;
     bool ChoosePrinter(QWidget* parent, QPrinter& printer) override;
     std::optional<std::string> ChooseFileToOpen(QWidget* parent, const TFileRequest& request) override;
     bool ConfirmYesNo(QWidget* parent, const std::string& title, const std::string& question) override;
     bool AskReplace(QWidget* parent, const std::string& path) override;
+    std::optional<std::string> AskText(QWidget* parent, const std::string& title, const std::string& label,
+                                       const std::string& initial) override;
 };

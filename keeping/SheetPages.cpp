@@ -1,0 +1,716 @@
+// The sheet on paper: the survey sheet whole on the first page at a stated scale, in a map frame with
+// a grid, a scale bar, a north arrow, a legend and a title block; the depth tracing at the same scale;
+// an overview of whatever lies beyond the map frame; the debrief table.
+//
+// Sections: scales · page geometry · what goes on which page · painting a page · the pages.
+
+#include "SheetScene.h"
+
+#include "QtBridge.h"
+#include "TLine.h"
+#include "TShape.h"
+
+#include <QFontMetricsF>
+#include <QPagedPaintDevice>
+#include <QPainter>
+#include <QPainterPath>
+#include <QPdfWriter>
+
+#include <algorithm>
+#include <cmath>
+#include <cstdint>
+#include <utility>
+#include <vector>
+
+namespace {
+
+// ---- Scales ----
+
+constexpr double kMmPerPoint = 25.4 / 72;
+// Every text on paper lies between these sizes, so that it reads and the sheet's parts keep their
+// proportions at any scale.
+constexpr double kSmallestPoint = 8;
+constexpr double kLargestPoint = 12;
+
+// The scales a sheet may be drawn at, largest first, in millimetres a chart unit. The largest keeps a
+// label of the window's 12 px text within the largest size on paper.
+std::vector<double> Ladder() {
+    std::vector<double> ladder = {0.35, 0.30, 0.25, 0.20, 0.15};
+    for (int power = 1; power <= 7; ++power) {
+        for (const double step : {1.0, 0.75, 0.5, 0.4, 0.3, 0.2, 0.15}) {
+            ladder.push_back(step * std::pow(10.0, -power));
+        }
+    }
+    return ladder;
+}
+
+// The largest scale of the ladder at which size fits within room; the smallest when none does.
+double FittingScale(QSizeF size, QSizeF room) {
+    const std::vector<double> ladder = Ladder();
+    for (const double s : ladder) {
+        if (size.width() * s <= room.width() + 1e-9 && size.height() * s <= room.height() + 1e-9) {
+            return s;
+        }
+    }
+    return ladder.back();
+}
+
+// A round length for a scale bar of at most `most` millimetres, in chart units.
+double BarUnits(double scale, double most) {
+    double best = 1;
+    for (int power = 0; power < 9; ++power) {
+        for (const double step : {1.0, 2.0, 2.5, 5.0}) {
+            if (step * std::pow(10.0, power) * scale <= most) {
+                best = step * std::pow(10.0, power);
+            }
+        }
+    }
+    return best;
+}
+
+QString UnitsText(double units) {
+    return QString::number(units, 'f', 0);
+}
+
+// ---- Page geometry, in millimetres from the printable area's corner ----
+
+constexpr double kHeaderMm = 8;   // the title line and the page's name
+constexpr double kFooterMm = 34;  // legend, north arrow, scale bar and title block under the map
+constexpr double kEdgeMm = 6;     // the map frame's border strip, which carries the grid's coordinates
+constexpr double kGridMinMm = 12; // grid lines at least this far apart
+constexpr double kRowMm = 5.5;    // a row of the debrief table
+constexpr double kTextPoint = 9;
+// A little over the smallest size: a device sets its texts in whole pixels, and 8 points come out below
+// 8 at 300 dots an inch.
+constexpr double kSmallPoint = 8.2;
+
+struct Geometry {
+    QSizeF page;  // the printable area
+    QRectF frame; // the map frame
+    QRectF inner; // within its border strip, where the chart is drawn
+    QRectF footer;
+    double scale = 1; // millimetres a chart unit
+    QTransform chartToMm;
+    QRectF visible; // the chart's area that the inner frame shows
+};
+
+// fit is drawn whole in the frame; the frame shows as much of around besides as it can.
+Geometry Lay(QSizeF page, const QRectF& fit, const QRectF& around = {}) {
+    Geometry g;
+    g.page = page;
+    g.frame = QRectF(0, kHeaderMm, page.width(), page.height() - kHeaderMm - kFooterMm);
+    g.inner = g.frame.adjusted(kEdgeMm, kEdgeMm, -kEdgeMm, -kEdgeMm);
+    g.footer = QRectF(0, g.frame.bottom() + 2, page.width(), kFooterMm - 2);
+    g.scale = FittingScale(fit.size(), g.inner.size());
+    QPointF centre = fit.center();
+    if (!around.isEmpty()) {
+        const double halfWidth = g.inner.width() / g.scale / 2;
+        const double halfHeight = g.inner.height() / g.scale / 2;
+        const auto within = [](double want, double low, double high) {
+            return low <= high ? std::clamp(want, low, high) : (low + high) / 2;
+        };
+        centre = QPointF(within(around.center().x(), fit.right() - halfWidth, fit.left() + halfWidth),
+                         within(around.center().y(), fit.bottom() - halfHeight, fit.top() + halfHeight));
+    }
+    g.chartToMm = QTransform::fromTranslate(-centre.x(), -centre.y()) *
+                  QTransform::fromScale(g.scale, g.scale) *
+                  QTransform::fromTranslate(g.inner.center().x(), g.inner.center().y());
+    g.visible = g.chartToMm.inverted().mapRect(g.inner);
+    return g;
+}
+
+QSizeF PrintableMm(const QPageLayout& layout) {
+    return layout.paintRect(QPageLayout::Millimeter).size();
+}
+
+// ---- What goes on which page ----
+
+enum class PageKind { Map, Tracing, Overview, Table };
+
+struct Page {
+    PageKind kind;
+    size_t firstRow = 0;
+    size_t rows = 0;
+};
+
+size_t RowsAPage(const Geometry& g) {
+    return size_t(std::max(1.0, std::floor((g.page.height() - kHeaderMm - 2 * kRowMm) / kRowMm)));
+}
+
+QRectF PlannedBounds(const TSheetScene& scene) {
+    QRectF all;
+    for (const TPlannedStroke& s : scene.planned) {
+        all =
+            all.united(QRectF(QPointF(s.x1, s.y1), QPointF(s.x2, s.y2)).normalized().adjusted(-1, -1, 1, 1));
+    }
+    return all;
+}
+
+std::vector<Page> PagesOf(const TSheetScene& scene, TTracingPlacement placement, const Geometry& g) {
+    std::vector<Page> pages{{PageKind::Map}};
+    if (placement == TTracingPlacement::SecondPage && scene.hasTracing) {
+        pages.push_back({PageKind::Tracing});
+    }
+    if (!g.visible.contains(scene.extent) || !g.visible.contains(PlannedBounds(scene))) {
+        pages.push_back({PageKind::Overview});
+    }
+    const size_t perPage = RowsAPage(g);
+    if (!scene.debrief.columns.empty()) {
+        for (size_t row = 0; row < scene.debrief.rows.size() || row == 0; row += perPage) {
+            pages.push_back({PageKind::Table, row, std::min(perPage, scene.debrief.rows.size() - row)});
+        }
+    }
+    return pages;
+}
+
+// ---- Painting a page ----
+
+// The keys of the places an overview has drawn on, open-addressed: eight bytes a key at most half
+// full, where a node-based set would take some forty for each of a million.
+class PlaceSet {
+public:
+    // False when the key was there already. Key 0 stands for itself by a flag of its own.
+    bool Insert(std::uint64_t key) {
+        if (key == 0) {
+            return !std::exchange(m_zero, true);
+        }
+        if (2 * (m_used + 1) > m_keys.size()) {
+            Grow();
+        }
+        const size_t mask = m_keys.size() - 1;
+        for (size_t at = Mix(key) & mask;; at = (at + 1) & mask) {
+            if (m_keys[at] == key) {
+                return false;
+            }
+            if (m_keys[at] == 0) {
+                m_keys[at] = key;
+                ++m_used;
+                return true;
+            }
+        }
+    }
+
+private:
+    static size_t Mix(std::uint64_t key) {
+        key ^= key >> 33U;
+        key *= 0xFF51AFD7ED558CCDULL;
+        key ^= key >> 33U;
+        return size_t(key);
+    }
+
+    void Grow() {
+        std::vector<std::uint64_t> old(std::max<size_t>(1024, 2 * m_keys.size()), 0);
+        old.swap(m_keys);
+        m_used = 0;
+        for (const std::uint64_t key : old) {
+            if (key != 0) {
+                Insert(key);
+            }
+        }
+    }
+
+    std::vector<std::uint64_t> m_keys;
+    size_t m_used = 0;
+    bool m_zero = false;
+};
+
+const QColor kGridColor(0xB4, 0xB4, 0xB4);
+const QColor kPlannedColor(0x40, 0x40, 0x40);
+
+QFont PaperFont(double points, bool bold = false) {
+    QFont font(QStringLiteral("Liberation Sans"));
+    font.setPointSizeF(points);
+    font.setBold(bold);
+    return font;
+}
+
+class PagePainter {
+public:
+    PagePainter(QPainter& painter, QPagedPaintDevice& device, const TSheetScene& scene,
+                TJobProgress& progress)
+        : m_painter(painter), m_device(device), m_scene(scene), m_progress(progress),
+          m_dpmm(device.logicalDpiX() / 25.4) {}
+
+    double Dpmm() const { return m_dpmm; }
+
+    QRectF Device(const QRectF& mm) const {
+        return QRectF(mm.left() * m_dpmm, mm.top() * m_dpmm, mm.width() * m_dpmm, mm.height() * m_dpmm);
+    }
+    QPointF Device(QPointF mm) const { return mm * m_dpmm; }
+
+    // Text in a box given in millimetres, at a size in points on paper.
+    void Text(const QRectF& boxMm, int flags, const QString& text, double points, bool bold = false) {
+        m_painter.save();
+        m_painter.resetTransform();
+        const QFont font = PaperFont(points, bold);
+        m_painter.setFont(font);
+        m_painter.setPen(Qt::black);
+        const QRectF box = Device(boxMm);
+        QString shown = text;
+        if (flags & Qt::TextSingleLine) {
+            shown = QFontMetricsF(font, &m_device).elidedText(text, Qt::ElideRight, box.width());
+        }
+        m_painter.drawText(box, flags, shown);
+        m_painter.restore();
+    }
+
+    void Line(QPointF a, QPointF b, double widthMm, const QColor& color, Qt::PenStyle style = Qt::SolidLine) {
+        m_painter.save();
+        m_painter.resetTransform();
+        m_painter.setPen(QPen(color, widthMm * m_dpmm, style, Qt::FlatCap));
+        m_painter.drawLine(Device(a), Device(b));
+        m_painter.restore();
+    }
+
+    void Frame(const QRectF& mm, double widthMm) {
+        m_painter.save();
+        m_painter.resetTransform();
+        m_painter.setPen(QPen(Qt::black, widthMm * m_dpmm));
+        m_painter.setBrush(Qt::NoBrush);
+        m_painter.drawRect(Device(mm));
+        m_painter.restore();
+    }
+
+    void Header(const QString& name) {
+        const QRectF box(0, 0, m_device.width() / m_dpmm, kHeaderMm - 2);
+        Text(box.adjusted(0, 0, -45, 0), Qt::AlignLeft | Qt::AlignVCenter | Qt::TextSingleLine,
+             ToQt(m_scene.title.line), kTextPoint);
+        Text(box, Qt::AlignRight | Qt::AlignVCenter | Qt::TextSingleLine, name, kTextPoint, true);
+    }
+
+    // The grid every so many chart units inside the frame, under what is drawn; its coordinates go
+    // in the border strip once the chart is drawn (labels), over whatever reaches there.
+    void Grid(const Geometry& g, bool labels) {
+        double step = 50;
+        for (const double m :
+             {1.0, 2.0, 5.0, 10.0, 20.0, 50.0, 100.0, 200.0, 500.0, 1000.0, 2000.0, 5000.0}) {
+            step = 50 * m;
+            if (step * g.scale >= kGridMinMm) {
+                break;
+            }
+        }
+        const double labelWidth = std::max(kEdgeMm * 2.5, step * g.scale - 1);
+        for (long n = long(std::ceil(g.visible.left() / step)); double(n) * step <= g.visible.right(); ++n) {
+            const double x = double(n) * step;
+            const double at = g.chartToMm.map(QPointF(x, 0)).x();
+            if (!labels) {
+                Line(QPointF(at, g.inner.top()), QPointF(at, g.inner.bottom()), 0.1, kGridColor);
+                continue;
+            }
+            for (const double y : {g.frame.top(), g.inner.bottom()}) {
+                Text(QRectF(at - labelWidth / 2, y, labelWidth, kEdgeMm), Qt::AlignCenter, UnitsText(x),
+                     kSmallPoint);
+            }
+        }
+        for (long n = long(std::ceil(g.visible.top() / step)); double(n) * step <= g.visible.bottom(); ++n) {
+            const double y = double(n) * step;
+            const double at = g.chartToMm.map(QPointF(0, y)).y();
+            if (!labels) {
+                Line(QPointF(g.inner.left(), at), QPointF(g.inner.right(), at), 0.1, kGridColor);
+                continue;
+            }
+            for (const double x : {g.frame.left(), g.inner.right()}) {
+                Text(QRectF(x, at - kEdgeMm / 2, kEdgeMm, kEdgeMm), Qt::AlignCenter, UnitsText(y),
+                     kSmallPoint);
+            }
+        }
+        if (labels) {
+            Frame(g.frame, 0.3);
+            Frame(g.inner, 0.2);
+        }
+    }
+
+    // Legend, north arrow, scale bar and title block, under the map frame.
+    void Footer(const Geometry& g, bool planned, bool withTitle) {
+        const QRectF f = g.footer;
+        // The legend: two columns of symbols with their words.
+        const QRectF legend(f.left(), f.top(), std::min(78.0, f.width() * 0.4), f.height());
+        Text(QRectF(legend.left(), legend.top(), legend.width(), 5), Qt::AlignLeft | Qt::AlignVCenter,
+             QStringLiteral("Условные знаки"), kTextPoint, true);
+        struct Entry {
+            QString word;
+            int symbol; // 0 fix, 1 track, 2 caption, 3 sounding, 4 vessel, 5 plan
+        };
+        std::vector<Entry> entries = {{QStringLiteral("ОМС"), 0},
+                                      {QStringLiteral("галс"), 1},
+                                      {QStringLiteral("подпись галса"), 2},
+                                      {QStringLiteral("промер"), 3},
+                                      {QStringLiteral("судно"), 4}};
+        if (planned) {
+            entries.push_back({QStringLiteral("план"), 5});
+        }
+        for (size_t i = 0; i < entries.size(); ++i) {
+            const double column = i < 3 ? 0 : 1;
+            const double x = legend.left() + column * legend.width() / 2;
+            const double y = legend.top() + 6 + double(i % 3) * 6;
+            const QRectF symbol(x, y, 8, 5);
+            Symbol(entries[i].symbol, symbol);
+            Text(QRectF(x + 10, y, legend.width() / 2 - 10, 5),
+                 Qt::AlignLeft | Qt::AlignVCenter | Qt::TextSingleLine, entries[i].word, kSmallPoint);
+        }
+        // The north arrow: the course's 0° is up the sheet.
+        const double arrowX = legend.right() + 8;
+        Line(QPointF(arrowX, f.top() + 16), QPointF(arrowX, f.top() + 6), 0.4, Qt::black);
+        Arrowhead(QPointF(arrowX, f.top() + 5));
+        Text(QRectF(arrowX - 5, f.top(), 10, 4), Qt::AlignCenter, QStringLiteral("С"), kTextPoint, true);
+        // The scale bar and the stated scale.
+        const double barLeft = arrowX + 10;
+        const double units = BarUnits(g.scale, 40);
+        const double barMm = units * g.scale;
+        Line(QPointF(barLeft, f.top() + 12), QPointF(barLeft + barMm, f.top() + 12), 0.8, Qt::black);
+        Line(QPointF(barLeft + barMm / 2, f.top() + 12), QPointF(barLeft + barMm, f.top() + 12), 0.5,
+             Qt::white);
+        for (const double x : {barLeft, barLeft + barMm}) {
+            Line(QPointF(x, f.top() + 10.5), QPointF(x, f.top() + 13.5), 0.2, Qt::black);
+        }
+        Text(QRectF(barLeft - 5, f.top() + 5, 10, 4.5), Qt::AlignCenter, QStringLiteral("0"), kSmallPoint);
+        Text(QRectF(barLeft + barMm - 10, f.top() + 5, 20, 4.5), Qt::AlignCenter,
+             UnitsText(units) + QStringLiteral(" ед."), kSmallPoint);
+        Text(QRectF(barLeft - 5, f.top() + 15, 60, 5), Qt::AlignLeft | Qt::AlignVCenter,
+             QStringLiteral("Масштаб: 1 ед. = %1 мм").arg(ToQt(ScaleText(g.scale))), kTextPoint);
+        if (withTitle) {
+            TitleBlock(QRectF(barLeft + 52, f.top(), f.right() - barLeft - 52, f.height()));
+        }
+    }
+
+    void TitleBlock(const QRectF& box) {
+        Frame(box, 0.3);
+        QStringList lines;
+        lines << ToQt(m_scene.title.program + " " + m_scene.title.version);
+        lines << QStringLiteral("Дата: ") + ToQt(m_scene.title.when);
+        if (!m_scene.title.trainee.empty()) {
+            lines << QStringLiteral("Обучаемый: ") + ToQt(m_scene.title.trainee);
+        }
+        for (const QString& part : ToQt(m_scene.title.summary).split(QStringLiteral(" — "))) {
+            lines << part;
+        }
+        const double line = std::min(5.0, (box.height() - 2) / double(lines.size()));
+        for (int i = 0; i < lines.size(); ++i) {
+            Text(QRectF(box.left() + 2, box.top() + 1 + i * line, box.width() - 4, line),
+                 Qt::AlignLeft | Qt::AlignVCenter | Qt::TextSingleLine, lines[i], kTextPoint, i == 0);
+        }
+    }
+
+    void Arrowhead(QPointF tip) {
+        m_painter.save();
+        m_painter.resetTransform();
+        QPainterPath path;
+        path.moveTo(Device(tip));
+        path.lineTo(Device(tip + QPointF(-1.5, 4)));
+        path.lineTo(Device(tip + QPointF(1.5, 4)));
+        path.closeSubpath();
+        m_painter.fillPath(path, Qt::black);
+        m_painter.restore();
+    }
+
+    void Symbol(int symbol, const QRectF& mm) {
+        const QPointF c = mm.center();
+        switch (symbol) {
+        case 0:
+        case 4: {
+            // The window's own painting of a fix mark and of the vessel, at a few millimetres.
+            const double size = symbol == 0 ? 19 : 20;
+            const double h = symbol == 0 ? 19 : 10;
+            const double k = 4.0 / size;
+            m_painter.save();
+            m_painter.setTransform(QTransform::fromTranslate(-size / 2, -h / 2) *
+                                   QTransform::fromScale(k, k) * QTransform::fromTranslate(c.x(), c.y()) *
+                                   QTransform::fromScale(m_dpmm, m_dpmm));
+            PaintDrawn(m_painter, symbol == 0 ? TDrawnKind::Circle : TDrawnKind::Ellipse, float(size),
+                       float(h), {}, m_scene.font);
+            m_painter.restore();
+            break;
+        }
+        case 1:
+            Line(QPointF(mm.left(), c.y()), QPointF(mm.right(), c.y()), 0.4, ToQtColor(TLine::StrokeColor()));
+            break;
+        case 2:
+            Text(mm, Qt::AlignCenter, QStringLiteral("г="), kSmallPoint);
+            break;
+        case 3:
+            Text(mm, Qt::AlignCenter, QStringLiteral("5"), kSmallPoint);
+            break;
+        default:
+            Line(QPointF(mm.left(), c.y()), QPointF(mm.right(), c.y()), 0.3, kPlannedColor, Qt::DashLine);
+            break;
+        }
+    }
+
+    // Draws items whose painting touches the visible area. Labels whose text the scale would make
+    // smaller than the smallest size on paper are set at that size at their anchor, the top left of
+    // their box; those it would make larger, at the largest. Geometry only leaves the texts out and
+    // draws one of the items of a kind that fall on the same tenth of a millimetre.
+    bool Items(const TSheetItem* items, size_t count, const Geometry& g, bool geometryOnly) {
+        const QTransform toDevice = g.chartToMm * QTransform::fromScale(m_dpmm, m_dpmm);
+        const double labelPoints = LabelPixels() * g.scale / kMmPerPoint;
+        const double labelFactor = std::clamp(labelPoints, kSmallestPoint, kLargestPoint) / labelPoints;
+        const QRectF reach = g.visible.adjusted(-40 * labelFactor, -40 * labelFactor, 0, 0);
+        PlaceSet seen;
+        const double cell = 0.1 / g.scale; // chart units a tenth of a millimetre
+        for (size_t i = 0; i < count; ++i) {
+            if (m_progress.cancelled.load(std::memory_order_relaxed)) {
+                return false;
+            }
+            m_progress.done.fetch_add(1, std::memory_order_relaxed);
+            const TSheetItem& item = items[i];
+            if (item.kind == TDrawnKind::Nothing || (geometryOnly && item.kind == TDrawnKind::Label)) {
+                continue;
+            }
+            const QRectF bounds = item.Bounds();
+            if (!bounds.intersects(item.kind == TDrawnKind::Label ? reach : g.visible)) {
+                continue;
+            }
+            if (geometryOnly) {
+                // The box's edges in tenths of a millimetre, fifteen bits each: within any 3 m of
+                // paper, two places never share a key.
+                const auto at = [cell](double v) {
+                    return std::uint64_t(std::int64_t(std::floor(v / cell)) & 0x7FFF);
+                };
+                const std::uint64_t key = (std::uint64_t(item.kind) << 60) ^ (at(bounds.left()) << 45) ^
+                                          (at(bounds.top()) << 30) ^ (at(bounds.right()) << 15) ^
+                                          at(bounds.bottom());
+                if (!seen.Insert(key)) {
+                    continue;
+                }
+            }
+            // No save and restore around an item: each sets what it draws with, and a PDF page would
+            // otherwise carry the page's clip again for every one of a million items.
+            QTransform t = item.ToChart() * toDevice;
+            if (item.kind == TDrawnKind::Label && labelFactor != 1) {
+                t = QTransform::fromScale(labelFactor, labelFactor) * t;
+            }
+            m_painter.setTransform(t);
+            switch (item.kind) {
+            case TDrawnKind::Line:
+                PaintLineAsVector(m_painter, item);
+                break;
+            case TDrawnKind::Label:
+                // The label's box, its lines wrapped within its width and centred in its height, as
+                // the window shows them; a line that runs out of the box is not cut on paper.
+                m_painter.setFont(m_scene.font);
+                m_painter.setPen(Qt::black);
+                m_painter.drawText(QRectF(0, 0, item.width, item.height),
+                                   Qt::AlignLeft | Qt::AlignVCenter | Qt::TextWordWrap | Qt::TextDontClip,
+                                   m_scene.TextOf(item));
+                break;
+            default:
+                PaintDrawn(m_painter, item.kind, item.width, item.height, {}, m_scene.font);
+                break;
+            }
+        }
+        m_painter.resetTransform();
+        return true;
+    }
+
+    void Planned(const Geometry& g, bool withLabels) {
+        if (m_scene.planned.empty()) {
+            return;
+        }
+        const QTransform toDevice = g.chartToMm * QTransform::fromScale(m_dpmm, m_dpmm);
+        m_painter.save();
+        m_painter.resetTransform();
+        m_painter.setPen(QPen(kPlannedColor, 0.3 * m_dpmm, Qt::DashLine, Qt::FlatCap));
+        for (const TPlannedStroke& s : m_scene.planned) {
+            m_painter.drawLine(toDevice.map(QPointF(s.x1, s.y1)), toDevice.map(QPointF(s.x2, s.y2)));
+        }
+        m_painter.restore();
+        if (withLabels) {
+            for (const TPlannedStroke& s : m_scene.planned) {
+                const QPointF at = g.chartToMm.map(QPointF(s.x1, s.y1));
+                if (g.inner.contains(at) && !s.label.empty()) {
+                    Text(QRectF(at.x() - 10, at.y() - 5, 10, 5), Qt::AlignRight | Qt::AlignBottom,
+                         ToQt(s.label), kSmallPoint);
+                }
+            }
+        }
+    }
+
+    void Table(const Page& page) {
+        const TSheetTable& table = m_scene.debrief;
+        const double width = m_device.width() / m_dpmm;
+        const QFont font = PaperFont(kTextPoint);
+        const QFontMetricsF metrics(font, &m_device);
+        std::vector<double> widths(table.columns.size(), 0);
+        for (size_t c = 0; c < table.columns.size(); ++c) {
+            widths[c] = QFontMetricsF(PaperFont(kTextPoint, true), &m_device)
+                            .horizontalAdvance(ToQt(table.columns[c]));
+            for (const std::vector<std::string>& row : table.rows) {
+                if (c < row.size()) {
+                    widths[c] = std::max(widths[c], metrics.horizontalAdvance(ToQt(row[c])));
+                }
+            }
+            widths[c] = widths[c] / m_dpmm + 3;
+        }
+        double all = 0;
+        for (const double w : widths) {
+            all += w;
+        }
+        const double fit = all > width ? width / all : 1;
+        double y = kHeaderMm;
+        const auto row = [&](const std::vector<std::string>& cells, bool bold) {
+            double x = 0;
+            for (size_t c = 0; c < widths.size(); ++c) {
+                const double w = widths[c] * fit;
+                Text(QRectF(x + 0.5, y, w - 1, kRowMm), Qt::AlignLeft | Qt::AlignVCenter | Qt::TextSingleLine,
+                     c < cells.size() ? ToQt(cells[c]) : QString(), kTextPoint, bold);
+                x += w;
+            }
+            y += kRowMm;
+            Line(QPointF(0, y), QPointF(x, y), bold ? 0.3 : 0.1, Qt::black);
+        };
+        row(table.columns, true);
+        for (size_t r = page.firstRow; r < page.firstRow + page.rows; ++r) {
+            row(table.rows[r], false);
+        }
+    }
+
+private:
+    double LabelPixels() const {
+        const QFont& font = m_scene.font;
+        return font.pixelSize() > 0 ? font.pixelSize() : font.pointSizeF() * 96 / 72;
+    }
+
+    QPainter& m_painter;
+    QPagedPaintDevice& m_device;
+    const TSheetScene& m_scene;
+    TJobProgress& m_progress;
+    double m_dpmm;
+};
+
+} // namespace
+
+std::string ScaleText(double mmPerUnit) {
+    int decimals = 2;
+    while (decimals < 8 && std::fabs(std::round(mmPerUnit * std::pow(10, decimals)) / std::pow(10, decimals) -
+                                     mmPerUnit) > 1e-9) {
+        ++decimals;
+    }
+    return FromQt(QString::number(mmPerUnit, 'f', decimals).replace(QLatin1Char('.'), QLatin1Char(',')));
+}
+
+double SheetScale(const QRectF& sheet, const QPageLayout& layout) {
+    return Lay(PrintableMm(layout), sheet).scale;
+}
+
+QPageLayout SheetPageLayout(const QRectF& sheet, const TSheetPaper& paper) {
+    const QMarginsF margins(10, 10, 10, 10);
+    const QPageSize size(paper.size);
+    if (paper.orientation) {
+        return QPageLayout(size, *paper.orientation, margins, QPageLayout::Millimeter);
+    }
+    const QPageLayout portrait(size, QPageLayout::Portrait, margins, QPageLayout::Millimeter);
+    const QPageLayout landscape(size, QPageLayout::Landscape, margins, QPageLayout::Millimeter);
+    const double p = SheetScale(sheet, portrait);
+    const double l = SheetScale(sheet, landscape);
+    if (p != l) {
+        return p > l ? portrait : landscape;
+    }
+    return sheet.width() > sheet.height() ? landscape : portrait;
+}
+
+bool PaintPages(QPainter& painter, QPagedPaintDevice& device, const TSheetScene& scene,
+                TTracingPlacement placement, TJobProgress& progress, int first, int last) {
+    PagePainter paint(painter, device, scene, progress);
+    const QSizeF page(device.width() / paint.Dpmm(), device.height() / paint.Dpmm());
+    const Geometry map = Lay(page, scene.sheet, scene.extent);
+    const std::vector<Page> pages = PagesOf(scene, placement, map);
+    if (last <= 0 || last > int(pages.size())) {
+        last = int(pages.size());
+    }
+    first = std::max(first, 1);
+    // The overview shows everything; its frame is the map's, its scale one that fits the extent.
+    const Geometry overview = Lay(page, scene.extent.united(PlannedBounds(scene)));
+    long total = 0;
+    for (int p = first; p <= last; ++p) {
+        switch (pages[size_t(p - 1)].kind) {
+        case PageKind::Map:
+            total += long(scene.chart.size()) +
+                     (placement == TTracingPlacement::OverChart ? long(scene.depths.size()) : 0);
+            break;
+        case PageKind::Tracing:
+            total += long(scene.depths.size()) + 1;
+            break;
+        case PageKind::Overview:
+            total += long(scene.chart.size());
+            break;
+        case PageKind::Table:
+            break;
+        }
+    }
+    progress.total = std::max(1L, total);
+    for (int p = first; p <= last; ++p) {
+        if (p > first && !device.newPage()) {
+            return false;
+        }
+        painter.resetTransform();
+        const Page& at = pages[size_t(p - 1)];
+        bool painted = true;
+        switch (at.kind) {
+        case PageKind::Map:
+            paint.Header(QStringLiteral("Карта"));
+            paint.Grid(map, false);
+            painter.save();
+            painter.setClipRect(paint.Device(map.inner));
+            painted = paint.Items(scene.chart.data(), scene.chart.size(), map, false) &&
+                      (placement == TTracingPlacement::SecondPage ||
+                       paint.Items(scene.depths.data(), scene.depths.size(), map, false));
+            paint.Planned(map, true);
+            painter.restore();
+            paint.Grid(map, true);
+            paint.Footer(map, !scene.planned.empty(), true);
+            break;
+        case PageKind::Tracing:
+            paint.Header(QStringLiteral("Калька глубин"));
+            paint.Grid(map, false);
+            painter.save();
+            painter.setClipRect(paint.Device(map.inner));
+            painted = paint.Items(&scene.tracingPanel, 1, map, false) &&
+                      paint.Items(scene.depths.data(), scene.depths.size(), map, false);
+            painter.restore();
+            paint.Grid(map, true);
+            paint.Footer(map, false, true);
+            break;
+        case PageKind::Overview:
+            paint.Header(QStringLiteral("Обзор всего района"));
+            painter.save();
+            painter.setClipRect(paint.Device(overview.inner));
+            painted = paint.Items(scene.chart.data(), scene.chart.size(), overview, true);
+            paint.Planned(overview, false);
+            painter.restore();
+            // Where the map page's frame lies.
+            {
+                const QRectF shown = overview.chartToMm.mapRect(map.visible).intersected(overview.inner);
+                paint.Line(shown.topLeft(), shown.topRight(), 0.3, Qt::black, Qt::DashDotLine);
+                paint.Line(shown.topRight(), shown.bottomRight(), 0.3, Qt::black, Qt::DashDotLine);
+                paint.Line(shown.bottomRight(), shown.bottomLeft(), 0.3, Qt::black, Qt::DashDotLine);
+                paint.Line(shown.bottomLeft(), shown.topLeft(), 0.3, Qt::black, Qt::DashDotLine);
+            }
+            paint.Frame(overview.inner, 0.2);
+            paint.Footer(overview, !scene.planned.empty(), false);
+            break;
+        case PageKind::Table:
+            paint.Header(QStringLiteral("Разбор галсов"));
+            paint.Table(at);
+            break;
+        }
+        if (!painted) {
+            return false;
+        }
+    }
+    return true;
+}
+
+bool WritePdf(QIODevice& device, const TSheetScene& scene, TTracingPlacement placement,
+              TJobProgress& progress, const TSheetPaper& paper) {
+    QPdfWriter writer(&device);
+    writer.setCreator(ToQt(scene.title.program));
+    writer.setTitle(ToQt(scene.title.line));
+    writer.setResolution(300);
+    writer.setPageLayout(SheetPageLayout(scene.sheet, paper));
+    QPainter painter;
+    if (!painter.begin(&writer)) {
+        return false;
+    }
+    const bool painted = PaintPages(painter, writer, scene, placement, progress);
+    return painter.end() && painted;
+}
