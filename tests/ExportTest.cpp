@@ -703,12 +703,12 @@ private slots:
         QCOMPARE(dialogs.printRequests, 1);
 
         // The last fix lies beyond the map's frame, so an overview of everything follows the chart and
-        // the tracing.
+        // the tracing; the debrief of the lines run comes last.
         const QRegularExpression title(TitleRegex(done));
         const struct {
             QString path;
             int pages;
-        } expected[] = {{pages, 3}, {over, 2}, {printed, 3}};
+        } expected[] = {{pages, 4}, {over, 3}, {printed, 4}};
         for (const auto& e : expected) {
             QCOMPARE(PdfPages(e.path), e.pages);
             for (int page = 1; page <= e.pages; ++page) {
@@ -725,7 +725,7 @@ private slots:
         // The numbers are text too: within the grid's coordinates, the chart's page holds the fix
         // numbers and the two lines' captions, the tracing's page a number for every depth.
         const std::vector<PdfPage> read = ReadPdf(pages);
-        QCOMPARE(read.size(), size_t(3));
+        QCOMPARE(read.size(), size_t(4));
         const auto insideGrid = [](const PdfPage& page) {
             const auto labels = page.TopGridLabels();
             QStringList inside;
@@ -853,7 +853,7 @@ private slots:
         QVERIFY(!Command(w, Qt::Key_S).shown);
         const std::vector<PdfPage> a = ReadPdf(near);
         const std::vector<PdfPage> b = ReadPdf(far);
-        QCOMPARE(b.size(), size_t(3));
+        QCOMPARE(b.size(), size_t(4));
         QVERIFY(a[0].StatedScale() > 0);
         QCOMPARE(b[0].StatedScale(), a[0].StatedScale());
         QVERIFY(std::fabs(MeasuredScale(b[0]) - MeasuredScale(a[0])) < 1e-4);
@@ -902,9 +902,9 @@ private slots:
         QVERIFY(text.contains(QStringLiteral("Масштаб")));
         QVERIFY(!text.contains(QStringLiteral("Обучаемый")));
         QVERIFY(!text.contains(QStringLiteral("Петрова")));
-        // No plan, no table.
+        // No plan, no planned lines in the legend; the lines run have their debrief.
         QVERIFY(!text.contains(QStringLiteral("план")));
-        QCOMPARE(ReadPdf(unnamed).back().Find(QStringLiteral("Разбор")).size(), size_t(0));
+        QVERIFY(ReadPdf(unnamed).back().Find(QStringLiteral("Разбор")).size() > 0);
     }
 
     // The print dialog's page range prints those pages alone.
@@ -914,11 +914,11 @@ private slots:
         QTest::addColumn<QStringList>("names");
         QTest::newRow("all") << 0 << 0
                              << QStringList{QStringLiteral("Карта"), QStringLiteral("Калька"),
-                                            QStringLiteral("Обзор")};
+                                            QStringLiteral("Обзор"), QStringLiteral("Разбор")};
         QTest::newRow("the first") << 1 << 1 << QStringList{QStringLiteral("Карта")};
         QTest::newRow("the second and third")
             << 2 << 3 << QStringList{QStringLiteral("Калька"), QStringLiteral("Обзор")};
-        QTest::newRow("the last") << 3 << 3 << QStringList{QStringLiteral("Обзор")};
+        QTest::newRow("the last") << 4 << 4 << QStringList{QStringLiteral("Разбор")};
     }
 
     void aPrintHoldsThePagesAskedFor() {

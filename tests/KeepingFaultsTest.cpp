@@ -205,15 +205,15 @@ QByteArray Bytes(const QString& path) {
 }
 
 // Whether the file at path is a whole one of format, read back by a real reader: poppler's pdfinfo
-// counts the PDF's pages, the chart's and the tracing's, and the overview's when the exercise went
-// beyond the chart's frame, Qt's XML reader reads the SVG to its end, Qt's image reader decodes the
+// counts the PDF's pages, the chart's and the tracing's, the overview's when the exercise went
+// beyond the chart's frame and the debrief's when a line was run, Qt's XML reader reads the SVG to its end, Qt's image reader decodes the
 // PNG, Python's csv module reads the CSV's rows, one per event and the header.
 bool Whole(Format format, const QString& path, size_t events) {
     switch (format) {
     case Format::Pdf:
     case Format::PrintToFile:
         return Run(QStringLiteral("pdfinfo"), {path})
-            .contains(QRegularExpression(QStringLiteral("Pages:\\s+[23]\\n")));
+            .contains(QRegularExpression(QStringLiteral("Pages:\\s+[2-4]\\n")));
     case Format::Svg: {
         QFile file(path);
         if (!file.open(QIODevice::ReadOnly)) {

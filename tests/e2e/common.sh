@@ -12,14 +12,25 @@ mkdir -p "$OUT"
 fail() { echo "FAIL: $*" >&2; exit 1; }
 
 start_trainer() {
-    local fdfile
-    fdfile=$(mktemp)
-    Xvfb -displayfd 3 -screen 0 1024x768x24 -nolisten tcp 3>"$fdfile" 2>/dev/null &
-    XVFB_PID=$!
-    for _ in $(seq 100); do [ -s "$fdfile" ] && break; sleep 0.05; done
-    [ -s "$fdfile" ] || fail "Xvfb did not start"
-    export DISPLAY=":$(cat "$fdfile")"
-    rm -f "$fdfile"
+    local fdfile attempt
+    # Servers started at the same moment by tests side by side may both take the same free display,
+    # and the one that loses it ends after saying its number: a display that does not answer is
+    # started again.
+    for attempt in 1 2 3; do
+        fdfile=$(mktemp)
+        Xvfb -displayfd 3 -screen 0 1024x768x24 -nolisten tcp 3>"$fdfile" 2>/dev/null &
+        XVFB_PID=$!
+        for _ in $(seq 100); do [ -s "$fdfile" ] && break; sleep 0.05; done
+        [ -s "$fdfile" ] || fail "Xvfb did not start"
+        export DISPLAY=":$(cat "$fdfile")"
+        rm -f "$fdfile"
+        sleep 0.2
+        if kill -0 "$XVFB_PID" 2>/dev/null && xdotool getdisplaygeometry >/dev/null 2>&1; then
+            break
+        fi
+        kill "$XVFB_PID" 2>/dev/null || true
+        [ "$attempt" -lt 3 ] || fail "Xvfb on $DISPLAY does not answer"
+    done
     # TRAINER_ENV: more of the desktop's environment, such as its platform theme; TRAINER_ARGS: the
     # trainer's arguments.
     env LC_ALL=C.UTF-8 QT_QPA_PLATFORM=xcb "${TRAINER_ENV[@]}" "$BINARY" "${TRAINER_ARGS[@]}" >"$OUT/trainer.log" 2>&1 &
