@@ -4,6 +4,8 @@
 
 #include <png.h>
 
+#include <cmath>
+
 // libpng reports a failure by a long jump back to the setjmp of the call that failed. Each call into
 // it below is made from a function that holds nothing with a destructor, so the jump skips no clean-up.
 
@@ -22,7 +24,7 @@ void PngStream::Write(png_structp png, png_bytep data, png_size_t length) {
 
 void PngStream::Flush(png_structp) {}
 
-bool PngStream::Begin(int width, int height) {
+bool PngStream::Begin(int width, int height, int dotsPerInch) {
     m_png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
     if (!m_png) {
         return false;
@@ -37,6 +39,11 @@ bool PngStream::Begin(int width, int height) {
     png_set_write_fn(m_png, &m_device, &PngStream::Write, &PngStream::Flush);
     png_set_IHDR(m_png, m_info, png_uint_32(width), png_uint_32(height), 8, PNG_COLOR_TYPE_RGB,
                  PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
+    if (dotsPerInch > 0) {
+        // Stated, so that a viewer or a printer shows the sheet at its scale.
+        const auto perMetre = png_uint_32(std::lround(dotsPerInch / 0.0254));
+        png_set_pHYs(m_png, m_info, perMetre, perMetre, PNG_RESOLUTION_METER);
+    }
     png_write_info(m_png, m_info);
     // An RGB32 pixel is a 32-bit 0xffRRGGBB: in memory blue first on a little-endian machine, and the
     // unused byte last, which libpng drops.

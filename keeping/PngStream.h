@@ -14,8 +14,9 @@ public:
     PngStream(const PngStream&) = delete;
     PngStream& operator=(const PngStream&) = delete;
 
-    // An opaque picture of width by height pixels; rows come as QImage::Format_RGB32 scan lines.
-    bool Begin(int width, int height);
+    // An opaque picture of width by height pixels, at a resolution when one is given; rows come as
+    // QImage::Format_RGB32 scan lines.
+    bool Begin(int width, int height, int dotsPerInch = 0);
     bool WriteRow(const unsigned char* row);
     bool End();
 

@@ -24,7 +24,6 @@
 #include <QWidget>
 
 #include <algorithm>
-#include <climits>
 #include <initializer_list>
 
 namespace {
@@ -80,8 +79,6 @@ struct TSheetExport::Job {
     TJobProgress progress;
     std::unique_ptr<TSheetCopy> copy;
     std::shared_ptr<const TSheetScene> scene;
-    // Runs once the copy is whole, on the window's thread; throws when the sheet cannot be written.
-    std::function<void(const TSheetScene&)> check;
     // Runs on the job's thread; returns what to tell the user, or nothing.
     std::function<std::string(const TSheetScene&, TJobProgress&)> work;
     std::string failure;
@@ -163,30 +160,16 @@ void TSheetExport::Write(const std::string& path, TSheetFormat format, TTracingP
     RefuseWhileBusy();
     auto job = std::make_unique<Job>();
     job->copy = std::make_unique<TSheetCopy>(m_content, Title());
-    const double scale = 2 * NativeWidget(&m_form)->devicePixelRatioF();
-    job->check = [format, placement, scale](const TSheetScene& scene) {
-        if (format != TSheetFormat::Png) {
-            return;
-        }
-        const TPixelSize size = PngPixelSize(scene, placement, scale);
-        if (size.width > kMaxPngSide || size.height > kMaxPngSide ||
-            size.width * size.height > kMaxPngPixels) {
-            const auto number = [](long long n) { return IntToStr(int(std::min<long long>(n, INT_MAX))); };
-            throw Exception("Карта слишком велика для PNG: " + number(size.width) + " × " +
-                            number(size.height) + " точек, а PNG сохраняется не больше " +
-                            number(kMaxPngSide) +
-                            " точек по стороне и 4000000000 точек всего. Сохраните карту в PDF или SVG.");
-        }
-    };
-    job->work = [path, format, placement, scale](const TSheetScene& scene, TJobProgress& progress) {
+    job->work = [path, format, placement, paper = LocalPaper()](const TSheetScene& scene,
+                                                                TJobProgress& progress) {
         const TWriteOutcome outcome = WriteWhole(path, [&](QIODevice& device) {
             switch (format) {
             case TSheetFormat::Png:
-                return WritePng(device, scene, placement, scale, progress);
+                return WritePng(device, scene, placement, progress, paper);
             case TSheetFormat::Svg:
-                return WriteSvg(device, scene, placement, progress);
+                return WriteSvg(device, scene, placement, progress, paper);
             case TSheetFormat::Pdf:
-                return WritePdf(device, scene, placement, progress);
+                return WritePdf(device, scene, placement, progress, paper);
             }
             return false;
         });
@@ -341,15 +324,6 @@ void TSheetExport::Copied() {
     j.copying->stop();
     j.scene = std::make_shared<const TSheetScene>(j.copy->Take());
     j.copy.reset();
-    if (j.check) {
-        try {
-            j.check(*j.scene);
-        } catch (const std::exception& error) {
-            m_job.reset();
-            ReportError(error);
-            return;
-        }
-    }
     j.thread.reset(QThread::create([&j] { j.failure = j.work(*j.scene, j.progress); }));
     // The thread's object lives here, so its end is heard on the window's thread. A job cancelled
     // meanwhile is gone, and its end is not this one's.

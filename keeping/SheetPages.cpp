@@ -10,15 +10,24 @@
 #include "TLine.h"
 #include "TShape.h"
 
+#include "PngStream.h"
+
+#include <QBuffer>
 #include <QFontMetricsF>
+#include <QImage>
+#include <QLocale>
 #include <QPagedPaintDevice>
 #include <QPainter>
 #include <QPainterPath>
 #include <QPdfWriter>
+#include <QSvgGenerator>
 
 #include <algorithm>
+#include <climits>
 #include <cmath>
 #include <cstdint>
+#include <cstring>
+#include <memory>
 #include <utility>
 #include <vector>
 
@@ -214,6 +223,9 @@ private:
     bool m_zero = false;
 };
 
+// A picture file's pages go to the file a piece at a time, each of this many items.
+constexpr size_t kItemsAPiece = 2000;
+
 const QColor kGridColor(0xB4, 0xB4, 0xB4);
 const QColor kPlannedColor(0x40, 0x40, 0x40);
 
@@ -226,10 +238,10 @@ QFont PaperFont(double points, bool bold = false) {
 
 class PagePainter {
 public:
-    PagePainter(QPainter& painter, QPagedPaintDevice& device, const TSheetScene& scene,
+    PagePainter(QPainter& painter, const TPageTarget& target, const TSheetScene& scene,
                 TJobProgress& progress)
-        : m_painter(painter), m_device(device), m_scene(scene), m_progress(progress),
-          m_dpmm(device.logicalDpiX() / 25.4) {}
+        : m_painter(painter), m_device(target.device), m_scene(scene), m_progress(progress),
+          m_dpmm(target.device.logicalDpiX() / 25.4), m_page(target.page), m_target(target) {}
 
     double Dpmm() const { return m_dpmm; }
 
@@ -272,7 +284,7 @@ public:
     }
 
     void Header(const QString& name) {
-        const QRectF box(0, 0, m_device.width() / m_dpmm, kHeaderMm - 2);
+        const QRectF box(0, 0, m_page.width() / m_dpmm, kHeaderMm - 2);
         Text(box.adjusted(0, 0, -45, 0), Qt::AlignLeft | Qt::AlignVCenter | Qt::TextSingleLine,
              ToQt(m_scene.title.line), kTextPoint);
         Text(box, Qt::AlignRight | Qt::AlignVCenter | Qt::TextSingleLine, name, kTextPoint, true);
@@ -479,6 +491,9 @@ public:
             if (item.kind == TDrawnKind::Label && labelFactor != 1) {
                 t = QTransform::fromScale(labelFactor, labelFactor) * t;
             }
+            if (m_target.piece && ++m_drawn % kItemsAPiece == 0 && !m_target.piece(m_painter)) {
+                return false;
+            }
             m_painter.setTransform(t);
             switch (item.kind) {
             case TDrawnKind::Line:
@@ -527,7 +542,7 @@ public:
 
     void Table(const Page& page) {
         const TSheetTable& table = m_scene.debrief;
-        const double width = m_device.width() / m_dpmm;
+        const double width = m_page.width() / m_dpmm;
         const QFont font = PaperFont(kTextPoint);
         const QFontMetricsF metrics(font, &m_device);
         std::vector<double> widths(table.columns.size(), 0);
@@ -571,10 +586,13 @@ private:
     }
 
     QPainter& m_painter;
-    QPagedPaintDevice& m_device;
+    QPaintDevice& m_device;
     const TSheetScene& m_scene;
     TJobProgress& m_progress;
     double m_dpmm;
+    QSizeF m_page;
+    const TPageTarget& m_target;
+    size_t m_drawn = 0;
 };
 
 } // namespace
@@ -610,8 +628,21 @@ QPageLayout SheetPageLayout(const QRectF& sheet, const TSheetPaper& paper) {
 
 bool PaintPages(QPainter& painter, QPagedPaintDevice& device, const TSheetScene& scene,
                 TTracingPlacement placement, TJobProgress& progress, int first, int last) {
-    PagePainter paint(painter, device, scene, progress);
-    const QSizeF page(device.width() / paint.Dpmm(), device.height() / paint.Dpmm());
+    const TPageTarget target{device,
+                             QSizeF(device.width(), device.height()),
+                             [&device](QPainter&) { return device.newPage(); },
+                             {}};
+    return PaintPages(painter, target, scene, placement, progress, first, last);
+}
+
+int PageCount(const TSheetScene& scene, TTracingPlacement placement, QSizeF printableMm) {
+    return int(PagesOf(scene, placement, Lay(printableMm, scene.sheet, scene.extent)).size());
+}
+
+bool PaintPages(QPainter& painter, const TPageTarget& target, const TSheetScene& scene,
+                TTracingPlacement placement, TJobProgress& progress, int first, int last) {
+    PagePainter paint(painter, target, scene, progress);
+    const QSizeF page(target.page.width() / paint.Dpmm(), target.page.height() / paint.Dpmm());
     const Geometry map = Lay(page, scene.sheet, scene.extent);
     const std::vector<Page> pages = PagesOf(scene, placement, map);
     if (last <= 0 || last > int(pages.size())) {
@@ -639,7 +670,7 @@ bool PaintPages(QPainter& painter, QPagedPaintDevice& device, const TSheetScene&
     }
     progress.total = std::max(1L, total);
     for (int p = first; p <= last; ++p) {
-        if (p > first && !device.newPage()) {
+        if (p > first && !target.newPage(painter)) {
             return false;
         }
         painter.resetTransform();
@@ -713,4 +744,203 @@ bool WritePdf(QIODevice& device, const TSheetScene& scene, TTracingPlacement pla
     }
     const bool painted = PaintPages(painter, writer, scene, placement, progress);
     return painter.end() && painted;
+}
+
+// ---- Picture files: the same pages, one under the other ----
+
+namespace {
+
+constexpr double kPageGapMm = 8; // grey between a picture's pages
+constexpr std::uint32_t kWhite = 0xFFFFFFFF;
+constexpr std::uint32_t kBetweenPages = 0xFFC8C8C8;
+
+} // namespace
+
+TSheetPaper LocalPaper() {
+    TSheetPaper paper;
+    if (QLocale::system().measurementSystem() == QLocale::ImperialUSSystem) {
+        paper.size = QPageSize::Letter;
+    }
+    return paper;
+}
+
+// A page's printable area is painted into an image of its own, and its rows go to the file with the
+// margins and the grey between pages added as they pass: the file's memory is one page's image
+// whatever the number of pages.
+bool WritePng(QIODevice& device, const TSheetScene& scene, TTracingPlacement placement,
+              TJobProgress& progress, const TSheetPaper& paper) {
+    const QPageLayout layout = SheetPageLayout(scene.sheet, paper);
+    const QRect full = layout.fullRectPixels(kPngDotsPerInch);
+    const QRect area = layout.paintRectPixels(kPngDotsPerInch);
+    const int pages = PageCount(scene, placement, PrintableMm(layout));
+    const int gap = int(std::lround(kPageGapMm * kPngDotsPerInch / 25.4));
+    const long long height = (long long)pages * full.height() + (long long)(pages - 1) * gap;
+    if (pages < 1 || height > INT_MAX) {
+        return false;
+    }
+    QImage page(area.size(), QImage::Format_RGB32);
+    const int perMetre = int(std::lround(kPngDotsPerInch / 0.0254));
+    page.setDotsPerMeterX(perMetre);
+    page.setDotsPerMeterY(perMetre);
+    page.fill(Qt::white);
+
+    PngStream png(device);
+    if (!png.Begin(full.width(), int(height), kPngDotsPerInch)) {
+        return false;
+    }
+    std::vector<std::uint32_t> row(size_t(full.width()), kWhite);
+    const auto rowsOf = [&](std::uint32_t colour, int count) {
+        std::fill(row.begin(), row.end(), colour);
+        for (int i = 0; i < count; ++i) {
+            if (!png.WriteRow(reinterpret_cast<const unsigned char*>(row.data()))) {
+                return false;
+            }
+        }
+        return true;
+    };
+    int written = 0;
+    const auto pageDone = [&]() {
+        if (written > 0 && !rowsOf(kBetweenPages, gap)) {
+            return false;
+        }
+        ++written;
+        if (!rowsOf(kWhite, area.top())) {
+            return false;
+        }
+        std::fill(row.begin(), row.end(), kWhite);
+        for (int y = 0; y < area.height(); ++y) {
+            std::memcpy(row.data() + area.left(), page.constScanLine(y), size_t(area.width()) * 4);
+            if (!png.WriteRow(reinterpret_cast<const unsigned char*>(row.data()))) {
+                return false;
+            }
+        }
+        return rowsOf(kWhite, full.height() - area.top() - area.height());
+    };
+    QPainter painter;
+    if (!painter.begin(&page)) {
+        return false;
+    }
+    const TPageTarget target{page,
+                             QSizeF(area.size()),
+                             [&](QPainter& p) {
+                                 if (!pageDone()) {
+                                     return false;
+                                 }
+                                 p.save();
+                                 p.resetTransform();
+                                 p.setClipping(false);
+                                 p.fillRect(QRect(QPoint(0, 0), area.size()), Qt::white);
+                                 p.restore();
+                                 return true;
+                             },
+                             {}};
+    const bool painted = PaintPages(painter, target, scene, placement, progress);
+    painter.end();
+    return painted && pageDone() && written == pages && png.End();
+}
+
+// QSvgGenerator keeps the whole body of a document in memory until its painter ends, some five times
+// its size. So the pages are painted in pieces, each into a generator of its own, and what each draws
+// goes on to the file as it ends: the head of the first, then the bodies, each moved to its page's
+// place, and one tail.
+bool WriteSvg(QIODevice& device, const TSheetScene& scene, TTracingPlacement placement,
+              TJobProgress& progress, const TSheetPaper& paper) {
+    constexpr int kDpi = 96; // the unit of SVG's own lengths
+    const QPageLayout layout = SheetPageLayout(scene.sheet, paper);
+    const QRect full = layout.fullRectPixels(kDpi);
+    const QRect area = layout.paintRectPixels(kDpi);
+    const int pages = PageCount(scene, placement, PrintableMm(layout));
+    const double gap = kPageGapMm * kDpi / 25.4;
+    const QSizeF size(full.width(), pages * full.height() + (pages - 1) * gap);
+    const QByteArray tail = QByteArrayLiteral("</g>\n</svg>\n");
+
+    const auto configure = [&](QSvgGenerator& generator) {
+        generator.setResolution(kDpi);
+        generator.setSize(size.toSize());
+        generator.setViewBox(QRectF(QPointF(0, 0), size));
+        generator.setTitle(ToQt(scene.title.program));
+        generator.setDescription(ToQt(scene.title.line));
+    };
+    QSvgGenerator metrics; // never painted on: the pieces' fonts and resolution
+    configure(metrics);
+
+    int page = 0;
+    bool head = true;
+    std::unique_ptr<QBuffer> buffer;
+    std::unique_ptr<QSvgGenerator> generator;
+    const auto begin = [&](QPainter& painter) {
+        buffer = std::make_unique<QBuffer>();
+        buffer->open(QIODevice::WriteOnly);
+        generator = std::make_unique<QSvgGenerator>();
+        configure(*generator);
+        generator->setOutputDevice(buffer.get());
+        return painter.begin(generator.get());
+    };
+    const auto put = [&device](const QByteArray& text) { return device.write(text) == text.size(); };
+    // Ends the piece under way and passes its body on.
+    const auto end = [&](QPainter& painter) {
+        if (!painter.end()) {
+            return false;
+        }
+        const QByteArray& text = buffer->data();
+        // The head ends with the line that opens the painter's default state, after the definitions.
+        const qsizetype defs = text.indexOf("</defs>\n");
+        const qsizetype bodyAt = defs < 0 ? -1 : text.indexOf('\n', defs + 8);
+        if (bodyAt < 0 || !text.endsWith(tail)) {
+            return false;
+        }
+        if (head) {
+            head = false;
+            if (!put(text.left(bodyAt + 1)) ||
+                !put(QStringLiteral("<rect x=\"0\" y=\"0\" width=\"%1\" height=\"%2\" fill=\"#c8c8c8\" "
+                                    "stroke=\"none\"/>\n")
+                         .arg(size.width())
+                         .arg(size.height())
+                         .toUtf8())) {
+                return false;
+            }
+        }
+        const double top = page * (full.height() + gap);
+        return put(QStringLiteral("<g transform=\"translate(%1,%2)\">\n")
+                       .arg(area.left())
+                       .arg(top + area.top())
+                       .toUtf8()) &&
+               put(QByteArray::fromRawData(text.constData() + bodyAt + 1,
+                                           text.size() - tail.size() - bodyAt - 1)) &&
+               put(QByteArrayLiteral("</g>\n"));
+    };
+    const auto paperOf = [&](QPainter& painter) {
+        painter.save();
+        painter.resetTransform();
+        painter.fillRect(QRectF(-area.left(), -area.top(), full.width(), full.height()), Qt::white);
+        painter.restore();
+    };
+    QPainter painter;
+    if (!begin(painter)) {
+        return false;
+    }
+    paperOf(painter);
+    const TPageTarget target{metrics, QSizeF(area.size()),
+                             [&](QPainter& p) {
+                                 if (!end(p)) {
+                                     return false;
+                                 }
+                                 ++page;
+                                 if (!begin(p)) {
+                                     return false;
+                                 }
+                                 paperOf(p);
+                                 return true;
+                             },
+                             [&](QPainter& p) {
+                                 // A piece ends among the page's items, which the page drew within one
+                                 // saved state: the next piece opens one of its own for it to close.
+                                 if (!end(p) || !begin(p)) {
+                                     return false;
+                                 }
+                                 p.save();
+                                 return true;
+                             }};
+    const bool painted = PaintPages(painter, target, scene, placement, progress);
+    return painted && end(painter) && page + 1 == pages && put(tail);
 }

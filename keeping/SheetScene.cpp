@@ -1,12 +1,11 @@
 // A sheet as plain values and the files made from it.
 //
-// Sections: the copy (window's thread) · the picture as a list of steps · PNG in bands · SVG in
-// pieces · PDF and printed pages.
+// Sections: the copy (window's thread) · a track as a vector stroke. The pages and the files made from
+// them are in SheetPages.cpp.
 
 #include "SheetScene.h"
 
 #include "NativeWidget.h"
-#include "PngStream.h"
 #include "QtBridge.h"
 #include "TCircle.h"
 #include "TControl.h"
@@ -15,10 +14,7 @@
 #include "TLine.h"
 #include "TPanel.h"
 
-#include <QBuffer>
-#include <QImage>
 #include <QPainter>
-#include <QSvgGenerator>
 #include <QWidget>
 
 #include <algorithm>
@@ -75,10 +71,7 @@ TDrawnKind DrawnKindOf(const TControl& control) {
 
 namespace {
 
-constexpr double kMargin = 10;  // units of free paper around everything drawn
-constexpr double kPageGap = 20; // between the chart and the tracing in one picture
-const QColor kPaper(Qt::white);
-const QColor kBetweenPages(0xC8, 0xC8, 0xC8);
+constexpr double kMargin = 10; // units of free paper around everything drawn
 
 // ---- The copy ----
 
@@ -308,14 +301,6 @@ TSheetScene CopySheet(const TSheetContent& content, TSheetTitle title) {
     return copy.Take();
 }
 
-namespace {
-
-// ---- The picture as a list of steps ----
-
-enum class Kind { Raster, Vector };
-
-} // namespace
-
 void PaintLineAsVector(QPainter& painter, const TSheetItem& item) {
     const double t = TLine::StrokeThickness();
     const TLine::Stroke s = TLine::StrokeFor(item.width, item.height, float(t), 1.0);
@@ -328,258 +313,4 @@ void PaintLineAsVector(QPainter& painter, const TSheetItem& item) {
     painter.setPen(QPen(color, t, Qt::SolidLine, Qt::FlatCap));
     painter.setBrush(Qt::NoBrush);
     painter.drawLine(QPointF(s.X1, s.Y1), QPointF(s.X2, s.Y2));
-}
-
-namespace {
-
-// What a sheet paints, one step after the other: a picture file's grey ground, each page's paper, and
-// the items of each page. A step is found by its index, so that a band of a picture or a piece of a
-// file paints just its own steps, in the order of the whole.
-class Steps {
-public:
-    // pages[i] maps chart units to the painter's for page i; only the pages listed are painted.
-    Steps(const TSheetScene& scene, TTracingPlacement placement, std::array<QTransform, 2> pages,
-          std::vector<int> only, bool greyGround, QSizeF pictureSize, Kind kind)
-        : m_scene(scene), m_pages(pages), m_kind(kind), m_pictureSize(pictureSize) {
-        const bool second = placement == TTracingPlacement::SecondPage;
-        const auto wanted = [&only](int page) {
-            return std::find(only.begin(), only.end(), page) != only.end();
-        };
-        if (greyGround) {
-            m_segments.push_back({Segment::Grey, nullptr, 1, 0});
-        }
-        if (wanted(0)) {
-            m_segments.push_back({Segment::Paper, nullptr, 1, 0});
-            m_segments.push_back({Segment::Items, scene.chart.data(), scene.chart.size(), 0});
-            if (!second) {
-                m_segments.push_back({Segment::Items, scene.depths.data(), scene.depths.size(), 0});
-            }
-        }
-        if (second && wanted(1)) {
-            m_segments.push_back({Segment::Paper, nullptr, 1, 1});
-            if (scene.hasTracing) {
-                m_segments.push_back({Segment::Items, &scene.tracingPanel, 1, 1});
-            }
-            m_segments.push_back({Segment::Items, scene.depths.data(), scene.depths.size(), 1});
-        }
-        for (const Segment& s : m_segments) {
-            m_count += s.count;
-        }
-    }
-
-    size_t Count() const { return m_count; }
-
-    // In the painter's units, before its own transform.
-    QRectF Bounds(size_t index) const {
-        const auto [segment, i] = Find(index);
-        switch (segment->what) {
-        case Segment::Grey:
-            return QRectF(QPointF(0, 0), m_pictureSize);
-        case Segment::Paper:
-            return m_pages[size_t(segment->page)].mapRect(m_scene.extent);
-        case Segment::Items:
-            break;
-        }
-        return m_pages[size_t(segment->page)].mapRect(segment->items[i].Bounds());
-    }
-
-    void Paint(QPainter& painter, size_t index) const {
-        const auto [segment, i] = Find(index);
-        const QTransform& page = m_pages[size_t(segment->page)];
-        switch (segment->what) {
-        case Segment::Grey:
-            painter.fillRect(QRectF(QPointF(0, 0), m_pictureSize), kBetweenPages);
-            return;
-        case Segment::Paper:
-            painter.save();
-            painter.setTransform(page, true);
-            painter.fillRect(m_scene.extent, kPaper);
-            painter.restore();
-            return;
-        case Segment::Items:
-            break;
-        }
-        const TSheetItem& item = segment->items[i];
-        painter.save();
-        painter.setTransform(item.ToChart() * page, true);
-        if (item.kind == TDrawnKind::Line && m_kind == Kind::Vector) {
-            PaintLineAsVector(painter, item);
-        } else {
-            PaintDrawn(painter, item.kind, item.width, item.height, m_scene.TextOf(item), m_scene.font);
-        }
-        painter.restore();
-    }
-
-private:
-    struct Segment {
-        enum What { Grey, Paper, Items } what;
-        const TSheetItem* items;
-        size_t count;
-        int page;
-    };
-
-    std::pair<const Segment*, size_t> Find(size_t index) const {
-        for (const Segment& s : m_segments) {
-            if (index < s.count) {
-                return {&s, index};
-            }
-            index -= s.count;
-        }
-        return {&m_segments.back(), m_segments.back().count - 1};
-    }
-
-    const TSheetScene& m_scene;
-    std::array<QTransform, 2> m_pages;
-    Kind m_kind;
-    QSizeF m_pictureSize;
-    std::vector<Segment> m_segments;
-    size_t m_count = 0;
-};
-
-// A picture file holds both pages in one image, the tracing below the chart.
-QSizeF PictureSize(const TSheetScene& scene, TTracingPlacement placement) {
-    const QSizeF page = scene.extent.size();
-    return placement == TTracingPlacement::SecondPage ? QSizeF(page.width(), 2 * page.height() + kPageGap)
-                                                      : page;
-}
-
-Steps PictureSteps(const TSheetScene& scene, TTracingPlacement placement, Kind kind) {
-    const QTransform first = QTransform::fromTranslate(-scene.extent.left(), -scene.extent.top());
-    const QTransform second = first * QTransform::fromTranslate(0, scene.extent.height() + kPageGap);
-    return Steps(scene, placement, {first, second}, {0, 1}, placement == TTracingPlacement::SecondPage,
-                 PictureSize(scene, placement), kind);
-}
-
-// ---- PNG in bands ----
-
-// A band's image is kept to about this many bytes, however wide the picture.
-constexpr long long kBandBytes = 32LL << 20;
-
-} // namespace
-
-TPixelSize PngPixelSize(const TSheetScene& scene, TTracingPlacement placement, double scale) {
-    const QSizeF size = PictureSize(scene, placement);
-    return {static_cast<long long>(std::ceil(size.width() * scale)),
-            static_cast<long long>(std::ceil(size.height() * scale))};
-}
-
-bool WritePng(QIODevice& device, const TSheetScene& scene, TTracingPlacement placement, double scale,
-              TJobProgress& progress) {
-    const TPixelSize size = PngPixelSize(scene, placement, scale);
-    if (size.width <= 0 || size.height <= 0 || size.width > kMaxPngSide || size.height > kMaxPngSide) {
-        return false;
-    }
-    const int width = int(size.width);
-    const int height = int(size.height);
-    // Whole even rows a band, so that a band's top is a whole unit at twice the scale: each band then
-    // lands on the same pixels as one image of the whole would.
-    const int bandRows = int(std::clamp<long long>(kBandBytes / (4LL * width), 2, 4096)) & ~1;
-    const int bands = (height + bandRows - 1) / bandRows;
-    const Steps steps = PictureSteps(scene, placement, Kind::Raster);
-
-    // The steps each band paints, in order; a step that reaches into several bands is listed in each.
-    std::vector<std::vector<std::uint32_t>> inBand(static_cast<size_t>(bands));
-    for (size_t i = 0; i < steps.Count(); ++i) {
-        const QRectF r = steps.Bounds(i);
-        const int first = std::clamp(int(std::floor(r.top() * scale)) / bandRows, 0, bands - 1);
-        const int last = std::clamp(int(std::ceil(r.bottom() * scale)) / bandRows, 0, bands - 1);
-        for (int b = first; b <= last; ++b) {
-            inBand[size_t(b)].push_back(std::uint32_t(i));
-        }
-    }
-    long total = 0;
-    for (const auto& band : inBand) {
-        total += long(band.size()) + 1;
-    }
-    progress.total = total;
-
-    PngStream png(device);
-    if (!png.Begin(width, height)) {
-        return false;
-    }
-    QImage band(width, bandRows, QImage::Format_RGB32);
-    band.setDevicePixelRatio(scale);
-    for (int b = 0; b < bands; ++b) {
-        const int top = b * bandRows;
-        const int rows = std::min(bandRows, height - top);
-        band.fill(kPaper);
-        QPainter painter(&band);
-        painter.setTransform(QTransform::fromTranslate(0, -top / scale));
-        for (const std::uint32_t step : inBand[size_t(b)]) {
-            if (progress.cancelled.load(std::memory_order_relaxed)) {
-                return false;
-            }
-            steps.Paint(painter, step);
-            progress.done.fetch_add(1, std::memory_order_relaxed);
-        }
-        painter.end();
-        std::vector<std::uint32_t>().swap(inBand[size_t(b)]);
-        for (int row = 0; row < rows; ++row) {
-            if (!png.WriteRow(band.constScanLine(row))) {
-                return false;
-            }
-        }
-        progress.done.fetch_add(1, std::memory_order_relaxed);
-    }
-    return png.End();
-}
-
-// ---- SVG in pieces ----
-
-namespace {
-
-// QSvgGenerator keeps the whole body of a document in memory until the painter ends, some five times
-// the file's size. So the steps are painted in pieces of this many, each into a generator of its own,
-// and what each draws is passed on to the file: the head of the first, the bodies of all, one tail.
-// Every step saves and restores the painter's state, so a piece starts from the state the whole would
-// have reached there.
-constexpr size_t kSvgPiece = 2000;
-
-const QByteArray kSvgTail = QByteArrayLiteral("</g>\n</svg>\n");
-
-} // namespace
-
-bool WriteSvg(QIODevice& device, const TSheetScene& scene, TTracingPlacement placement,
-              TJobProgress& progress) {
-    const QSizeF size = PictureSize(scene, placement);
-    const Steps steps = PictureSteps(scene, placement, Kind::Vector);
-    progress.total = long(steps.Count());
-    for (size_t begin = 0; begin == 0 || begin < steps.Count(); begin += kSvgPiece) {
-        QBuffer piece;
-        piece.open(QIODevice::WriteOnly);
-        QSvgGenerator generator;
-        generator.setOutputDevice(&piece);
-        generator.setSize(size.toSize());
-        generator.setViewBox(QRectF(QPointF(0, 0), size));
-        generator.setTitle(ToQt(scene.title.program));
-        generator.setDescription(ToQt(scene.title.line));
-        QPainter painter;
-        if (!painter.begin(&generator)) {
-            return false;
-        }
-        const size_t end = std::min(steps.Count(), begin + kSvgPiece);
-        for (size_t i = begin; i < end; ++i) {
-            if (progress.cancelled.load(std::memory_order_relaxed)) {
-                return false;
-            }
-            steps.Paint(painter, i);
-            progress.done.fetch_add(1, std::memory_order_relaxed);
-        }
-        if (!painter.end()) {
-            return false;
-        }
-        // The head ends with the line that opens the painter's default state, after the definitions.
-        const QByteArray& text = piece.data();
-        const qsizetype defs = text.indexOf("</defs>\n");
-        const qsizetype bodyAt = defs < 0 ? -1 : text.indexOf('\n', defs + 8);
-        if (bodyAt < 0 || !text.endsWith(kSvgTail)) {
-            return false;
-        }
-        const qsizetype from = begin == 0 ? 0 : bodyAt + 1;
-        const qsizetype length = text.size() - kSvgTail.size() - from;
-        if (device.write(text.constData() + from, length) != length) {
-            return false;
-        }
-    }
-    return device.write(kSvgTail) == kSvgTail.size();
 }

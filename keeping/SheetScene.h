@@ -15,12 +15,14 @@
 
 #include <atomic>
 #include <cstdint>
+#include <functional>
 #include <optional>
 #include <string>
 #include <vector>
 
 class QIODevice;
 class QPagedPaintDevice;
+class QPaintDevice;
 class QPainter;
 class TControl;
 
@@ -135,25 +137,37 @@ struct TJobProgress {
     std::atomic<bool> cancelled{false};
 };
 
-// A PNG drawn at scale device pixels a unit is larger than this on a side, or in all.
-constexpr long kMaxPngSide = 1'000'000;
-constexpr long long kMaxPngPixels = 4'000'000'000LL;
-struct TPixelSize {
-    long long width = 0;
-    long long height = 0;
-};
-TPixelSize PngPixelSize(const TSheetScene& scene, TTracingPlacement placement, double scale);
-
-// Each writes the whole file to device; false when writing failed or the job was cancelled.
-bool WritePng(QIODevice& device, const TSheetScene& scene, TTracingPlacement placement, double scale,
-              TJobProgress& progress);
-bool WriteSvg(QIODevice& device, const TSheetScene& scene, TTracingPlacement placement,
-              TJobProgress& progress);
 // The paper a sheet is laid out on. An orientation left unset is chosen to suit the sheet.
 struct TSheetPaper {
     QPageSize::PageSizeId size = QPageSize::A4;
     std::optional<QPageLayout::Orientation> orientation;
 };
+// The paper of the desktop's locale: Letter where the locale measures in inches, else A4.
+TSheetPaper LocalPaper();
+
+// A PNG holds the pages one under the other at this resolution, stated in the file.
+constexpr int kPngDotsPerInch = 150;
+
+// Each writes the whole file to device, the same pages a PDF holds; false when writing failed or the
+// job was cancelled. A picture file holds the pages one under the other, grey between them.
+bool WritePng(QIODevice& device, const TSheetScene& scene, TTracingPlacement placement,
+              TJobProgress& progress, const TSheetPaper& paper = {});
+bool WriteSvg(QIODevice& device, const TSheetScene& scene, TTracingPlacement placement,
+              TJobProgress& progress, const TSheetPaper& paper = {});
+
+// Where pages are painted: a paged device, or one page of a picture at a time. page is the printable
+// area in device units; newPage ends a page and starts the next, piece (when set) may pass on what the
+// page holds so far, every so many items, on a painter that stands as it did.
+struct TPageTarget {
+    QPaintDevice& device;
+    QSizeF page;
+    std::function<bool(QPainter&)> newPage;
+    std::function<bool(QPainter&)> piece;
+};
+bool PaintPages(QPainter& painter, const TPageTarget& target, const TSheetScene& scene,
+                TTracingPlacement placement, TJobProgress& progress, int first = 1, int last = 0);
+// The number of pages the sheet takes on a printable area of that size.
+int PageCount(const TSheetScene& scene, TTracingPlacement placement, QSizeF printableMm);
 
 // The pages of a PDF file or a print-out on a painter already begun on device, whose page layout is
 // already set; only the pages numbered (from 1) within [first, last] are painted, with a new page

@@ -191,58 +191,6 @@ ErrorBoxSeen Command(TestWindow& w, Qt::Key key) {
     });
 }
 
-// The picture's extent as the issue states it: the sheet together with every item, and the marker,
-// with 10 units of paper around, in whole units.
-QRectF ExpectedExtent(TForm1& f) {
-    TRectF all;
-    for (TControl* c : f.Panel2->Controls()) {
-        if (!c->IsNative()) {
-            all = all.United(c->HostBounds());
-        }
-    }
-    all = all.United(f.Panel5->HostBounds());
-    for (TControl* c : f.Panel5->Controls()) {
-        all = all.United(c->HostBounds());
-    }
-    const double left = std::floor(all.Left - 10);
-    const double top = std::floor(all.Top - 10);
-    return QRectF(left, top, std::ceil(all.Right + 10) - left, std::ceil(all.Bottom + 10) - top);
-}
-
-struct Png {
-    QImage image;
-    QRectF extent;
-    double pageOffset = 0; // where the second page starts, in units below the first
-
-    QPoint Pixel(QPointF chart, int page = 0) const {
-        const double s = 2; // twice the screen's scale, which is 1 here
-        return QPoint(int(std::floor((chart.x() - extent.left()) * s)),
-                      int(std::floor((chart.y() - extent.top() + page * pageOffset) * s)));
-    }
-    // The darkest grey within r device pixels of a chart point.
-    int Darkest(QPointF chart, int r, int page = 0) const {
-        const QPoint p = Pixel(chart, page);
-        int darkest = 255;
-        for (int y = p.y() - r; y <= p.y() + r; ++y) {
-            for (int x = p.x() - r; x <= p.x() + r; ++x) {
-                darkest = std::min(darkest, qGray(image.pixel(x, y)));
-            }
-        }
-        return darkest;
-    }
-    int DarkPixels(QRectF chartBox, int page = 0) const {
-        const QPoint a = Pixel(chartBox.topLeft(), page);
-        const QPoint b = Pixel(chartBox.bottomRight(), page);
-        int dark = 0;
-        for (int y = a.y(); y < b.y(); ++y) {
-            for (int x = a.x(); x < b.x(); ++x) {
-                dark += qGray(image.pixel(x, y)) < 100 ? 1 : 0;
-            }
-        }
-        return dark;
-    }
-};
-
 QString Run(const QString& program, const QStringList& arguments) {
     QProcess process;
     process.start(program, arguments);
@@ -476,6 +424,11 @@ struct Svg {
 };
 
 QTransform ParseTransform(const QString& text) {
+    const QRegularExpressionMatch moved =
+        QRegularExpression(QStringLiteral("translate\\(([^,]+),([^)]+)\\)")).match(text);
+    if (moved.hasMatch()) {
+        return QTransform::fromTranslate(moved.captured(1).toDouble(), moved.captured(2).toDouble());
+    }
     const QRegularExpressionMatch m =
         QRegularExpression(QStringLiteral("matrix\\(([^,]+),([^,]+),([^,]+),([^,]+),([^,]+),([^)]+)\\)"))
             .match(text);
@@ -541,6 +494,39 @@ Svg ReadSvg(const QString& path) {
     return svg;
 }
 
+// A picture file's pages, one under the other with 8 mm of grey between: A4 here, in the locale the
+// tests run in. SVG's lengths are 96 to the inch.
+constexpr double kSvgPerMm = 96 / 25.4;
+struct PictureLayout {
+    double perMm = kSvgPerMm;
+    double page = 0; // a page's height
+    double gap = 8 * kSvgPerMm;
+    int pages = 0;
+
+    static PictureLayout Of(QSizeF size, double perMm) {
+        PictureLayout l;
+        l.perMm = perMm;
+        l.gap = 8 * perMm;
+        const bool portrait = std::fabs(size.width() - 210 * perMm) < 2;
+        l.page = (portrait ? 297 : 210) * perMm;
+        l.pages = int(std::lround((size.height() + l.gap) / (l.page + l.gap)));
+        return l;
+    }
+    int PageOf(QPointF p) const { return int(std::floor(p.y() / (page + gap))); }
+    // Within the map frame of its page: below the header, above the legend and title block.
+    bool OnMap(QPointF p, int pageIndex) const {
+        const double y = p.y() - pageIndex * (page + gap);
+        return PageOf(p) == pageIndex && y > 18 * perMm && y < page - 44 * perMm;
+    }
+};
+
+// The scale a sheet states, in millimetres a chart unit: "Масштаб: 1 ед. = 0,35 мм".
+double StatedScaleIn(const QString& text) {
+    const QRegularExpressionMatch m =
+        QRegularExpression(QStringLiteral("Масштаб: 1 ед\\. = ([0-9]+),([0-9]+) мм")).match(text);
+    return m.hasMatch() ? (m.captured(1) + QLatin1Char('.') + m.captured(2)).toDouble() : 0;
+}
+
 // The centres of the fixes, from the fix lists' texts.
 std::vector<QPointF> FixCentres(const Done& done) {
     std::vector<QPointF> centres;
@@ -566,55 +552,8 @@ class ExportTest : public QObject {
     Q_OBJECT
 
 private slots:
-    void pngHoldsTheMarksTheTracksAndTheDepths() {
-        TestWindow w;
-        TForm1& f = w.Form();
-        const Done done = RunExercise(w);
-        Dialogs dialogs(w);
-        QTemporaryDir dir;
-        const QString over = dir.filePath(QStringLiteral("over.png"));
-        const QString below = dir.filePath(QStringLiteral("below")); // the filter adds ".png"
-        dialogs.Choose(over, QStringLiteral("*.png"), true);
-        QVERIFY(!Command(w, Qt::Key_S).shown);
-        dialogs.Choose(below, QStringLiteral("*.png"), false);
-        QVERIFY(!Command(w, Qt::Key_S).shown);
-
-        const QRectF extent = ExpectedExtent(f);
-        // Everything is there, also the last fix, which lies left of the tab's visible area.
-        QVERIFY(extent.left() < 0);
-        Png one{QImage(over), extent, 0};
-        QCOMPARE(one.image.size(), (extent.size() * 2).toSize());
-        Png two{QImage(below + QStringLiteral(".png")), extent, extent.height() + 20};
-        QCOMPARE(two.image.size(), QSize(int(extent.width() * 2), int((2 * extent.height() + 20) * 2)));
-
-        const std::vector<QPointF> fixes = FixCentres(done);
-        QCOMPARE(fixes.size(), size_t(5));
-        for (const Png* png : {&one, &two}) {
-            for (const QPointF& centre : fixes) {
-                QCOMPARE(png->image.pixel(png->Pixel(centre)), qRgb(0xE0, 0xE0, 0xE0));
-                QVERIFY2(png->Darkest(centre - QPointF(9.5, 0), 1) < 100, "no outline left of a fix mark");
-                QVERIFY2(png->Darkest(centre + QPointF(9.5, 0), 1) < 100, "no outline right of a fix mark");
-            }
-            // Tracks between the fixes of one line, none between the lines.
-            const auto track = [&](int a, int b) { return png->Darkest((fixes[a] + fixes[b]) / 2, 2); };
-            QVERIFY(track(0, 1) < 100);
-            QVERIFY(track(1, 2) < 100);
-            QVERIFY(track(3, 4) < 100);
-            QCOMPARE(track(2, 3), 255);
-        }
-
-        // A depth digit: over the chart in one picture, on the lower page only in the other.
-        const TLabel* depth = Depths(f)[size_t(done.kinds.find('S'))];
-        const QRectF digitBox(OnChart(depth), QSizeF(10, 17));
-        QVERIFY(one.DarkPixels(digitBox) > 10);
-        QCOMPARE(two.DarkPixels(digitBox, 0), 0);
-        QVERIFY(two.DarkPixels(digitBox, 1) > 10);
-        // The same digit in the same place on both.
-        const QRect a(one.Pixel(digitBox.topLeft()), one.Pixel(digitBox.bottomRight()));
-        const QRect b(two.Pixel(digitBox.topLeft(), 1), two.Pixel(digitBox.bottomRight(), 1));
-        QCOMPARE(one.image.copy(a), two.image.copy(b));
-    }
-
+    // The sheet's pages one under the other: every fix, the marker, the tracks and the depths where
+    // the chart has them, at the scale the sheet states.
     void svgHoldsEveryShapeAndTextWhereTheWindowHasIt() {
         TestWindow w;
         TForm1& f = w.Form();
@@ -627,63 +566,163 @@ private slots:
         QVERIFY(!Command(w, Qt::Key_S).shown);
         dialogs.Choose(below, QStringLiteral("*.svg"), false);
         QVERIFY(!Command(w, Qt::Key_S).shown);
+        // The same pages as a PDF of each.
+        for (const QString& pdf : {QStringLiteral("over.pdf"), QStringLiteral("below.pdf")}) {
+            dialogs.Choose(dir.filePath(pdf), QStringLiteral("*.pdf"),
+                           pdf.startsWith(QStringLiteral("over")));
+            QVERIFY(!Command(w, Qt::Key_S).shown);
+        }
 
-        const QRectF extent = ExpectedExtent(f);
-        const QPointF origin = extent.topLeft();
         const std::vector<QPointF> fixes = FixCentres(done);
         const std::vector<TLabel*> depths = Depths(f);
         QCOMPARE(depths.size(), done.kinds.size());
-        const int lineCount = 3;      // two tracks on the first line, one on the second
-        const int chartTexts = 5 + 2; // fix numbers and line captions
+        const std::pair<int, int> joined[] = {{1, 0}, {2, 1}, {4, 3}}; // two tracks on the first line
 
         for (const QString& path : {over, below}) {
             const bool overChart = path == over;
             const Svg svg = ReadSvg(path);
             QCOMPARE(svg.title, QStringLiteral("Ловремина"));
             QVERIFY(QRegularExpression(TitleRegex(done)).match(svg.description).hasMatch());
-            const double pageOffset = extent.height() + 20;
-            QCOMPARE(svg.viewBox,
-                     overChart ? extent.size() : QSizeF(extent.width(), 2 * extent.height() + 20));
+            const PictureLayout layout = PictureLayout::Of(svg.viewBox, kSvgPerMm);
+            QCOMPARE(
+                PdfPages(dir.filePath(overChart ? QStringLiteral("over.pdf") : QStringLiteral("below.pdf"))),
+                layout.pages);
+            const auto onMap = [&](const QString& kind, int page = 0) {
+                std::vector<Svg::Shape> found;
+                for (const Svg::Shape& shape : svg.Of(kind)) {
+                    if (layout.OnMap(shape.at, page)) {
+                        found.push_back(shape);
+                    }
+                }
+                return found;
+            };
+            double stated = 0;
+            for (const Svg::Shape& text : svg.Of(QStringLiteral("text"))) {
+                stated = std::max(stated, StatedScaleIn(text.text));
+            }
+            QVERIFY(stated > 0);
+            const double perUnit = stated * kSvgPerMm;
 
             // QSvgGenerator writes a fix mark as a circle, the marker as an ellipse, a track as a
             // two-point polyline and every label as one text.
-            const auto circles = svg.Of(QStringLiteral("circle"));
+            const auto circles = onMap(QStringLiteral("circle"));
             QCOMPARE(circles.size(), fixes.size());
+            const QPointF origin = circles[0].at - fixes[0] * perUnit;
+            const auto place = [&](QPointF chart) { return origin + chart * perUnit; };
             for (size_t i = 0; i < fixes.size(); ++i) {
-                QVERIFY2(Near(circles[i].at, fixes[i] - origin, 1e-3), qPrintable(QString::number(i)));
-                QCOMPARE(circles[i].size, 9.5);
+                QVERIFY2(Near(circles[i].at, place(fixes[i]), 1e-2), qPrintable(QString::number(i)));
+                QCOMPARE(circles[i].size, 9.5); // in the mark's own units, which the group scales
             }
-            const auto ellipses = svg.Of(QStringLiteral("ellipse"));
+            const auto ellipses = onMap(QStringLiteral("ellipse"));
             QCOMPARE(ellipses.size(), size_t(1));
             QPointF markerCentre;
             f.Ellipse1->LocalToHost().Map(12.5, 32.5, markerCentre.rx(), markerCentre.ry());
-            QVERIFY(Near(ellipses[0].at, markerCentre - origin, 1e-3));
-
-            const auto tracks = svg.Of(QStringLiteral("polyline"));
-            QCOMPARE(tracks.size(), size_t(lineCount));
-            const std::pair<int, int> joined[] = {{1, 0}, {2, 1}, {4, 3}};
-            for (int i = 0; i < lineCount; ++i) {
-                // From the newer fix to the older, pulled in by a unit at each end.
-                QVERIFY(Near(tracks[size_t(i)].at, fixes[size_t(joined[i].first)] - origin, 1.1));
-                QVERIFY(Near(tracks[size_t(i)].end, fixes[size_t(joined[i].second)] - origin, 1.1));
+            QVERIFY(Near(ellipses[0].at, place(markerCentre), 1e-2));
+            // Tracks from the newer fix to the older, pulled in by a unit at each end, and none between
+            // the lines; the grid's lines are polylines too.
+            const auto tracks = onMap(QStringLiteral("polyline"));
+            const auto joins = [&](int newer, int older) {
+                return std::count_if(tracks.begin(), tracks.end(), [&](const Svg::Shape& t) {
+                    return Near(t.at, place(fixes[size_t(newer)]), 1.1 * perUnit) &&
+                           Near(t.end, place(fixes[size_t(older)]), 1.1 * perUnit);
+                });
+            };
+            for (const auto& [newer, older] : joined) {
+                QCOMPARE(joins(newer, older), 1);
             }
+            QCOMPARE(joins(3, 2), 0);
+            QStringList chartTexts;
+            for (const Svg::Shape& text : onMap(QStringLiteral("text"))) {
+                chartTexts << text.text;
+            }
+            QVERIFY(chartTexts.contains(QStringLiteral("г= 1")));
+            QVERIFY(!chartTexts.filter(QRegularExpression(QStringLiteral("^г= Галс, \"Б\""))).isEmpty());
 
-            const auto texts = svg.Of(QStringLiteral("text"));
-            QCOMPARE(int(texts.size()), chartTexts + int(depths.size()));
-            QCOMPARE(texts[1].text, QStringLiteral("г= 1"));
-            QVERIFY(texts[5].text.startsWith(QStringLiteral("г= Галс, \"Б\"")));
+            // Each depth on the tracing's page, or over the chart: starting at the label's left, its
+            // baseline within the label's box.
+            const int tracingPage = overChart ? 0 : 1;
+            const auto texts = onMap(QStringLiteral("text"), tracingPage);
             for (size_t i = 0; i < depths.size(); ++i) {
-                const Svg::Shape& text = texts[size_t(chartTexts) + i];
-                QCOMPARE(text.text, ToQt(depths[i]->Text()));
-                // The text starts at the label's left and its baseline lies in the label's box.
-                const QPointF corner = OnChart(depths[i]) - origin + QPointF(0, overChart ? 0 : pageOffset);
-                QCOMPARE(text.at.x(), corner.x());
-                QVERIFY(text.at.y() > corner.y() && text.at.y() < corner.y() + 17);
+                const QPointF corner =
+                    place(OnChart(depths[i])) + QPointF(0, tracingPage * (layout.page + layout.gap));
+                const bool found = std::any_of(texts.begin(), texts.end(), [&](const Svg::Shape& text) {
+                    return text.text == ToQt(depths[i]->Text()) &&
+                           std::fabs(text.at.x() - corner.x()) < 1e-2 && text.at.y() > corner.y() &&
+                           text.at.y() < corner.y() + 17 * perUnit;
+                });
+                QVERIFY2(found, qPrintable(QStringLiteral("depth %1").arg(i)));
             }
-            // The paper, and the sheet's border and face; with two pages also the grey between them, the
-            // second page's paper, and the tracing's border and face.
-            QCOMPARE(svg.Of(QStringLiteral("rect")).size(), size_t(overChart ? 1 + 2 : 1 + 2 + 1 + 1 + 2));
         }
+    }
+
+    // A PNG holds the same pages as the SVG, at its stated resolution: each fix's face and outline
+    // where the SVG has the fix.
+    void pngHoldsTheMarksTheTracksAndTheDepths() {
+        TestWindow w;
+        Done done = RunExercise(w);
+        Dialogs dialogs(w);
+        QTemporaryDir dir;
+        const QString png = dir.filePath(QStringLiteral("below")); // the filter adds ".png"
+        const QString svgPath = dir.filePath(QStringLiteral("below.svg"));
+        dialogs.Choose(png, QStringLiteral("*.png"), false);
+        QVERIFY(!Command(w, Qt::Key_S).shown);
+        dialogs.Choose(svgPath, QStringLiteral("*.svg"), false);
+        QVERIFY(!Command(w, Qt::Key_S).shown);
+
+        const QImage image(png + QStringLiteral(".png"));
+        QCOMPARE(image.dotsPerMeterX(), 5906); // 150 to the inch
+        const double perMm = 150 / 25.4;
+        const PictureLayout layout = PictureLayout::Of(image.size(), perMm);
+        const Svg svg = ReadSvg(svgPath);
+        QCOMPARE(layout.pages, PictureLayout::Of(svg.viewBox, kSvgPerMm).pages);
+        QVERIFY(std::abs(image.width() - int(std::lround(svg.viewBox.width() / kSvgPerMm * perMm))) <= 1);
+        // Within two pixels of a point: the colour closest to a wanted one, and the darkest grey.
+        const auto near = [&](QPointF svgPoint, const std::function<int(QRgb)>& score) {
+            const QPoint p = (svgPoint / kSvgPerMm * perMm).toPoint();
+            int best = INT_MAX;
+            for (int y = p.y() - 2; y <= p.y() + 2; ++y) {
+                for (int x = p.x() - 2; x <= p.x() + 2; ++x) {
+                    best = std::min(best, score(image.pixel(x, y)));
+                }
+            }
+            return best;
+        };
+        const auto face = [](QRgb c) { return std::abs(qGray(c) - 0xE0); };
+        const auto dark = [](QRgb c) { return qGray(c); };
+        const PictureLayout inSvg = PictureLayout::Of(svg.viewBox, kSvgPerMm);
+        double stated = 0;
+        for (const Svg::Shape& text : svg.Of(QStringLiteral("text"))) {
+            stated = std::max(stated, StatedScaleIn(text.text));
+        }
+        const double radius = 9.5 * stated * kSvgPerMm;
+        int marks = 0;
+        for (const Svg::Shape& circle : svg.Of(QStringLiteral("circle"))) {
+            if (!inSvg.OnMap(circle.at, 0)) {
+                continue;
+            }
+            ++marks;
+            QCOMPARE(near(circle.at, face), 0);
+            QVERIFY(near(circle.at + QPointF(radius, 0), dark) < 100);
+            QVERIFY(near(circle.at - QPointF(radius, 0), dark) < 100);
+        }
+        QCOMPARE(marks, int(done.fixX.size()));
+        // Every depth's digit is ink on the tracing's page.
+        int digits = 0;
+        for (const Svg::Shape& text : svg.Of(QStringLiteral("text"))) {
+            if (inSvg.OnMap(text.at, 1) && text.text.size() == 1 && text.text[0].isDigit()) {
+                // Ink within the digit's box, above its baseline.
+                const QPoint at = (text.at / kSvgPerMm * perMm).toPoint();
+                const int height = int(12 * stated * perMm);
+                int darkest = 255;
+                for (int y = at.y() - height; y <= at.y(); ++y) {
+                    for (int x = at.x(); x <= at.x() + height / 2; ++x) {
+                        darkest = std::min(darkest, qGray(image.pixel(x, y)));
+                    }
+                }
+                digits += darkest < 128 ? 1 : 0;
+            }
+        }
+        QVERIFY(digits >= int(std::count(done.kinds.begin(), done.kinds.end(), 'S')));
     }
 
     void pdfAndPrintCarryTheTitleBlockOnEveryPage() {
@@ -1309,12 +1348,20 @@ private slots:
         dialogs.Choose(path, QStringLiteral("*.svg"), true);
         QVERIFY(!Command(w, Qt::Key_S).shown);
         const Svg svg = ReadSvg(path);
-        QCOMPARE(svg.Of(QStringLiteral("circle")).size(), size_t(2));
+        const PictureLayout layout = PictureLayout::Of(svg.viewBox, kSvgPerMm);
+        const auto circles = svg.Of(QStringLiteral("circle"));
+        QCOMPARE(std::count_if(circles.begin(), circles.end(),
+                               [&](const Svg::Shape& c) { return layout.OnMap(c.at, 0); }),
+                 2);
         QStringList numbers;
         for (const Svg::Shape& text : svg.Of(QStringLiteral("text"))) {
-            numbers << text.text;
+            if (layout.OnMap(text.at, 0)) {
+                numbers << text.text;
+            }
         }
-        // The chart's texts come first, the depths after: the first line's "1" lies under the second's.
+        // The chart's texts come in the order they were laid, after the grid's: the first line's "1"
+        // lies under the second's.
+        numbers = numbers.mid(numbers.indexOf(QStringLiteral("г= 1")));
         QCOMPARE(numbers.mid(0, 5),
                  (QStringList{QStringLiteral("г= 1"), QStringLiteral("2"), QStringLiteral("1"),
                               QStringLiteral("г= 2"), QStringLiteral("2")}));
@@ -1345,8 +1392,14 @@ private slots:
         WaitForKeeping(w);
         QCOMPARE(fixesOnChart(), fixesAtCommand + 2);
         const Svg svg = ReadSvg(path);
-        QCOMPARE(svg.Of(QStringLiteral("circle")).size(), size_t(fixesAtCommand));
-        QCOMPARE(svg.Of(QStringLiteral("ellipse")).size(), size_t(1));
+        const PictureLayout layout = PictureLayout::Of(svg.viewBox, kSvgPerMm);
+        const auto onMap = [&](const QString& kind) {
+            const auto shapes = svg.Of(kind);
+            return std::count_if(shapes.begin(), shapes.end(),
+                                 [&](const Svg::Shape& c) { return layout.OnMap(c.at, 0); });
+        };
+        QCOMPARE(onMap(QStringLiteral("circle")), fixesAtCommand);
+        QCOMPARE(onMap(QStringLiteral("ellipse")), 1);
     }
 
     void aStoppedSaveLeavesTheOldFileAndNothingElse_data() {
@@ -1429,68 +1482,52 @@ private slots:
         QCOMPARE(FilesIn(dir.path()), QStringList{QStringLiteral("first.svg")});
     }
 
-    void aPngOfAFarRunIsWrittenInBands_data() {
-        QTest::addColumn<int>("ticks");
-        QTest::addColumn<bool>("tooLarge");
-        // 30,000 units east at twice the scale: an image of 1.8·10^8 pixels, written a band at a time.
-        QTest::newRow("a long straight run") << 3000 << false;
-        // Over 10^6 pixels wide: no PNG, and the box names the limit.
-        QTest::newRow("past the side's limit") << 52000 << true;
-    }
-
-    void aPngOfAFarRunIsWrittenInBands() {
-        QFETCH(int, ticks);
-        QFETCH(bool, tooLarge);
+    // A straight run of 30,000 units east: the PNG is the sheet's pages at their resolution, the map
+    // page with the first fix, the overview with the whole run, whatever the run's length.
+    void aPngOfAFarRunHoldsItsPages() {
         TestWindow w;
         TForm1& f = w.Form();
         w.TypeSpeed(QStringLiteral("10"), true);
         w.TurnTo(90);
         w.ClickSwitch();
         w.TakeFix();
-        for (int i = 0; i < ticks; ++i) {
+        for (int i = 0; i < 3000; ++i) {
             f.Timer1Timer(f.Timer1);
         }
         w.TakeFix();
-        w.ClickSwitch(); // the vessel stops at the far end, and the sheet's extent with it
-        const QRectF extent = ExpectedExtent(f);
-        const QPointF far(StrToFloat(f.ListBox1->Items()[1]), StrToFloat(f.ListBox2->Items()[1]));
-        QVERIFY(far.x() > ticks * 9.9);
+        w.ClickSwitch();
+        QVERIFY(StrToFloat(f.ListBox1->Items()[1]) > 29000);
         Dialogs dialogs(w);
         QTemporaryDir dir;
         const QString path = dir.filePath(QStringLiteral("run.png"));
-        dialogs.Choose(path, QStringLiteral("*.png"), true);
-        // The box stays open a while, so the job's timers would fire under it.
-        QElapsedTimer open;
-        const ErrorBoxSeen seen = AnswerErrorBox(
-            [&] {
-                PressControl(w.Window(), Qt::Key_S);
-                WaitForKeeping(w);
-            },
-            [&] {
-                if (!open.isValid()) {
-                    open.start();
+        const QString pdf = dir.filePath(QStringLiteral("run.pdf"));
+        dialogs.Choose(path, QStringLiteral("*.png"), false);
+        QVERIFY(!Command(w, Qt::Key_S).shown);
+        dialogs.Choose(pdf, QStringLiteral("*.pdf"), false);
+        QVERIFY(!Command(w, Qt::Key_S).shown);
+        const QImage image(path);
+        const PictureLayout layout = PictureLayout::Of(image.size(), 150 / 25.4);
+        const std::vector<PdfPage> pages = ReadPdf(pdf);
+        QCOMPARE(layout.pages, int(pages.size()));
+        // Whole pixels a page and a gap.
+        QVERIFY(std::abs(int(std::lround(layout.pages * layout.page + (layout.pages - 1) * layout.gap)) -
+                         image.height()) <= layout.pages);
+        // A fix's face on the map page, and ink on the overview's.
+        const auto count = [&](int page, const std::function<bool(QRgb)>& wanted) {
+            int found = 0;
+            const int top = int(page * (layout.page + layout.gap));
+            for (int y = top; y < top + int(layout.page); ++y) {
+                for (int x = 0; x < image.width(); ++x) {
+                    found += wanted(image.pixel(x, y)) ? 1 : 0;
                 }
-                return open.elapsed() > 300;
-            });
-        if (tooLarge) {
-            QVERIFY(seen.shown);
-            QVERIFY2(seen.text.startsWith(QStringLiteral("Карта слишком велика для PNG: %1 × %2 точек, а PNG "
-                                                         "сохраняется не больше 1000000 точек по стороне")
-                                              .arg(int(extent.width() * 2))
-                                              .arg(int(extent.height() * 2))),
-                     qPrintable(seen.text));
-            QVERIFY(FilesIn(dir.path()).isEmpty());
-            return;
-        }
-        QVERIFY2(!seen.shown, qPrintable(seen.text));
-        QImageReader::setAllocationLimit(0); // the reader's own limit is for untrusted files
-        const Png png{QImage(path), extent, 0};
-        QCOMPARE(png.image.size(), (extent.size() * 2).toSize());
-        // Both fixes, at the two ends of the run, each with its outline.
-        for (const QPointF centre :
-             {QPointF(StrToFloat(f.ListBox1->Items()[0]), StrToFloat(f.ListBox2->Items()[0])), far}) {
-            QCOMPARE(png.image.pixel(png.Pixel(centre)), qRgb(0xE0, 0xE0, 0xE0));
-            QVERIFY(png.Darkest(centre + QPointF(9.5, 0), 1) < 100);
+            }
+            return found;
+        };
+        QVERIFY(count(0, [](QRgb c) { return qGray(c) == 0xE0; }) > 100);
+        for (size_t i = 0; i < pages.size(); ++i) {
+            if (pages[i].Text().contains(QStringLiteral("Обзор"))) {
+                QVERIFY(count(int(i), [](QRgb c) { return qGray(c) < 100; }) > 1000);
+            }
         }
     }
 

@@ -205,9 +205,10 @@ QByteArray Bytes(const QString& path) {
 }
 
 // Whether the file at path is a whole one of format, read back by a real reader: poppler's pdfinfo
-// counts the PDF's pages, the chart's and the tracing's, the overview's when the exercise went
-// beyond the chart's frame and the debrief's when a line was run, Qt's XML reader reads the SVG to its end, Qt's image reader decodes the
-// PNG, Python's csv module reads the CSV's rows, one per event and the header.
+// counts the PDF's pages, the chart's and the tracing's, the overview's when the exercise went beyond
+// the chart's frame and the debrief's when a line was run; Qt's XML reader reads the SVG to its end,
+// past a circle for every fix (and the legend's and the overview's); Qt's image reader decodes the PNG;
+// Python's csv module reads the CSV's rows, one per event and the header.
 bool Whole(Format format, const QString& path, size_t events) {
     switch (format) {
     case Format::Pdf:
@@ -225,7 +226,7 @@ bool Whole(Format format, const QString& path, size_t events) {
             xml.readNext();
             circles += xml.isStartElement() && xml.name() == QStringLiteral("circle") ? 1 : 0;
         }
-        return !xml.hasError() && circles == kFixes;
+        return !xml.hasError() && circles >= kFixes;
     }
     case Format::Png: {
         QImageReader reader(path);
