@@ -16,7 +16,7 @@ class TForm;
 // arrow, a legend and a title block (the program, the date and time, the trainee's name when given,
 // the summary); the tracing at the same scale on a page of its own or over the chart; an overview of
 // whatever lies beyond the map's frame; the debrief table. PDF and SVG keep shapes and texts as
-// vectors; a PNG or SVG picture is the sheet's whole extent, PNG drawn at twice the screen's scale.
+// vectors; a PNG or SVG picture holds the same pages one under the other, PNG at 150 dots an inch.
 // The trainee's name is asked before the file or the printer, and offered again until the program
 // ends.
 //
