@@ -12,30 +12,36 @@ mkdir -p "$OUT"
 fail() { echo "FAIL: $*" >&2; exit 1; }
 
 start_trainer() {
-    local fdfile attempt
-    # Servers started at the same moment by tests side by side may both take the same free display,
-    # and the one that loses it ends after saying its number: a display that does not answer is
-    # started again.
-    for attempt in 1 2 3; do
-        fdfile=$(mktemp)
-        Xvfb -displayfd 3 -screen 0 1024x768x24 -nolisten tcp 3>"$fdfile" 2>/dev/null &
+    local attempt display
+    # A display number drawn from a wide range rather than the lowest free one: a server that is still
+    # ending removes its socket on the way out, and a new server that took the same number at that
+    # moment would lose its socket with it. -noreset: by default the server starts over whenever its
+    # last client leaves, and a client that connects meanwhile is refused, as the trainer was after
+    # the check below.
+    for attempt in 1 2 3 4 5; do
+        display=$((100 + RANDOM % 800))
+        Xvfb ":$display" -screen 0 1024x768x24 -nolisten tcp -noreset 2>/dev/null &
         XVFB_PID=$!
-        for _ in $(seq 100); do [ -s "$fdfile" ] && break; sleep 0.05; done
-        [ -s "$fdfile" ] || fail "Xvfb did not start"
-        export DISPLAY=":$(cat "$fdfile")"
-        rm -f "$fdfile"
-        sleep 0.2
+        for _ in $(seq 100); do
+            [ -S "/tmp/.X11-unix/X$display" ] && break
+            kill -0 "$XVFB_PID" 2>/dev/null || break # the number was taken
+            sleep 0.05
+        done
+        export DISPLAY=":$display"
         if kill -0 "$XVFB_PID" 2>/dev/null && xdotool getdisplaygeometry >/dev/null 2>&1; then
             break
         fi
         kill "$XVFB_PID" 2>/dev/null || true
-        [ "$attempt" -lt 3 ] || fail "Xvfb on $DISPLAY does not answer"
+        wait "$XVFB_PID" 2>/dev/null || true
+        [ "$attempt" -lt 5 ] || fail "Xvfb did not start"
     done
     # TRAINER_ENV: more of the desktop's environment, such as its platform theme; TRAINER_ARGS: the
     # trainer's arguments.
     env LC_ALL=C.UTF-8 QT_QPA_PLATFORM=xcb "${TRAINER_ENV[@]}" "$BINARY" "${TRAINER_ARGS[@]}" >"$OUT/trainer.log" 2>&1 &
     APP_PID=$!
-    trap 'kill $APP_PID $XVFB_PID 2>/dev/null || true' EXIT
+    # The server is waited for: one that is still ending when the next test's starts can take away the
+    # socket the new one has just made under the same display number.
+    trap 'kill $APP_PID $XVFB_PID 2>/dev/null || true; wait $APP_PID $XVFB_PID 2>/dev/null || true' EXIT
     WINDOW=""
     for _ in $(seq 200); do
         WINDOW=$(xdotool search --name '^Ловремина$' 2>/dev/null | head -n1 || true)
@@ -75,6 +81,18 @@ move_pointer() {
     if [ "$X,$Y" != "$1,$2" ]; then
         xdotool mousemove --sync "$1" "$2"
     fi
+}
+
+# wait_window TITLE: waits for a visible window whose title matches; prints its id.
+wait_window() {
+    local found=""
+    for _ in $(seq 100); do
+        found=$(xdotool search --onlyvisible --name "$1" 2>/dev/null | head -n1 || true)
+        [ -n "$found" ] && break
+        sleep 0.1
+    done
+    [ -n "$found" ] || fail "no window titled $1"
+    echo "$found"
 }
 
 click() {

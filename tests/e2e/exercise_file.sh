@@ -18,18 +18,6 @@ same() {
     echo "$differ"
 }
 
-# Waits for a window whose title matches; prints its id.
-wait_window() {
-    local found=""
-    for _ in $(seq 100); do
-        found=$(xdotool search --onlyvisible --name "$1" 2>/dev/null | head -n1 || true)
-        [ -n "$found" ] && break
-        sleep 0.1
-    done
-    [ -n "$found" ] || fail "no window titled $1"
-    echo "$found"
-}
-
 # The pointer away from every control, so that no hover shows in a screenshot.
 rest_pointer() {
     move_pointer $((WIN_X + 480)) $((WIN_Y + 500))

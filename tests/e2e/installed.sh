@@ -31,7 +31,7 @@ zcat "$share/man/man1/lovremina.1.gz" | grep -q '^\.TH LOVREMINA "1"' || fail "n
 [ -s "$share/doc/lovremina/copyright" ] || fail "no copyright"
 
 start_trainer
-trap 'kill $APP_PID $XVFB_PID 2>/dev/null || true; rm -rf "$root"' EXIT
+trap 'kill $APP_PID $XVFB_PID 2>/dev/null || true; wait $APP_PID $XVFB_PID 2>/dev/null || true; rm -rf "$root"' EXIT
 # Here-strings, not pipes: grep -q stops reading at the first match, and under pipefail the echo that
 # feeds it a large property would then fail on the closed pipe.
 icon=$(xprop -id "$WINDOW" _NET_WM_ICON)

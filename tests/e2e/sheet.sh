@@ -2,22 +2,10 @@
 # The sheet an instructor grades: after a long run that takes the vessel far beyond the survey sheet,
 # a PDF saved through Ctrl+S with the trainee's name, read back with pdftotext -bbox. Every text is
 # between 8 and 12 points; the sheet is at the scale its page states; the grid's coordinates, the
-# legend, the name, the overview of what lies beyond the map's frame and, when the sheet has one, the
-# debrief table with a row for every line run are there.
+# legend, the name, the overview of what lies beyond the map's frame and the debrief table with a row
+# for every line run are there.
 source "$(dirname "$0")/common.sh"
 start_trainer
-
-# Waits for a visible window whose title matches; prints its id.
-wait_window() {
-    local found=""
-    for _ in $(seq 100); do
-        found=$(xdotool search --onlyvisible --name "$1" 2>/dev/null | head -n1 || true)
-        [ -n "$found" ] && break
-        sleep 0.1
-    done
-    [ -n "$found" ] || fail "no window titled $1"
-    echo "$found"
-}
 
 # A second a tick, 10 units a tick due north from the sheet's lower edge: after 50 ticks the vessel is
 # some 400 units above the sheet's top, further than the map's frame reaches at the sheet's scale.
@@ -110,20 +98,18 @@ for word in ("ОМС", "галс", "подпись", "промер", "судно
 check("Обучаемый: Иванова Мария" in joined, "the trainee's name is not in the title block")
 check(any(any(w == "Обзор" for w, _ in p) for p in pages[1:]), "no overview page")
 
-# The debrief table, when the sheet carries one: a row for every line run, under a header repeated on
-# every page of it.
+# The debrief table: a row for every line run, under a header repeated on every page of it.
 lines = re.search(r"галсы: (.*?) —", joined)
+run = len(lines.group(1).split(", ")) if lines else 0
+check(run > 0, "the title block names no line run")
 table = [p for p in pages if any(w == "Разбор" for w, _ in p)]
-if table:
-    run = len(lines.group(1).split(", ")) if lines else -1
-    rows = 0
-    for words in table:
-        below = sorted({round(b[1], 1) for w, b in words if b[1] > max(b2[3] for w2, b2 in words if w2 == "Разбор")})
-        rows += len(below) - 1  # the header's row
-    check(rows == run, f"the debrief has {rows} rows for {run} lines")
-    print(f"debrief: {rows} rows")
-else:
-    print("debrief: none on this sheet")
+check(bool(table), "no debrief page")
+rows = 0
+for words in table:
+    below = sorted({round(b[1], 1) for w, b in words if b[1] > max(b2[3] for w2, b2 in words if w2 == "Разбор")})
+    rows += len(below) - 1  # the header's row
+check(rows == run, f"the debrief has {rows} rows for {run} lines")
+print(f"debrief: {rows} rows for {run} lines")
 
 for p in problems:
     print("FAIL:", p)
