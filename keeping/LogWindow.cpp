@@ -43,6 +43,19 @@ TCsvColumn ColumnKind(size_t column) {
     return column < kColumnKinds.size() ? kColumnKinds[column] : TCsvColumn::Text;
 }
 
+// A line's name is whatever the line field held, a long paste too; the view lays out every text it
+// shows on every paint, so a cell shows the name's start and the CSV keeps it whole.
+constexpr qsizetype kLongestCell = 64;
+
+QString Shown(const std::string& text) {
+    QString shown = ToQt(text);
+    if (shown.size() > kLongestCell) {
+        shown.truncate(kLongestCell - 1);
+        shown += QChar(0x2026);
+    }
+    return shown;
+}
+
 // A row as wide as the log's rows get, to size the columns by: the longest event name, a line name of
 // a few characters, and numbers with all the digits and the sign a float text has.
 const std::array<const char*, 9> kWidestRow{"промер",
@@ -86,7 +99,7 @@ public:
             m_cached = m_record.Row(m_record.Events()[size_t(index.row())]);
             m_cachedRow = index.row();
         }
-        return size_t(index.column()) < m_cached.size() ? ToQt(m_cached[size_t(index.column())]) : QString();
+        return size_t(index.column()) < m_cached.size() ? Shown(m_cached[size_t(index.column())]) : QString();
     }
 
     QVariant headerData(int section, Qt::Orientation orientation, int role) const override {
@@ -206,7 +219,7 @@ public:
         if (role != Qt::DisplayRole) {
             return {};
         }
-        return size_t(index.column()) < row.size() ? ToQt(row[size_t(index.column())]) : QString();
+        return size_t(index.column()) < row.size() ? Shown(row[size_t(index.column())]) : QString();
     }
 
     QVariant headerData(int section, Qt::Orientation orientation, int role) const override {

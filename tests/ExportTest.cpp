@@ -35,6 +35,7 @@
 #include <QScrollBar>
 #include <QSignalSpy>
 #include <QStandardPaths>
+#include <QTabBar>
 #include <QTableView>
 #include <QTableWidget>
 #include <QTemporaryDir>
@@ -1610,6 +1611,46 @@ private slots:
         const QString shownX = view->model()->index(0, 4).data().toString();
         QCOMPARE(shownX, ToQt(done.fixX[0]));
         QVERIFY(shownX.contains(u',') || !shownX.contains(u'.'));
+    }
+
+    // A line named by a long paste: the log's and the debrief's cells show the name's start, which
+    // keeps the tables quick to draw, and the CSV keeps it whole.
+    void aLongLineNameShowsItsStartInTheTables() {
+        TestWindow w;
+        TForm1& f = w.Form();
+        const QString name = QString(10000, QChar(0x429)); // "Щ" ten thousand times
+        f.Edit1->SetText(FromQt(name));
+        w.TakeFix();
+        w.TakeFix();
+        QVERIFY(!Command(w, Qt::Key_L).shown);
+        QWidget* log = LogWindow();
+        QVERIFY(log);
+        const QList<QTableView*> views = log->findChildren<QTableView*>();
+        QCOMPARE(views.size(), 2); // the log's and the debrief's
+        for (QTableView* view : views) {
+            // The debrief follows the run while its tab is in sight.
+            log->findChild<QTabBar*>()->setCurrentIndex(view == views.front() ? 0 : 1);
+            const QAbstractItemModel* model = view->model();
+            QTRY_VERIFY(model->rowCount() > 0);
+            bool named = false;
+            for (int r = 0; r < model->rowCount(); ++r) {
+                for (int c = 0; c < model->columnCount(); ++c) {
+                    const QString text = model->index(r, c).data().toString();
+                    QVERIFY2(text.size() <= 64, qPrintable(QString::number(text.size())));
+                    named = named || text.contains(name.left(40));
+                }
+            }
+            QVERIFY(named);
+        }
+        Dialogs dialogs(w);
+        QTemporaryDir dir;
+        const QString csv = dir.filePath(QStringLiteral("log.csv"));
+        dialogs.Choose(csv, QStringLiteral("*.csv"), false);
+        log->findChild<QTabBar*>()->setCurrentIndex(0);
+        QVERIFY(!AnswerErrorBox([&] {
+                     QTest::mouseClick(log->findChild<QPushButton*>(), Qt::LeftButton);
+                 }).shown);
+        QVERIFY(QString::fromUtf8(Bytes(csv)).contains(name));
     }
 
     // The log shows the record through a model that asks it for the rows in sight: it follows new
