@@ -13,6 +13,7 @@
 #include <QPainter>
 #include <QTextLayout>
 
+#include <algorithm>
 #include <optional>
 
 namespace {
@@ -86,10 +87,16 @@ void TLabel::Paint(TCanvas& canvas) const {
     PaintLabel(canvas.Painter(), Width(), Height(), ToQt(m_text), LabelFont());
 }
 
-void PaintLabel(QPainter& painter, float width, float height, const QString& text, const QFont& font) {
-    if (text.isEmpty()) {
+void PaintLabel(QPainter& painter, float width, float height, const QString& full, const QFont& font) {
+    if (full.isEmpty()) {
         return;
     }
+    // A layout shapes all of its text, and a text may be a long paste: only as much is laid out as the
+    // box could show with a line to spare, reckoning a glyph no narrower than a quarter pixel. What is
+    // drawn is the same, and whether the text goes on past the box is still seen.
+    const qsizetype perLine = qsizetype(std::max(0.0f, width)) * 4 + 16;
+    const qsizetype rows = qsizetype(std::max(0.0f, height) / QFontMetricsF(font).lineSpacing()) + 2;
+    const QString text = full.size() > perLine * rows ? full.left(perLine * rows) : full;
     QTextLayout layout(text, font);
     const LaidOut lines = LayOutLines(layout, QTextOption::WordWrap, width, height);
     // Words wrap, and where the text goes on past the last line shown, that line is filled up to the
