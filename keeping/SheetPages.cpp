@@ -226,6 +226,18 @@ private:
 // A picture file's pages go to the file a piece at a time, each of this many items.
 constexpr size_t kItemsAPiece = 2000;
 
+// A line's name may be a long paste: a cell shows its start, and the table is measured and drawn
+// without laying out the rest.
+QString CellText(const std::string& text) {
+    constexpr qsizetype kLongest = 64;
+    QString cell = ToQt(text);
+    if (cell.size() > kLongest) {
+        cell.truncate(kLongest - 1);
+        cell += QChar(0x2026);
+    }
+    return cell;
+}
+
 const QColor kGridColor(0xB4, 0xB4, 0xB4);
 const QColor kPlannedColor(0x40, 0x40, 0x40);
 
@@ -543,19 +555,22 @@ public:
     void Table(const Page& page) {
         const TSheetTable& table = m_scene.debrief;
         const double width = m_page.width() / m_dpmm;
-        const QFont font = PaperFont(kTextPoint);
-        const QFontMetricsF metrics(font, &m_device);
-        std::vector<double> widths(table.columns.size(), 0);
-        for (size_t c = 0; c < table.columns.size(); ++c) {
-            widths[c] = QFontMetricsF(PaperFont(kTextPoint, true), &m_device)
-                            .horizontalAdvance(ToQt(table.columns[c]));
-            for (const std::vector<std::string>& row : table.rows) {
-                if (c < row.size()) {
-                    widths[c] = std::max(widths[c], metrics.horizontalAdvance(ToQt(row[c])));
+        // The columns' widths are the same on every page of the table: measured once, over all rows.
+        if (m_tableWidths.empty()) {
+            const QFontMetricsF metrics(PaperFont(kTextPoint), &m_device);
+            m_tableWidths.assign(table.columns.size(), 0);
+            for (size_t c = 0; c < table.columns.size(); ++c) {
+                double widest = QFontMetricsF(PaperFont(kTextPoint, true), &m_device)
+                                    .horizontalAdvance(ToQt(table.columns[c]));
+                for (const std::vector<std::string>& row : table.rows) {
+                    if (c < row.size()) {
+                        widest = std::max(widest, metrics.horizontalAdvance(CellText(row[c])));
+                    }
                 }
+                m_tableWidths[c] = widest / m_dpmm + 3;
             }
-            widths[c] = widths[c] / m_dpmm + 3;
         }
+        const std::vector<double>& widths = m_tableWidths;
         double all = 0;
         for (const double w : widths) {
             all += w;
@@ -567,7 +582,7 @@ public:
             for (size_t c = 0; c < widths.size(); ++c) {
                 const double w = widths[c] * fit;
                 Text(QRectF(x + 0.5, y, w - 1, kRowMm), Qt::AlignLeft | Qt::AlignVCenter | Qt::TextSingleLine,
-                     c < cells.size() ? ToQt(cells[c]) : QString(), kTextPoint, bold);
+                     c < cells.size() ? CellText(cells[c]) : QString(), kTextPoint, bold);
                 x += w;
             }
             y += kRowMm;
@@ -593,6 +608,7 @@ private:
     QSizeF m_page;
     const TPageTarget& m_target;
     size_t m_drawn = 0;
+    std::vector<double> m_tableWidths;
 };
 
 } // namespace
