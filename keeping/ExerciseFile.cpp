@@ -1,9 +1,9 @@
 #include "ExerciseFile.h"
 
+#include "LimitedFile.h"
+
 #include "JournalCheck.h"
 
-#include <QFile>
-#include <QFileInfo>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -332,37 +332,12 @@ ExerciseReading ReadExercise(std::string_view bytes) {
 // [SECTION] Reading a file
 
 ExerciseReading ReadExerciseFile(const std::string& path) {
-    ExerciseReading reading;
-    const QFileInfo info(QString::fromStdString(path));
-    if (!info.exists()) {
-        reading.Problem = "нет такого файла";
+    const TLimitedFile file = ReadLimitedFile(path, kExerciseFileLimit);
+    if (!file.problem.empty()) {
+        ExerciseReading reading;
+        reading.Problem = file.problem;
         return reading;
     }
-    // A device or a pipe could give bytes without end: only a plain file is read.
-    if (!info.isFile()) {
-        reading.Problem =
-            info.isDir() ? "это папка, а не файл" : "это не обычный файл (устройство или канал)";
-        return reading;
-    }
-    if (info.size() > kExerciseFileLimit) {
-        reading.Problem = "файл больше предела в " + std::to_string(kExerciseFileLimit >> 20) + " МБ (" +
-                          std::to_string(info.size()) + " байт)";
-        return reading;
-    }
-    QFile file(info.filePath());
-    if (!file.open(QIODevice::ReadOnly)) {
-        reading.Problem = "файл не читается: " + file.errorString().toStdString();
-        return reading;
-    }
-    // The file may have grown since it was measured; more than the limit is never read.
-    const QByteArray bytes = file.read(kExerciseFileLimit + 1);
-    if (bytes.size() > kExerciseFileLimit) {
-        reading.Problem = "файл больше предела в " + std::to_string(kExerciseFileLimit >> 20) + " МБ";
-        return reading;
-    }
-    if (file.error() != QFileDevice::NoError) {
-        reading.Problem = "файл не читается: " + file.errorString().toStdString();
-        return reading;
-    }
-    return ReadExercise(std::string_view(bytes.constData(), static_cast<std::size_t>(bytes.size())));
+    return ReadExercise(
+        std::string_view(file.bytes.constData(), static_cast<std::size_t>(file.bytes.size())));
 }

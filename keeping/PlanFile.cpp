@@ -1,7 +1,7 @@
 #include "PlanFile.h"
 
-#include <QFile>
-#include <QFileInfo>
+#include "LimitedFile.h"
+
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -199,33 +199,11 @@ PlanReading ReadPlan(std::string_view bytes) {
 // [SECTION] Reading a file
 
 PlanReading ReadPlanFile(const std::string& path) {
-    PlanReading reading;
-    const QFileInfo info(QString::fromStdString(path));
-    if (!info.exists()) {
-        reading.Problem = "нет такого файла";
+    const TLimitedFile file = ReadLimitedFile(path, kPlanFileLimit);
+    if (!file.problem.empty()) {
+        PlanReading reading;
+        reading.Problem = file.problem;
         return reading;
     }
-    // A device or a pipe could give bytes without end: only a plain file is read.
-    if (!info.isFile()) {
-        reading.Problem =
-            info.isDir() ? "это папка, а не файл" : "это не обычный файл (устройство или канал)";
-        return reading;
-    }
-    if (info.size() > kPlanFileLimit) {
-        reading.Problem = "файл больше предела в " + std::to_string(kPlanFileLimit >> 20) + " МБ (" +
-                          std::to_string(info.size()) + " байт)";
-        return reading;
-    }
-    QFile file(info.filePath());
-    if (!file.open(QIODevice::ReadOnly)) {
-        reading.Problem = "файл не читается: " + file.errorString().toStdString();
-        return reading;
-    }
-    // The file may have grown since it was measured; more than the limit is never read.
-    const QByteArray bytes = file.read(kPlanFileLimit + 1);
-    if (file.error() != QFileDevice::NoError) {
-        reading.Problem = "файл не читается: " + file.errorString().toStdString();
-        return reading;
-    }
-    return ReadPlan(std::string_view(bytes.constData(), static_cast<std::size_t>(bytes.size())));
+    return ReadPlan(std::string_view(file.bytes.constData(), static_cast<std::size_t>(file.bytes.size())));
 }

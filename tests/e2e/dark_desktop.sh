@@ -67,22 +67,11 @@ run_desktop() {
         rm -f "$pdf"
         xdotool key ctrl+s
         # The trainee's name is asked first; none is given.
-        local asked=""
-        for _ in $(seq 100); do
-            asked=$(xdotool search --onlyvisible --name '^Обучаемый$' 2>/dev/null | head -n1 || true)
-            [ -n "$asked" ] && break
-            sleep 0.1
-        done
-        [ -n "$asked" ] || fail "Ctrl+S asked no trainee's name"
+        wait_window '^Обучаемый$' >/dev/null
         sleep 0.3
         xdotool key Return
-        local dialog=""
-        for _ in $(seq 100); do
-            dialog=$(xdotool search --onlyvisible --name 'Сохранить' 2>/dev/null | head -n1 || true)
-            [ -n "$dialog" ] && break
-            sleep 0.1
-        done
-        [ -n "$dialog" ] || fail "Ctrl+S opened no save dialog"
+        local dialog
+        dialog=$(wait_window 'Сохранить')
         sleep 0.5
         xdotool key --window "$dialog" ctrl+a
         xdotool type --delay 20 "$pdf"
