@@ -15,7 +15,6 @@
 #include <QFileInfo>
 #include <QPageLayout>
 #include <QPainter>
-#include <QPdfWriter>
 #include <QPointer>
 #include <QPrinter>
 #include <QProgressDialog>
@@ -25,6 +24,10 @@
 
 #include <algorithm>
 #include <initializer_list>
+
+#ifdef __GLIBC__
+#include <malloc.h>
+#endif
 
 namespace {
 
@@ -72,6 +75,14 @@ protected:
 private:
     std::function<void()> m_onClose;
 };
+
+// A sheet's copy and its file's pages came and went on the job's thread, whose freed memory the C
+// library keeps for that thread's later use; a trainer left open through a lesson gives it back.
+void GiveBackFreedMemory() {
+#ifdef __GLIBC__
+    malloc_trim(0);
+#endif
+}
 
 } // namespace
 
@@ -246,19 +257,14 @@ void TSheetExport::Print() {
             // sheet's colours are greys.) The print dialog asked already whether to replace the file,
             // about the name it writes.
             const TWriteOutcome outcome = WriteWhole(target, [&](QIODevice& device) {
-                QPdfWriter writer(&device);
-                writer.setPdfVersion(printer->pdfVersion());
-                writer.setCreator(printer->creator().isEmpty() ? creator : printer->creator());
-                writer.setTitle(printer->docName());
-                writer.setResolution(printer->resolution());
-                writer.setPageLayout(printer->pageLayout());
-                QPainter painter;
-                if (!painter.begin(&writer)) {
-                    return false;
-                }
-                const bool painted =
-                    PaintPages(painter, writer, scene, TTracingPlacement::SecondPage, progress, first, last);
-                return painter.end() && painted && !progress.cancelled;
+                PdfStream::Settings settings;
+                settings.layout = printer->pageLayout();
+                settings.dotsPerInch = printer->resolution();
+                settings.title = printer->docName();
+                settings.creator = printer->creator().isEmpty() ? creator : printer->creator();
+                return WritePdf(device, settings, scene, TTracingPlacement::SecondPage, progress, first,
+                                last) &&
+                       !progress.cancelled;
             });
             if (outcome.Written || progress.cancelled) {
                 return {};
@@ -336,16 +342,21 @@ void TSheetExport::Copied() {
 }
 
 void TSheetExport::Finished() {
-    const std::unique_ptr<Job> job = std::move(m_job);
+    std::unique_ptr<Job> job = std::move(m_job);
     job->thread->wait();
-    if (job->progress.cancelled) {
+    const bool cancelled = job->progress.cancelled;
+    const std::string failure = job->failure;
+    const std::string savedPath = job->savedPath;
+    job.reset();
+    GiveBackFreedMemory();
+    if (cancelled) {
         return;
     }
-    if (!job->failure.empty()) {
-        const Exception error(job->failure);
+    if (!failure.empty()) {
+        const Exception error(failure);
         ReportError(error);
-    } else if (!job->savedPath.empty()) {
-        RememberFolder(job->savedPath);
+    } else if (!savedPath.empty()) {
+        RememberFolder(savedPath);
     }
 }
 
@@ -353,9 +364,11 @@ void TSheetExport::Cancel() {
     if (!m_job) {
         return;
     }
-    const std::unique_ptr<Job> job = std::move(m_job);
+    std::unique_ptr<Job> job = std::move(m_job);
     job->progress.cancelled = true;
     if (job->thread) {
         job->thread->wait();
     }
+    job.reset();
+    GiveBackFreedMemory();
 }

@@ -10,6 +10,7 @@
 #include "TLine.h"
 #include "TShape.h"
 
+#include "PdfStream.h"
 #include "PngStream.h"
 
 #include <QBuffer>
@@ -19,7 +20,6 @@
 #include <QPagedPaintDevice>
 #include <QPainter>
 #include <QPainterPath>
-#include <QPdfWriter>
 #include <QSvgGenerator>
 
 #include <algorithm>
@@ -749,16 +749,24 @@ bool PaintPages(QPainter& painter, const TPageTarget& target, const TSheetScene&
 
 bool WritePdf(QIODevice& device, const TSheetScene& scene, TTracingPlacement placement,
               TJobProgress& progress, const TSheetPaper& paper) {
-    QPdfWriter writer(&device);
-    writer.setCreator(ToQt(scene.title.program));
-    writer.setTitle(ToQt(scene.title.line));
-    writer.setResolution(300);
-    writer.setPageLayout(SheetPageLayout(scene.sheet, paper));
+    PdfStream::Settings settings;
+    settings.layout = SheetPageLayout(scene.sheet, paper);
+    settings.dotsPerInch = 300;
+    settings.title = ToQt(scene.title.line);
+    settings.creator = ToQt(scene.title.program);
+    return WritePdf(device, settings, scene, placement, progress);
+}
+
+bool WritePdf(QIODevice& device, const PdfStream::Settings& settings, const TSheetScene& scene,
+              TTracingPlacement placement, TJobProgress& progress, int first, int last) {
+    PdfStream pdf(device, settings);
     QPainter painter;
-    if (!painter.begin(&writer)) {
+    if (!painter.begin(&pdf)) {
         return false;
     }
-    const bool painted = PaintPages(painter, writer, scene, placement, progress);
+    const TPageTarget target{
+        pdf, QSizeF(pdf.width(), pdf.height()), [&pdf](QPainter&) { return pdf.NewPage(); }, {}};
+    const bool painted = PaintPages(painter, target, scene, placement, progress, first, last);
     return painter.end() && painted;
 }
 
@@ -950,7 +958,9 @@ bool WriteSvg(QIODevice& device, const TSheetScene& scene, TTracingPlacement pla
                              },
                              [&](QPainter& p) {
                                  // A piece ends among the page's items, which the page drew within one
-                                 // saved state: the next piece opens one of its own for it to close.
+                                 // saved state: that state closes with the piece, and the next piece
+                                 // opens one of its own for the page to close.
+                                 p.restore();
                                  if (!end(p) || !begin(p)) {
                                      return false;
                                  }

@@ -5,6 +5,7 @@
 // answering while the exercise goes on. Qt-facing, private to keeping.
 
 #include "DrawnPainting.h"
+#include "PdfStream.h"
 #include "SheetContent.h"
 
 #include <QFont>
@@ -184,3 +185,7 @@ std::string ScaleText(double mmPerUnit);
 
 bool WritePdf(QIODevice& device, const TSheetScene& scene, TTracingPlacement placement,
               TJobProgress& progress, const TSheetPaper& paper = {});
+// The pages numbered within [first, last] (last 0 is the last page) as a PDF of that paper, resolution
+// and names, written as they are painted.
+bool WritePdf(QIODevice& device, const PdfStream::Settings& settings, const TSheetScene& scene,
+              TTracingPlacement placement, TJobProgress& progress, int first = 1, int last = 0);

@@ -7,6 +7,7 @@
 
 #include "LogWindow.h"
 #include "NumberTexts.h"
+#include "PdfStream.h"
 #include "Random.h"
 #include "SaveFiles.h"
 #include "SheetExport.h"
@@ -27,6 +28,7 @@
 #include <QMenu>
 #include <QPageLayout>
 #include <QPageSize>
+#include <QPainter>
 #include <QPrinter>
 #include <QProcess>
 #include <QProgressDialog>
@@ -870,6 +872,171 @@ private slots:
 
     // A long drift takes the vessel far beyond the sheet: the sheet keeps its scale and its labels their
     // size, and what lies beyond the map's frame goes on a page of its own, without texts.
+    // The PDF drawn anew by poppler at the PNG's resolution shows what the PNG shows, page by page:
+    // the marks, tracks, depths and texts where the PNG has them, within the map frame, at the same
+    // weight. The two differ only at the edges of their antialiasing and their glyphs.
+    void aPdfPageShowsWhatItsPngPageShows() {
+        TestWindow w;
+        TForm1& f = w.Form();
+        RunExercise(w);
+        // On past the map frame's edge, so that the frame cuts marks and an overview follows.
+        w.TypeSpeed(QStringLiteral("10"), true);
+        w.TurnTo(135);
+        for (int i = 0; i < 300; ++i) {
+            f.Timer1Timer(f.Timer1);
+            if (i % 25 == 0) {
+                w.TakeFix();
+            }
+        }
+        Dialogs dialogs(w);
+        QTemporaryDir dir;
+        const QString png = dir.filePath(QStringLiteral("sheet.png"));
+        const QString pdf = dir.filePath(QStringLiteral("sheet.pdf"));
+        dialogs.Choose(png, QStringLiteral("*.png"), false);
+        QVERIFY(!Command(w, Qt::Key_S).shown);
+        dialogs.Choose(pdf, QStringLiteral("*.pdf"), false);
+        QVERIFY(!Command(w, Qt::Key_S).shown);
+        QVERIFY(Run(QStringLiteral("pdftoppm"),
+                    {QStringLiteral("-r"), QStringLiteral("150"), QStringLiteral("-png"), pdf,
+                     dir.filePath(QStringLiteral("page"))}) != QStringLiteral("<failed>"));
+        const QImage image(png);
+        const PictureLayout layout = PictureLayout::Of(image.size(), 150 / 25.4);
+        QCOMPARE(PdfPages(pdf), layout.pages);
+        QCOMPARE(layout.pages, 4);
+        for (int p = 0; p < layout.pages; ++p) {
+            const QImage drawn(dir.filePath(QStringLiteral("page-%1.png").arg(p + 1)));
+            // poppler rounds the paper's size in pixels up, the PNG to the nearest.
+            QVERIFY(std::abs(drawn.width() - image.width()) <= 1);
+            QVERIFY(std::abs(drawn.height() - layout.page) <= 1);
+            const int top = int(std::lround(p * (layout.page + layout.gap)));
+            const QImage own =
+                image.copy(0, top, image.width(), std::min(int(layout.page), image.height() - top));
+            const int width = std::min(drawn.width(), own.width());
+            const int height = std::min(drawn.height(), own.height());
+            // Ink of one that the other has nowhere within two pixels: the two may put an edge a pixel
+            // apart and a word's end a little further, never a mark, a track or a word elsewhere.
+            const auto unexplained = [&](const QImage& one, const QImage& other) {
+                constexpr int kReach = 2;
+                std::vector<char> across(size_t(width) * size_t(height), 0);
+                for (int y = 0; y < height; ++y) {
+                    for (int x = 0; x < width; ++x) {
+                        if (qGray(other.pixel(x, y)) < 192) {
+                            for (int dx = std::max(0, x - kReach); dx <= std::min(width - 1, x + kReach);
+                                 ++dx) {
+                                across[size_t(y) * size_t(width) + size_t(dx)] = 1;
+                            }
+                        }
+                    }
+                }
+                long strong = 0;
+                long alone = 0;
+                for (int y = 0; y < height; ++y) {
+                    for (int x = 0; x < width; ++x) {
+                        if (qGray(one.pixel(x, y)) >= 128) {
+                            continue;
+                        }
+                        ++strong;
+                        bool near = false;
+                        for (int dy = std::max(0, y - kReach);
+                             dy <= std::min(height - 1, y + kReach) && !near; ++dy) {
+                            near = across[size_t(dy) * size_t(width) + size_t(x)] != 0;
+                        }
+                        alone += near ? 0 : 1;
+                    }
+                }
+                return std::make_pair(alone, strong);
+            };
+            const auto [pngAlone, pngInk] = unexplained(own, drawn);
+            const auto [pdfAlone, pdfInk] = unexplained(drawn, own);
+            QVERIFY(pngInk > 5000);
+            // As much ink in all: strokes of the same weight, the same texts.
+            QVERIFY2(std::abs(pdfInk - pngInk) * 5 < pngInk,
+                     qPrintable(QStringLiteral("page %1: %2 dark pixels in the PDF, %3 in the PNG")
+                                    .arg(p + 1)
+                                    .arg(pdfInk)
+                                    .arg(pngInk)));
+            QVERIFY2(
+                pngAlone * 100 < pngInk && pdfAlone * 100 < pdfInk,
+                qPrintable(QStringLiteral("page %1: the PNG's %2 of %3 dark pixels and the PDF's %4 of %5 "
+                                          "have no ink of the other near")
+                               .arg(p + 1)
+                               .arg(pngAlone)
+                               .arg(pngInk)
+                               .arg(pdfAlone)
+                               .arg(pdfInk)));
+        }
+    }
+
+    // A page's drawing reaches the file as it is drawn, not when the page ends, so that a page of a
+    // million marks needs no more memory than a page of ten. Its texts are there to be searched,
+    // and a text its font cannot show is still drawn.
+    void aPdfPageGoesToTheFileAsItIsDrawn() {
+        QTemporaryDir dir;
+        QFile file(dir.filePath(QStringLiteral("pages.pdf")));
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        PdfStream::Settings settings;
+        settings.layout = QPageLayout(QPageSize(QPageSize::A4), QPageLayout::Portrait,
+                                      QMarginsF(10, 10, 10, 10), QPageLayout::Millimeter);
+        settings.dotsPerInch = 300;
+        settings.title = QStringLiteral("Проба");
+        settings.creator = QStringLiteral("Ловремина");
+        PdfStream pdf(file, settings);
+        QPainter painter;
+        QVERIFY(painter.begin(&pdf));
+        const qint64 begun = file.size();
+        painter.setPen(QPen(Qt::black, 2));
+        painter.setBrush(QColor(0xE0, 0xE0, 0xE0));
+        for (int i = 0; i < 20000; ++i) {
+            painter.drawEllipse(QRectF(i % 100 * 20 + 0.37 * (i % 7), i / 100 * 15, 12, 12));
+        }
+        QVERIFY2(
+            file.size() - begun > 64 * 1024,
+            qPrintable(QStringLiteral("%1 bytes written while the page was drawn").arg(file.size() - begun)));
+        QFont font(QStringLiteral("Liberation Sans"));
+        font.setPointSizeF(12);
+        painter.setFont(font);
+        painter.setPen(Qt::black);
+        painter.drawText(QPointF(100, 3150), QStringLiteral("Промер 12,5 м"));
+        // Characters the face lacks, and a text written right to left: drawn as outlines.
+        painter.drawText(QPointF(1200, 3150), QStringLiteral("測量 שלום"));
+        QVERIFY(pdf.NewPage());
+        painter.drawText(QPointF(100, 100), QStringLiteral("Вторая страница"));
+        QVERIFY(painter.end());
+        file.close();
+
+        const QString path = file.fileName();
+        QCOMPARE(PdfPages(path), 2);
+        const std::vector<PdfPage> pages = ReadPdf(path);
+        QCOMPARE(pages.size(), size_t(2));
+        QVERIFY(pages[0].Text().contains(QStringLiteral("Промер 12,5 м")));
+        QCOMPARE(pages[1].Text(), QStringLiteral("Вторая страница"));
+        const QString fonts = Run(QStringLiteral("pdffonts"), {path});
+        QVERIFY2(
+            QRegularExpression(QStringLiteral("LiberationSans\\s+CID TrueType\\s+Identity-H\\s+yes yes yes"))
+                .match(fonts)
+                .hasMatch(),
+            qPrintable(fonts));
+        QVERIFY(Run(QStringLiteral("pdftoppm"),
+                    {QStringLiteral("-r"), QStringLiteral("100"), QStringLiteral("-f"), QStringLiteral("1"),
+                     QStringLiteral("-l"), QStringLiteral("1"), QStringLiteral("-png"), path,
+                     dir.filePath(QStringLiteral("page"))}) != QStringLiteral("<failed>"));
+        const QImage drawn(dir.filePath(QStringLiteral("page-1.png")));
+        QVERIFY(!drawn.isNull());
+        // Ink where the outlined text stands: 300 device pixels an inch from the margin, here 100.
+        const QPoint at = ((QPointF(1200, 3150) + QPointF(10, 10) / 25.4 * 300) / 3).toPoint();
+        int darkest = 255;
+        for (int y = at.y() - 15; y <= at.y(); ++y) {
+            for (int x = at.x(); x <= at.x() + 60; ++x) {
+                darkest = std::min(darkest, qGray(drawn.pixel(x, y)));
+            }
+        }
+        QVERIFY(darkest < 100);
+        // Every mark drawn: the last row's too, on grey paper between black rings.
+        const QPoint last =
+            ((QPointF(99 * 20 + 6, 199 * 15 + 6) + QPointF(10, 10) / 25.4 * 300) / 3).toPoint();
+        QVERIFY(std::abs(qGray(drawn.pixel(last)) - 0xE0) < 8);
+    }
+
     void theScaleStaysWhenTheVesselDriftsFar() {
         TestWindow w;
         TForm1& f = w.Form();
