@@ -635,15 +635,14 @@ bool ResetPeakMemory() {
     return refs.open(QIODevice::WriteOnly) && refs.write("5") == 1;
 }
 
-// Saves the exercise's sheet in each format, as the window's command does, while a 1 ms timer probes
-// the event loop: the save's time, the process's peak memory during it, the file's size, and the
-// longest the loop did not run.
 // Saves through exporter as the window's command does, while a 1 ms timer probes the event loop, and
-// prints the save's time, the process's peak memory during it, the file's size and the longest the
-// loop did not run, each named with `what` ("png_1e6").
+// prints the save's time, the process's peak memory during it and how much of that the save added to
+// what the process held at the command, the file's size and the longest the loop did not run, each
+// named with `what` ("png_1e6").
 void MeasureExport(TSheetExport& exporter, TSheetFormat format, const QString& path,
                    const std::string& what) {
     QApplication::processEvents();
+    const long atCommand = StatusKib("VmRSS");
     const bool peakReset = ResetPeakMemory();
     auto start = Clock::now();
     auto lastTurn = start;
@@ -673,6 +672,7 @@ void MeasureExport(TSheetExport& exporter, TSheetFormat format, const QString& p
     const long peak = peakReset ? StatusKib("VmHWM") : -1;
     std::printf("export_%s_ms: %.0f\n", what.c_str(), ms);
     std::printf("export_%s_peak_mib: %.1f\n", what.c_str(), peak / 1024.0);
+    std::printf("export_%s_over_command_mib: %.1f\n", what.c_str(), (peak - atCommand) / 1024.0);
     std::printf("export_%s_file_mib: %.1f\n", what.c_str(), double(QFileInfo(path).size()) / (1 << 20));
     std::printf("ui_block_max_ms_%s: %.1f\n", what.c_str(), longestStill);
     std::printf("  (the longest stall ended %.0f ms after the command)\n", longestStillEnded);
@@ -938,6 +938,9 @@ int main(int argc, char** argv) {
     std::printf("tick_with_log_ratio: %.3f\n", ratio(logTick.with, logTick.without));
     printJournal();
     printExercise();
+    // The measurements before (the baseline scene, the log's records, the journal's exercises) leave
+    // freed memory that the C library keeps; given back, the saves' figures are the saves' own.
+    malloc_trim(0);
     MeasureExports(e);
     MeasureSheet();
     return 0;

@@ -248,9 +248,11 @@ void TSheetCopy::Add(const Root& root, const TSheetItem& item) {
             break;
         }
     }
-    // Hidden items go once they are as many as the rest, so the list stays within twice what shows.
-    if (looks.hidden > 4096 && 2 * looks.hidden > out.size()) {
+    // Hidden items go once they are a quarter of the list, so the list stays within a third more than
+    // what shows.
+    if (looks.hidden > 4096 && 4 * looks.hidden > out.size()) {
         Rebuild(root, 2 * looks.used);
+        KeepTextsShown();
     }
 }
 
@@ -278,12 +280,34 @@ void TSheetCopy::Rebuild(const Root& root, size_t room) {
     }
 }
 
+void TSheetCopy::KeepTextsShown() {
+    size_t length = 0;
+    for (const Root& root : m_roots) {
+        for (const TSheetItem& item : *root.out) {
+            length += item.textLength;
+        }
+    }
+    std::string kept;
+    kept.reserve(length);
+    for (const Root& root : m_roots) {
+        for (TSheetItem& item : *root.out) {
+            if (item.textLength > 0) {
+                const auto at = std::uint32_t(kept.size());
+                kept.append(m_scene.texts, item.textAt, item.textLength);
+                item.textAt = at;
+            }
+        }
+    }
+    m_scene.texts = std::move(kept);
+}
+
 TSheetScene TSheetCopy::Take() {
     TSheetScene& scene = m_scene;
     for (const Root& root : m_roots) {
         Rebuild(root, 0);
         root.looks->places = {};
     }
+    KeepTextsShown();
     QRectF extent = m_bounds;
     // Whole units, so that a picture's pixels line up with the chart's units.
     extent = extent.adjusted(-kMargin, -kMargin, kMargin, kMargin);

@@ -115,6 +115,9 @@ private:
     bool SameLook(const TSheetItem& a, const TSheetItem& b) const;
     // Lets go of hidden items and builds the table anew with room for at least `room` looks.
     void Rebuild(const Root& root, size_t room);
+    // Lets go of the texts of items no longer in the copy: a label plotted again and again over
+    // the same place leaves one text, not one for each time.
+    void KeepTextsShown();
 
     Looks m_chartLooks;
     Looks m_depthLooks;

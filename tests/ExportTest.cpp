@@ -52,6 +52,7 @@
 
 #include <cmath>
 #include <map>
+#include <set>
 
 namespace {
 
@@ -1533,6 +1534,42 @@ private slots:
         QCOMPARE(numbers.mid(0, 5),
                  (QStringList{QStringLiteral("г= 1"), QStringLiteral("2"), QStringLiteral("1"),
                               QStringLiteral("г= 2"), QStringLiteral("2")}));
+    }
+
+    // Thousands of lines run over the same ground: each mark lies over the last of its look, and the
+    // copy keeps the last of each, with its text, and every line's caption.
+    void marksPlottedOverAndOverKeepTheirTexts() {
+        TestWindow w;
+        TForm1& f = w.Form();
+        constexpr int kLines = 3000;
+        for (int i = 0; i < kLines; ++i) {
+            f.Button1Click(f.Button1);
+            f.Button1Click(f.Button1);
+            f.Button2Click(f.Button2);
+        }
+        Dialogs dialogs(w);
+        QTemporaryDir dir;
+        const QString path = dir.filePath(QStringLiteral("sheet.svg"));
+        dialogs.Choose(path, QStringLiteral("*.svg"), false);
+        QVERIFY(!Command(w, Qt::Key_S).shown);
+        const Svg svg = ReadSvg(path);
+        const PictureLayout layout = PictureLayout::Of(svg.viewBox, kSvgPerMm);
+        std::set<QString> captions;
+        std::map<QString, int> numbers;
+        for (const Svg::Shape& text : svg.Of(QStringLiteral("text"))) {
+            if (!layout.OnMap(text.at, 0)) {
+                continue;
+            }
+            if (text.text.startsWith(QStringLiteral("г= "))) {
+                captions.insert(text.text);
+            } else {
+                ++numbers[text.text];
+            }
+        }
+        QCOMPARE(int(captions.size()), kLines);
+        QVERIFY(captions.count(QStringLiteral("г= %1").arg(kLines)) == 1);
+        QCOMPARE(numbers[QStringLiteral("1")], 1);
+        QCOMPARE(numbers[QStringLiteral("2")], 1);
     }
 
     // The file holds what was plotted when the command came, in every piece the file is written in,
