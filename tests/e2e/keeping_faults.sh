@@ -111,8 +111,8 @@ chmod 640 "$OUT/odd/цель.svg"
 ln -s цель.svg "$OUT/odd/ссылка.svg"
 save_as "$OUT/odd/ссылка.svg"
 answer '^Error$' Return "link"
-[ -L "$OUT/odd/ссылка.svg" ] && [ "$(cat "$OUT/odd/цель.svg")" = "старая карта" ] ||
-    fail "link: the link or the file it points to was changed"
+[ -L "$OUT/odd/ссылка.svg" ] || fail "link: the link was replaced"
+[ "$(cat "$OUT/odd/цель.svg")" = "старая карта" ] || fail "link: the file it points to was changed"
 [ "$(stat -c %a "$OUT/odd/цель.svg")" = 640 ] || fail "link: the file it points to changed its mode"
 [ "$(ls -A "$OUT/odd" | sort | tr '\n' ' ')" = "канал.svg ссылка.svg цель.svg " ] ||
     fail "link: left beside it: $(ls -A "$OUT/odd")"
