@@ -47,7 +47,8 @@ answer() {
         xdotool search --onlyvisible --name "$1" 2>/dev/null | grep -qvx "$WINDOW" || return 0
         sleep 0.1
     done
-    fail "$3: the box titled $1 stayed open"
+    import -window root "$OUT/stayed.png" 2>/dev/null || true
+    fail "$3: the box titled $1 stayed open (the screen: $OUT/stayed.png)"
 }
 
 # There is no window manager to give the trainer's window the keyboard back once a box has closed.
@@ -75,15 +76,38 @@ save_as() {
 if mount -t tmpfs -o size=64k tmpfs "$full" 2>/dev/null; then
     head -c 24000 /dev/urandom | base64 >"$full/карта.svg"
     cp "$full/карта.svg" "$OUT/old.svg"
+    head -c 6000 /dev/urandom | base64 >"$full/печать.pdf"
+    cp "$full/печать.pdf" "$OUT/old.pdf"
     cat /dev/zero >"$full/filler" 2>/dev/null || true
     truncate -s -4K "$full/filler"
     save_as "$full/карта.svg"
     answer '^Ловремина$' alt+Cyrillic_de "full disk" # «Да»: replace it
     answer '^Error$' Return "full disk"
     cmp -s "$full/карта.svg" "$OUT/old.svg" || fail "full disk: the old file was changed"
-    [ "$(ls -A "$full" | sort | tr '\n' ' ')" = "filler карта.svg " ] ||
-        fail "full disk: left beside the old file: $(ls -A "$full")"
-    echo "full disk: the old file kept, a box shown"
+    # "Print to File (PDF)" in Qt's print dialog, over a file on the same disk.
+    focus_trainer
+    xdotool key ctrl+p
+    wait_window '^Обучаемый$' >/dev/null
+    sleep 0.3
+    xdotool key Return
+    wait_window '^Печать$' >/dev/null
+    sleep 0.5
+    xdotool key alt+Cyrillic_ef # «Вывод в файл»
+    xdotool key ctrl+a
+    xdotool type --delay 20 "$full/печать.pdf"
+    sleep 1
+    # The field's list of completions, when it shows (the file is there), takes a Return of its own.
+    if [ "$(xdotool search --onlyvisible --pid "$APP_PID" 2>/dev/null | wc -l)" -gt 2 ]; then
+        xdotool key Return
+        sleep 0.3
+    fi
+    xdotool key Return # «Печать»
+    answer '^Печать$' alt+Cyrillic_de "print to a file on a full disk" # Qt's «overwrite?»: yes
+    answer '^Error$' Return "print to a file on a full disk"
+    cmp -s "$full/печать.pdf" "$OUT/old.pdf" || fail "print to a file on a full disk: the old file was changed"
+    [ "$(ls -A "$full" | sort | tr '\n' ' ')" = "filler карта.svg печать.pdf " ] ||
+        fail "full disk: left beside the old files: $(ls -A "$full")"
+    echo "full disk: the old files kept (a save and a print to a file), a box shown for each"
 else
     echo "full disk: no tmpfs can be mounted here (not root); KeepingFaultsTest covers it with a file size limit"
 fi
