@@ -62,6 +62,28 @@ void AppendNumber(std::string& out, double value, int decimals = 2) {
     out += number;
 }
 
+// A number to six significant figures however small, to a hundredth however large.
+void AppendSignificant(std::string& out, double value) {
+    int decimals = 2;
+    if (value != 0 && std::isfinite(value)) {
+        decimals = std::clamp(5 - int(std::floor(std::log10(std::fabs(value)))), 2, 15);
+    }
+    AppendNumber(out, value, decimals);
+}
+
+// Whether a transform only turns, moves and scales alike in every direction: a pen's width is then
+// the same along every stroke drawn under it.
+bool Similar(const QTransform& t) {
+    if (!t.isAffine()) {
+        return false;
+    }
+    const double across = t.m11() * t.m11() + t.m12() * t.m12();
+    const double down = t.m21() * t.m21() + t.m22() * t.m22();
+    const double tolerance = 1e-9 * std::max(across, down);
+    return std::fabs(across - down) <= tolerance &&
+           std::fabs(t.m11() * t.m21() + t.m12() * t.m22()) <= tolerance;
+}
+
 // A text string as UTF-16 with its byte order mark, in hex.
 std::string TextString(const QString& text) {
     std::string out = "<FEFF";
@@ -160,9 +182,12 @@ struct Font {
         glyphs = Read16(maxp, 4);
         unitsPerEm = std::max<std::uint32_t>(16, Read16(head, 18));
         const bool longOffsets = Read16(head, 50) == 1;
+        // A variable font's outlines are its default instance, not the one drawn: its texts go as
+        // outlines.
         usable = head.size() >= 54 && hhea.size() >= 36 && maxp.size() >= 6 && !glyf.isEmpty() &&
                  !hmtx.isEmpty() && glyphs > 0 &&
-                 loca.size() >= qsizetype(glyphs + 1) * (longOffsets ? 4 : 2);
+                 loca.size() >= qsizetype(glyphs + 1) * (longOffsets ? 4 : 2) &&
+                 raw.fontTable("fvar").isEmpty();
     }
 
     // Where glyph g's outline lies in glyf: [first, last).
@@ -545,7 +570,19 @@ public:
         SetFill(color);
         SetAlpha(color.alphaF() * m_opacity, 1);
         const double size = face.pixelSize;
-        const QTransform place = QTransform(size, 0, 0, -size, at.x(), at.y()) * m_matrix;
+        // The glyphs go where Qt's layout put them in all: its hinted and kerned advances may sum to a
+        // little more or less than the font's own widths, which a reader uses, and a text aligned
+        // right or cut to a width would otherwise overrun its box.
+        double own = 0;
+        for (const quint32 glyph : glyphs) {
+            own += font->Advance(glyph);
+        }
+        own *= size / font->unitsPerEm;
+        double fit = own > 0 && item.width() > 0 ? item.width() / own : 1;
+        if (fit < 0.5 || fit > 2) {
+            fit = 1;
+        }
+        const QTransform place = QTransform(size * fit, 0, 0, -size, at.x(), at.y()) * m_matrix;
         m_content += "BT /F" + std::to_string(font->number) + " 1 Tf ";
         Matrix(place);
         m_content += " Tm <";
@@ -710,6 +747,7 @@ private:
         m_lineWidth = -1;
         m_cap = -1;
         m_join = -1;
+        m_miter = -1;
         m_dash.clear();
         m_alpha.reset();
     }
@@ -786,15 +824,22 @@ private:
             Color(color);
             m_content += "RG\n";
         }
-        // A shape goes in the painter's units under its transform. A cosmetic pen is so wide on the
-        // device whatever the transform, so its width goes against the transform's scale.
+        // Under its own transform (m_local) a shape's pen is in the painter's units, and a cosmetic
+        // pen, so wide on the device whatever the transform, goes against the transform's scale. A
+        // shape mapped to the device (a cosmetic pen under unequal scales, or a perspective) takes the
+        // pen's width as the transform's scale makes it.
         const double scale = std::sqrt(std::fabs(m_matrix.determinant()));
         const double penWidth = m_pen.widthF() > 0 ? m_pen.widthF() : 1.0;
         const bool cosmetic = m_pen.isCosmetic() || m_pen.widthF() == 0;
-        const double width = cosmetic && scale > 0 ? penWidth / scale : penWidth;
+        double width = penWidth;
+        if (m_local && cosmetic && scale > 0) {
+            width = penWidth / scale;
+        } else if (m_mapped && !cosmetic) {
+            width = penWidth * scale;
+        }
         if (width != m_lineWidth) {
             m_lineWidth = width;
-            AppendNumber(m_content, width, 3);
+            AppendSignificant(m_content, width);
             m_content += " w\n";
         }
         const int cap = m_pen.capStyle() == Qt::RoundCap ? 1 : m_pen.capStyle() == Qt::SquareCap ? 2 : 0;
@@ -807,15 +852,28 @@ private:
             m_join = join;
             m_content += std::to_string(join) + " j\n";
         }
+        const double miter = std::max(1.0, m_pen.miterLimit());
+        if (join == 0 && miter != m_miter) {
+            m_miter = miter;
+            AppendSignificant(m_content, miter);
+            m_content += " M\n";
+        }
         std::string dash = "[] 0";
         if (m_pen.style() != Qt::SolidLine) {
-            dash = "[";
+            double all = 0;
             for (const qreal part : m_pen.dashPattern()) {
-                AppendNumber(dash, part * width, 3);
-                dash += ' ';
+                all += part;
             }
-            dash += "] ";
-            AppendNumber(dash, m_pen.dashOffset() * width, 3);
+            // A reader refuses a pattern of nothing but zeros: that one is drawn solid.
+            if (all * width > 0) {
+                dash = "[";
+                for (const qreal part : m_pen.dashPattern()) {
+                    AppendSignificant(dash, part * width);
+                    dash += ' ';
+                }
+                dash += "] ";
+                AppendSignificant(dash, m_pen.dashOffset() * width);
+            }
         }
         if (dash != m_dash) {
             m_dash = dash;
@@ -839,7 +897,14 @@ private:
     // shape keeps the painter's own coordinates: a thousand marks of one size are a thousand copies
     // of the same text but their transforms, which deflate takes at almost nothing.
     void Prepare(bool fill, bool stroke) {
-        ApplyClip();
+        ApplyClip(); // in device pixels
+        // A shape keeps its own units under its transform, where a reader strokes its pen as Qt does,
+        // wider one way than the other under unequal scales. A cosmetic pen is one width on the device
+        // every way: under unequal scales its shape is mapped to the device point by point.
+        const bool identity = m_matrix.isIdentity();
+        const bool cosmetic = stroke && (m_pen.isCosmetic() || m_pen.widthF() == 0);
+        m_local = !identity && m_matrix.isAffine() && (!cosmetic || Similar(m_matrix));
+        m_mapped = !identity && !m_local;
         if (fill) {
             SetFill(m_brush.color());
         }
@@ -848,7 +913,6 @@ private:
         }
         SetAlpha(fill ? m_brush.color().alphaF() * m_opacity : 1,
                  stroke ? m_pen.brush().color().alphaF() * m_opacity : 1);
-        m_local = !m_matrix.isIdentity();
         if (m_local) {
             m_content += "q ";
             Matrix(m_matrix);
@@ -868,9 +932,10 @@ private:
         }
         if (m_local) {
             m_content += "Q\n";
-            m_local = false;
-            m_decimals = 2;
         }
+        m_local = false;
+        m_mapped = false;
+        m_decimals = 2;
         Flow();
     }
 
@@ -885,6 +950,9 @@ private:
     // A point to a hundredth of a device pixel: in a shape's own units, as many more decimals as its
     // transform enlarges them.
     void Point(QPointF p) {
+        if (m_mapped) {
+            p = m_matrix.map(p);
+        }
         AppendNumber(m_content, p.x(), m_decimals);
         m_content += ' ';
         AppendNumber(m_content, p.y(), m_decimals);
@@ -907,11 +975,11 @@ private:
             if (i > 0) {
                 m_content += ' ';
             }
-            int decimals = 2;
-            if (i < 4 && parts[i] != 0 && std::isfinite(parts[i])) {
-                decimals = std::clamp(5 - int(std::floor(std::log10(std::fabs(parts[i])))), 2, 15);
+            if (i < 4) {
+                AppendSignificant(m_content, parts[i]);
+            } else {
+                AppendNumber(m_content, parts[i]);
             }
-            AppendNumber(m_content, parts[i], decimals);
         }
     }
 
@@ -1120,13 +1188,15 @@ private:
     std::vector<QPainterPath> m_clips; // in device pixels
     bool m_clipDirty = true;
     bool m_inClip = false;
-    bool m_local = false; // the shape under way is drawn under its own transform
-    int m_decimals = 2;   // of the points written
+    bool m_local = false;  // the shape under way is drawn under its own transform
+    bool m_mapped = false; // its points are mapped to the device as they are written
+    int m_decimals = 2;    // of the points written
     std::optional<QRgb> m_fillColor;
     std::optional<QRgb> m_strokeColor;
     double m_lineWidth = -1;
     int m_cap = -1;
     int m_join = -1;
+    double m_miter = -1;
     std::string m_dash;
     std::optional<std::string> m_alpha; // the ExtGState in force; nothing when not known
 
@@ -1178,6 +1248,8 @@ int PdfStream::metric(PaintDeviceMetric metric) const {
         return 1;
     case PdmDevicePixelRatioScaled:
         return int(devicePixelRatioFScale());
+    default:
+        break;
     }
-    return 0;
+    return QPaintDevice::metric(metric);
 }

@@ -116,7 +116,10 @@ struct TSheetExport::Job {
                 object->deleteLater();
             }
         }
+        // Reset first: a dialog hidden before its own timer showed it would show then, beside the box
+        // that reports the job's end, whose loop holds off the dialog's deletion.
         if (dialog) {
+            dialog->reset();
             dialog->hide();
         }
     }

@@ -51,6 +51,7 @@
 #include <unistd.h>
 
 #include <cmath>
+#include <functional>
 #include <map>
 #include <set>
 
@@ -1036,6 +1037,167 @@ private slots:
         const QPoint last =
             ((QPointF(99 * 20 + 6, 199 * 15 + 6) + QPointF(10, 10) / 25.4 * 300) / 3).toPoint();
         QVERIFY(std::abs(qGray(drawn.pixel(last)) - 0xE0) < 8);
+    }
+
+    // Strokes, fills and texts under every kind of transform come out of the PDF as Qt's own raster
+    // engine draws them: as wide, as dashed, and texts ending where Qt's layout ends them.
+    void aPdfDrawsAsQtDraws() {
+        constexpr int kDpi = 150;
+        constexpr int kCell = 280;
+        const std::vector<std::function<void(QPainter&)>> cases = {
+            [](QPainter& p) { // a plain pen
+                p.setPen(QPen(Qt::black, 3));
+                p.drawLine(QPointF(20, 140), QPointF(260, 140));
+            },
+            [](QPainter& p) { // a pen in units four times a pixel
+                p.scale(4, 4);
+                p.setPen(QPen(Qt::black, 0.75));
+                p.drawLine(QPointF(5, 35), QPointF(65, 35));
+                p.drawLine(QPointF(35, 5), QPointF(35, 65));
+            },
+            [](QPainter& p) { // a cosmetic pen under unequal scales
+                p.scale(10, 0.1);
+                QPen pen(Qt::black, 2);
+                pen.setCosmetic(true);
+                p.setPen(pen);
+                p.drawLine(QPointF(2, 1400), QPointF(26, 1400));
+                p.drawLine(QPointF(14, 200), QPointF(14, 2600));
+            },
+            [](QPainter& p) { // a pen of its units under unequal scales
+                p.scale(0.2, 5);
+                p.setPen(QPen(Qt::black, 1));
+                p.drawRect(QRectF(200, 8, 1000, 40));
+            },
+            [](QPainter& p) { // a turned dashed pen
+                p.translate(140, 140);
+                p.rotate(30);
+                p.scale(3, 3);
+                p.setPen(QPen(Qt::black, 1, Qt::DashLine));
+                p.drawLine(QPointF(-40, 0), QPointF(40, 0));
+            },
+            [](QPainter& p) { // a sheared outline
+                p.translate(40, 40);
+                p.shear(0.5, 0);
+                p.setPen(QPen(Qt::black, 2));
+                p.setBrush(Qt::NoBrush);
+                p.drawRect(QRectF(0, 0, 120, 180));
+            },
+            [](QPainter& p) { // a mark: fill and stroke
+                p.setPen(QPen(Qt::black, 2));
+                p.setBrush(QColor(0xE0, 0xE0, 0xE0));
+                p.drawEllipse(QRectF(60, 60, 160, 160));
+            },
+            [](QPainter& p) { // a text set right in its box
+                QFont font(QStringLiteral("Liberation Sans"));
+                font.setPointSizeF(11);
+                p.setFont(font);
+                p.setPen(Qt::black);
+                p.drawText(QRectF(0, 100, 270, 40), Qt::AlignRight | Qt::AlignVCenter,
+                           QStringLiteral("Масштаб: 1 ед. = 0,35 мм"));
+            },
+            [](QPainter& p) { // a long bold line set right, across its row, which it has to itself
+                QFont font(QStringLiteral("Liberation Sans"));
+                font.setPointSizeF(14);
+                font.setBold(true);
+                p.setFont(font);
+                p.setPen(Qt::black);
+                p.drawText(
+                    QRectF(0, 100, 4 * kCell - 10, 40), Qt::AlignRight | Qt::AlignVCenter,
+                    QStringLiteral("Ловремина — 16.12.2026 18:51 — галсы: 1, 2 — ОМС: 4, промеров: 13"));
+            },
+        };
+        const QPageLayout layout(QPageSize(QPageSize::A4), QPageLayout::Portrait, QMarginsF(0, 0, 0, 0));
+        const auto paint = [&](QPainter& p) {
+            for (size_t i = 0; i < cases.size(); ++i) {
+                p.save();
+                p.translate(double(i % 4) * kCell, double(i / 4) * kCell);
+                cases[i](p);
+                p.restore();
+            }
+        };
+        QImage own(layout.fullRectPixels(kDpi).size(), QImage::Format_RGB32);
+        own.fill(Qt::white);
+        own.setDotsPerMeterX(int(std::lround(kDpi / 0.0254)));
+        own.setDotsPerMeterY(int(std::lround(kDpi / 0.0254)));
+        {
+            QPainter p(&own);
+            p.setRenderHint(QPainter::Antialiasing);
+            paint(p);
+        }
+        QTemporaryDir dir;
+        QFile file(dir.filePath(QStringLiteral("cases.pdf")));
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        PdfStream::Settings settings;
+        settings.layout = layout;
+        settings.dotsPerInch = kDpi;
+        PdfStream pdf(file, settings);
+        {
+            QPainter p;
+            QVERIFY(p.begin(&pdf));
+            paint(p);
+            QVERIFY(p.end());
+        }
+        file.close();
+        QVERIFY(Run(QStringLiteral("pdftoppm"),
+                    {QStringLiteral("-r"), QString::number(kDpi), QStringLiteral("-png"), file.fileName(),
+                     dir.filePath(QStringLiteral("page"))}) != QStringLiteral("<failed>"));
+        const QImage drawn(dir.filePath(QStringLiteral("page-1.png")));
+        QVERIFY(!drawn.isNull());
+        for (size_t i = 0; i < cases.size(); ++i) {
+            const QRect cell(int(i % 4) * kCell, int(i / 4) * kCell,
+                             i + 1 == cases.size() ? 4 * kCell : kCell, kCell);
+            long a = 0;
+            long b = 0;
+            int rightA = -1;
+            int rightB = -1;
+            // Ink summed over grey levels, which two ways of smoothing edges share out differently.
+            for (int y = cell.top(); y <= cell.bottom(); ++y) {
+                for (int x = cell.left(); x <= cell.right(); ++x) {
+                    const int inkA = 255 - qGray(own.pixel(x, y));
+                    const int inkB = 255 - qGray(drawn.pixel(x, y));
+                    a += inkA;
+                    b += inkB;
+                    rightA = inkA > 127 ? std::max(rightA, x) : rightA;
+                    rightB = inkB > 127 ? std::max(rightB, x) : rightB;
+                }
+            }
+            QVERIFY2(
+                a > 100 * 255 && std::abs(a - b) * 5 <= a,
+                qPrintable(QStringLiteral("case %1: ink %2 in the PDF, %3 from Qt").arg(i).arg(b).arg(a)));
+            QVERIFY2(std::abs(rightA - rightB) <= 2,
+                     qPrintable(QStringLiteral("case %1: ink ends at %2 in the PDF, %3 from Qt")
+                                    .arg(i)
+                                    .arg(rightB)
+                                    .arg(rightA)));
+        }
+    }
+
+    // A save that fails at once says so in its box alone: the progress of a job that has ended
+    // never shows, not even while the box waits for an answer.
+    void aFailedSaveShowsNoProgressBesideItsBox() {
+        TestWindow w;
+        RunExercise(w);
+        Dialogs dialogs(w);
+        QTemporaryDir dir;
+        dialogs.Choose(dir.filePath(QStringLiteral("нет такой папки/карта.pdf")), QStringLiteral("*.pdf"),
+                       false);
+        QElapsedTimer open;
+        bool progress = false;
+        const ErrorBoxSeen seen = AnswerErrorBox(
+            [&] {
+                PressControl(w.Window(), Qt::Key_S);
+                WaitForKeeping(w);
+            },
+            [&] {
+                if (!open.isValid()) {
+                    open.start();
+                }
+                progress = progress || ShownProgress() != nullptr;
+                return open.elapsed() > 1000; // twice the time before a job's progress shows
+            });
+        QVERIFY(seen.shown);
+        QVERIFY(seen.text.contains(QStringLiteral("нет такого файла или папки")));
+        QVERIFY(!progress);
     }
 
     void theScaleStaysWhenTheVesselDriftsFar() {

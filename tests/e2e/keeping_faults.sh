@@ -12,6 +12,15 @@ if mountpoint -q "$full"; then umount "$full"; fi
 rm -rf "${full:?}"/* "$OUT/plain" "$OUT/odd"
 mkdir -p "$OUT/plain" "$OUT/odd"
 
+# A full disk: a tmpfs of 64 KiB, where one can be mounted (as root). It is the trainer's home, where
+# the print dialog's "Print to File (PDF)" offers to write (typing a path into that field races its
+# list of completions); what the desktop keeps for a program goes elsewhere.
+if mount -t tmpfs -o size=64k tmpfs "$full" 2>/dev/null; then
+    mounted=1
+    TRAINER_ENV=(HOME="$full" XDG_CACHE_HOME="$OUT/cache" XDG_CONFIG_HOME="$OUT/config" XDG_DATA_HOME="$OUT/data")
+else
+    mounted=0
+fi
 start_trainer
 trap 'kill $APP_PID $XVFB_PID 2>/dev/null || true; wait $APP_PID $XVFB_PID 2>/dev/null || true
       if mountpoint -q "$full"; then umount "$full"; fi' EXIT
@@ -72,12 +81,12 @@ save_as() {
     xdotool key Return
 }
 
-# 1. A full disk: a tmpfs of 64 KiB with 4 KiB free, where one can be mounted (as root).
-if mount -t tmpfs -o size=64k tmpfs "$full" 2>/dev/null; then
+# 1. The full disk, with 4 KiB free.
+if [ "$mounted" = 1 ]; then
     head -c 24000 /dev/urandom | base64 >"$full/карта.svg"
     cp "$full/карта.svg" "$OUT/old.svg"
-    head -c 6000 /dev/urandom | base64 >"$full/печать.pdf"
-    cp "$full/печать.pdf" "$OUT/old.pdf"
+    head -c 6000 /dev/urandom | base64 >"$full/Ловремина.pdf"
+    cp "$full/Ловремина.pdf" "$OUT/old.pdf"
     cat /dev/zero >"$full/filler" 2>/dev/null || true
     truncate -s -4K "$full/filler"
     save_as "$full/карта.svg"
@@ -92,20 +101,11 @@ if mount -t tmpfs -o size=64k tmpfs "$full" 2>/dev/null; then
     xdotool key Return
     wait_window '^Печать$' >/dev/null
     sleep 0.5
-    xdotool key alt+Cyrillic_ef # «Вывод в файл»
-    xdotool key ctrl+a
-    xdotool type --delay 20 "$full/печать.pdf"
-    sleep 1
-    # The field's list of completions, when it shows (the file is there), takes a Return of its own.
-    if [ "$(xdotool search --onlyvisible --pid "$APP_PID" 2>/dev/null | wc -l)" -gt 2 ]; then
-        xdotool key Return
-        sleep 0.3
-    fi
-    xdotool key Return # «Печать»
+    xdotool key Return # «Печать», to the file offered: Ловремина.pdf in the home
     answer '^Печать$' alt+Cyrillic_de "print to a file on a full disk" # Qt's «overwrite?»: yes
     answer '^Error$' Return "print to a file on a full disk"
-    cmp -s "$full/печать.pdf" "$OUT/old.pdf" || fail "print to a file on a full disk: the old file was changed"
-    [ "$(ls -A "$full" | sort | tr '\n' ' ')" = "filler карта.svg печать.pdf " ] ||
+    cmp -s "$full/Ловремина.pdf" "$OUT/old.pdf" || fail "print to a file on a full disk: the old file was changed"
+    [ "$(ls -A "$full" | LC_ALL=C sort | tr '\n' ' ')" = "filler Ловремина.pdf карта.svg " ] ||
         fail "full disk: left beside the old files: $(ls -A "$full")"
     echo "full disk: the old files kept (a save and a print to a file), a box shown for each"
 else
@@ -138,7 +138,7 @@ answer '^Error$' Return "link"
 [ -L "$OUT/odd/ссылка.svg" ] || fail "link: the link was replaced"
 [ "$(cat "$OUT/odd/цель.svg")" = "старая карта" ] || fail "link: the file it points to was changed"
 [ "$(stat -c %a "$OUT/odd/цель.svg")" = 640 ] || fail "link: the file it points to changed its mode"
-[ "$(ls -A "$OUT/odd" | sort | tr '\n' ' ')" = "канал.svg ссылка.svg цель.svg " ] ||
+[ "$(ls -A "$OUT/odd" | LC_ALL=C sort | tr '\n' ' ')" = "канал.svg ссылка.svg цель.svg " ] ||
     fail "link: left beside it: $(ls -A "$OUT/odd")"
 echo "link: refused with a box"
 
