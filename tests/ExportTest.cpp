@@ -121,6 +121,19 @@ Done RunExercise(TestWindow& w) {
     return done;
 }
 
+// On at full speed to the south-east for so many ticks, a fix every so many.
+void DriftFar(TestWindow& w, int ticks, int fixEvery) {
+    TForm1& f = w.Form();
+    w.TypeSpeed(QStringLiteral("10"), true);
+    w.TurnTo(135);
+    for (int i = 0; i < ticks; ++i) {
+        f.Timer1Timer(f.Timer1);
+        if (i % fixEvery == 0) {
+            w.TakeFix();
+        }
+    }
+}
+
 // Answers the save and print dialogs of one window for the test that owns it, and counts what they
 // were asked.
 class Dialogs {
@@ -879,17 +892,9 @@ private slots:
     // weight. The two differ only at the edges of their antialiasing and their glyphs.
     void aPdfPageShowsWhatItsPngPageShows() {
         TestWindow w;
-        TForm1& f = w.Form();
         RunExercise(w);
         // On past the map frame's edge, so that the frame cuts marks and an overview follows.
-        w.TypeSpeed(QStringLiteral("10"), true);
-        w.TurnTo(135);
-        for (int i = 0; i < 300; ++i) {
-            f.Timer1Timer(f.Timer1);
-            if (i % 25 == 0) {
-                w.TakeFix();
-            }
-        }
+        DriftFar(w, 300, 25);
         Dialogs dialogs(w);
         QTemporaryDir dir;
         const QString png = dir.filePath(QStringLiteral("sheet.png"));
@@ -1210,14 +1215,7 @@ private slots:
         const QString far = dir.filePath(QStringLiteral("far.pdf"));
         dialogs.Choose(near, QStringLiteral("*.pdf"), false);
         QVERIFY(!Command(w, Qt::Key_S).shown);
-        w.TypeSpeed(QStringLiteral("10"), true);
-        w.TurnTo(135);
-        for (int i = 0; i < 600; ++i) {
-            f.Timer1Timer(f.Timer1);
-            if (i % 50 == 0) {
-                w.TakeFix();
-            }
-        }
+        DriftFar(w, 600, 50);
         QVERIFY(f.Ellipse1->Position.X() > 2000);
         dialogs.Choose(far, QStringLiteral("*.pdf"), false);
         QVERIFY(!Command(w, Qt::Key_S).shown);
