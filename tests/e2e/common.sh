@@ -95,6 +95,14 @@ wait_window() {
     echo "$found"
 }
 
+# type_text TEXT: types TEXT into the focused field. A character the server's keyboard map lacks
+# (Cyrillic, on its US map) is typed by binding a spare key to it for the moment; a trainer slowed by
+# a loaded machine may read that key after the next character has taken it over, and get another
+# character or none ("Иванова Мария" once came out "Иванов я"). Each character is given time to be read.
+type_text() {
+    xdotool type --delay 200 "$1"
+}
+
 click() {
     move_pointer $((WIN_X + $1)) $((WIN_Y + $2))
     xdotool click 1

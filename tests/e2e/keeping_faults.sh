@@ -5,9 +5,7 @@
 # nothing beside it, and a box; the trainer answers throughout. (What each box says is checked in
 # KeepingFaultsTest, which reads the boxes' texts; here they are seen to open.)
 #
-# Every step works in the trainer's home, where its dialogs open, and types a short name slowly: the
-# name field's list of completions opens as a name typed matches a file, and keys typed while it opens
-# are lost.
+# Every step works in the trainer's home, where its dialogs open, and types a short name (type_text).
 source "$(dirname "$0")/common.sh"
 
 home="$OUT/home"
@@ -79,7 +77,7 @@ save_as() {
     wait_window 'Сохранить' >/dev/null
     sleep 0.5
     xdotool key ctrl+a
-    xdotool type --delay 250 "$1"
+    type_text "$1"
     sleep 0.5
     xdotool key Return
 }

@@ -27,7 +27,7 @@ rm -f "$pdf"
 xdotool key ctrl+s
 wait_window '^Обучаемый$' >/dev/null
 sleep 0.3
-xdotool type --delay 20 "Иванова Мария"
+type_text "Иванова Мария"
 xdotool key Return
 dialog=$(wait_window 'Сохранить')
 sleep 0.5
