@@ -45,11 +45,15 @@ box() {
     fi
 }
 
-# answer TITLE KEY WHAT: the box titled TITLE opens, takes KEY and closes.
+# answer TITLE KEYS WHAT: the box titled TITLE opens, takes KEYS and closes. Keys of the server's own
+# map only: a Cyrillic accelerator is typed on a borrowed key, which a loaded trainer may read too late
+# (see type_text).
 answer() {
     box "$1" "$3"
     sleep 0.3
-    xdotool key "$2"
+    local keys
+    read -ra keys <<<"$2"
+    xdotool key "${keys[@]}"
     for _ in $(seq 50); do
         xdotool search --onlyvisible --name "$1" 2>/dev/null | grep -qvx "$WINDOW" || return 0
         sleep 0.1
@@ -63,6 +67,9 @@ focus_trainer() {
     xdotool windowfocus "$WINDOW"
     sleep 0.3
 }
+
+# A question's «Да»: the focus goes from «Нет», its default, to it, and the space bar presses it.
+YES="Tab space"
 
 # files: the home's entries, in one line.
 files() { ls -A "$home" | LC_ALL=C sort | tr '\n' ' '; }
@@ -92,7 +99,7 @@ if [ "$mounted" = 1 ]; then
     cat /dev/zero >"$home/filler" 2>/dev/null || true
     truncate -s -4K "$home/filler"
     save_as "карта.svg"
-    answer '^Ловремина$' alt+Cyrillic_de "full disk" # «Да»: replace it
+    answer '^Ловремина$' "$YES" "full disk" # replace it
     answer '^Error$' Return "full disk"
     cmp -s "$home/карта.svg" "$OUT/old.svg" || fail "full disk: the old file was changed"
     focus_trainer
@@ -103,7 +110,7 @@ if [ "$mounted" = 1 ]; then
     wait_window '^Печать$' >/dev/null
     sleep 0.5
     xdotool key Return                                                # «Печать»
-    answer '^Печать$' alt+Cyrillic_de "print to a file on a full disk" # Qt's «overwrite?»: yes
+    answer '^Печать$' "$YES" "print to a file on a full disk" # Qt's «overwrite?»
     answer '^Error$' Return "print to a file on a full disk"
     cmp -s "$home/Ловремина.pdf" "$OUT/old.pdf" || fail "print to a file on a full disk: the old file was changed"
     [ "$(files)" = "filler Ловремина.pdf карта.svg " ] || fail "full disk: left beside the old files: $(files)"
