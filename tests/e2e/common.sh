@@ -35,6 +35,9 @@ start_trainer() {
         wait "$XVFB_PID" 2>/dev/null || true
         [ "$attempt" -lt 5 ] || fail "Xvfb did not start"
     done
+    # A Russian layout beside the US one, so that xdotool finds every Cyrillic character in the
+    # server's map and types it by switching the group (see type_text).
+    setxkbmap -layout us,ru || fail "setxkbmap could not add the Russian layout"
     # TRAINER_ENV: more of the desktop's environment, such as its platform theme; TRAINER_ARGS: the
     # trainer's arguments.
     env LC_ALL=C.UTF-8 QT_QPA_PLATFORM=xcb "${TRAINER_ENV[@]}" "$BINARY" "${TRAINER_ARGS[@]}" >"$OUT/trainer.log" 2>&1 &
@@ -95,12 +98,15 @@ wait_window() {
     echo "$found"
 }
 
-# type_text TEXT: types TEXT into the focused field. A character the server's keyboard map lacks
-# (Cyrillic, on its US map) is typed by binding a spare key to it for the moment; a trainer slowed by
-# a loaded machine may read that key after the next character has taken it over, and get another
-# character or none ("Иванова Мария" once came out "Иванов я"). Each character is given time to be read.
+# type_text TEXT: types TEXT into the focused field. Every character must be in the server's map
+# (start_trainer adds the Russian layout): xdotool types one the map lacks by binding a spare key to it
+# for the moment, and a trainer slowed by a loaded machine reads the map after the next character has
+# taken that key over, and gets another character or none ("Иванова Мария" came out "Иванов я"; with
+# no delay under load, a name of 47 letters came out as 3). A character of the map's second group
+# carries its group in the key's own state, which no later key can change: the same name, typed with
+# no delay under the same load, came out whole every time.
 type_text() {
-    xdotool type --delay 200 "$1"
+    xdotool type --delay 50 "$1"
 }
 
 click() {

@@ -34,7 +34,7 @@ click 39 65 # stopped
 # A visible window titled TITLE other than the trainer's own: a question carries the window's title.
 box() {
     local found=""
-    for _ in $(seq 100); do
+    for _ in $(seq 200); do
         found=$(xdotool search --onlyvisible --name "$1" 2>/dev/null | grep -vx "$WINDOW" | head -n1 || true)
         [ -n "$found" ] && break
         sleep 0.1
@@ -45,9 +45,7 @@ box() {
     fi
 }
 
-# answer TITLE KEYS WHAT: the box titled TITLE opens, takes KEYS and closes. Keys of the server's own
-# map only: a Cyrillic accelerator is typed on a borrowed key, which a loaded trainer may read too late
-# (see type_text).
+# answer TITLE KEYS WHAT: the box titled TITLE opens, takes KEYS and closes.
 answer() {
     box "$1" "$3"
     sleep 0.3
@@ -68,7 +66,8 @@ focus_trainer() {
     sleep 0.3
 }
 
-# A question's «Да»: the focus goes from «Нет», its default, to it, and the space bar presses it.
+# A question's «Да»: the focus goes from «Нет», its default, to it, and the space bar presses it: keys
+# that mean the same in either of the server's layouts.
 YES="Tab space"
 
 # files: the home's entries, in one line.
