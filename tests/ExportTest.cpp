@@ -209,6 +209,13 @@ ErrorBoxSeen Command(TestWindow& w, Qt::Key key) {
     });
 }
 
+// Saves the sheet as path by the window's Ctrl+S, the dialog's filter the first that names `with`
+// and puts the tracing over the chart or not; true when no box opened.
+bool SaveAs(TestWindow& w, Dialogs& dialogs, const QString& path, const QString& with, bool over) {
+    dialogs.Choose(path, with, over);
+    return !Command(w, Qt::Key_S).shown;
+}
+
 QString Run(const QString& program, const QStringList& arguments) {
     QProcess process;
     process.start(program, arguments);
@@ -580,15 +587,12 @@ private slots:
         QTemporaryDir dir;
         const QString over = dir.filePath(QStringLiteral("over.svg"));
         const QString below = dir.filePath(QStringLiteral("below.svg"));
-        dialogs.Choose(over, QStringLiteral("*.svg"), true);
-        QVERIFY(!Command(w, Qt::Key_S).shown);
-        dialogs.Choose(below, QStringLiteral("*.svg"), false);
-        QVERIFY(!Command(w, Qt::Key_S).shown);
+        QVERIFY(SaveAs(w, dialogs, over, QStringLiteral("*.svg"), true));
+        QVERIFY(SaveAs(w, dialogs, below, QStringLiteral("*.svg"), false));
         // The same pages as a PDF of each.
         for (const QString& pdf : {QStringLiteral("over.pdf"), QStringLiteral("below.pdf")}) {
-            dialogs.Choose(dir.filePath(pdf), QStringLiteral("*.pdf"),
-                           pdf.startsWith(QStringLiteral("over")));
-            QVERIFY(!Command(w, Qt::Key_S).shown);
+            QVERIFY(SaveAs(w, dialogs, dir.filePath(pdf), QStringLiteral("*.pdf"),
+                           pdf.startsWith(QStringLiteral("over"))));
         }
 
         const std::vector<QPointF> fixes = FixCentres(done);
@@ -682,10 +686,8 @@ private slots:
         QTemporaryDir dir;
         const QString png = dir.filePath(QStringLiteral("below")); // the filter adds ".png"
         const QString svgPath = dir.filePath(QStringLiteral("below.svg"));
-        dialogs.Choose(png, QStringLiteral("*.png"), false);
-        QVERIFY(!Command(w, Qt::Key_S).shown);
-        dialogs.Choose(svgPath, QStringLiteral("*.svg"), false);
-        QVERIFY(!Command(w, Qt::Key_S).shown);
+        QVERIFY(SaveAs(w, dialogs, png, QStringLiteral("*.png"), false));
+        QVERIFY(SaveAs(w, dialogs, svgPath, QStringLiteral("*.svg"), false));
 
         const QImage image(png + QStringLiteral(".png"));
         QCOMPARE(image.dotsPerMeterX(), 5906); // 150 to the inch
@@ -751,10 +753,8 @@ private slots:
         const QString pages = dir.filePath(QStringLiteral("pages.pdf"));
         const QString over = dir.filePath(QStringLiteral("over.pdf"));
         const QString printed = dir.filePath(QStringLiteral("printed.pdf"));
-        dialogs.Choose(pages, QStringLiteral("*.pdf"), false);
-        QVERIFY(!Command(w, Qt::Key_S).shown);
-        dialogs.Choose(over, QStringLiteral("*.pdf"), true);
-        QVERIFY(!Command(w, Qt::Key_S).shown);
+        QVERIFY(SaveAs(w, dialogs, pages, QStringLiteral("*.pdf"), false));
+        QVERIFY(SaveAs(w, dialogs, over, QStringLiteral("*.pdf"), true));
         dialogs.printTo = printed;
         QVERIFY(!Command(w, Qt::Key_P).shown);
         QCOMPARE(dialogs.printRequests, 1);
@@ -899,10 +899,8 @@ private slots:
         QTemporaryDir dir;
         const QString png = dir.filePath(QStringLiteral("sheet.png"));
         const QString pdf = dir.filePath(QStringLiteral("sheet.pdf"));
-        dialogs.Choose(png, QStringLiteral("*.png"), false);
-        QVERIFY(!Command(w, Qt::Key_S).shown);
-        dialogs.Choose(pdf, QStringLiteral("*.pdf"), false);
-        QVERIFY(!Command(w, Qt::Key_S).shown);
+        QVERIFY(SaveAs(w, dialogs, png, QStringLiteral("*.png"), false));
+        QVERIFY(SaveAs(w, dialogs, pdf, QStringLiteral("*.pdf"), false));
         QVERIFY(Run(QStringLiteral("pdftoppm"),
                     {QStringLiteral("-r"), QStringLiteral("150"), QStringLiteral("-png"), pdf,
                      dir.filePath(QStringLiteral("page"))}) != QStringLiteral("<failed>"));
@@ -1213,12 +1211,10 @@ private slots:
         QTemporaryDir dir;
         const QString near = dir.filePath(QStringLiteral("near.pdf"));
         const QString far = dir.filePath(QStringLiteral("far.pdf"));
-        dialogs.Choose(near, QStringLiteral("*.pdf"), false);
-        QVERIFY(!Command(w, Qt::Key_S).shown);
+        QVERIFY(SaveAs(w, dialogs, near, QStringLiteral("*.pdf"), false));
         DriftFar(w, 600, 50);
         QVERIFY(f.Ellipse1->Position.X() > 2000);
-        dialogs.Choose(far, QStringLiteral("*.pdf"), false);
-        QVERIFY(!Command(w, Qt::Key_S).shown);
+        QVERIFY(SaveAs(w, dialogs, far, QStringLiteral("*.pdf"), false));
         const std::vector<PdfPage> a = ReadPdf(near);
         const std::vector<PdfPage> b = ReadPdf(far);
         QCOMPARE(b.size(), size_t(4));
@@ -1248,8 +1244,7 @@ private slots:
         const QString named = dir.filePath(QStringLiteral("named.pdf"));
         const QString unnamed = dir.filePath(QStringLiteral("unnamed.pdf"));
         dialogs.trainee = "Петрова Анна";
-        dialogs.Choose(named, QStringLiteral("*.pdf"), false);
-        QVERIFY(!Command(w, Qt::Key_S).shown);
+        QVERIFY(SaveAs(w, dialogs, named, QStringLiteral("*.pdf"), false));
         QVERIFY(ReadPdf(named).at(0).Text().contains(QStringLiteral("Обучаемый: Петрова Анна")));
 
         // Cancelled, neither a save nor a print asks further.
@@ -1264,8 +1259,7 @@ private slots:
         QCOMPARE(dialogs.TraineesOffered().back(), std::string("Петрова Анна"));
 
         dialogs.trainee = std::string();
-        dialogs.Choose(unnamed, QStringLiteral("*.pdf"), false);
-        QVERIFY(!Command(w, Qt::Key_S).shown);
+        QVERIFY(SaveAs(w, dialogs, unnamed, QStringLiteral("*.pdf"), false));
         const QString text = ReadPdf(unnamed).at(0).Text();
         QVERIFY(text.contains(QStringLiteral("Масштаб")));
         QVERIFY(!text.contains(QStringLiteral("Обучаемый")));
@@ -1674,8 +1668,7 @@ private slots:
         Dialogs dialogs(w);
         QTemporaryDir dir;
         const QString path = dir.filePath(QStringLiteral("sheet.svg"));
-        dialogs.Choose(path, QStringLiteral("*.svg"), true);
-        QVERIFY(!Command(w, Qt::Key_S).shown);
+        QVERIFY(SaveAs(w, dialogs, path, QStringLiteral("*.svg"), true));
         const Svg svg = ReadSvg(path);
         const PictureLayout layout = PictureLayout::Of(svg.viewBox, kSvgPerMm);
         const auto circles = svg.Of(QStringLiteral("circle"));
@@ -1710,8 +1703,7 @@ private slots:
         Dialogs dialogs(w);
         QTemporaryDir dir;
         const QString path = dir.filePath(QStringLiteral("sheet.svg"));
-        dialogs.Choose(path, QStringLiteral("*.svg"), false);
-        QVERIFY(!Command(w, Qt::Key_S).shown);
+        QVERIFY(SaveAs(w, dialogs, path, QStringLiteral("*.svg"), false));
         const Svg svg = ReadSvg(path);
         const PictureLayout layout = PictureLayout::Of(svg.viewBox, kSvgPerMm);
         std::set<QString> captions;
@@ -1866,10 +1858,8 @@ private slots:
         QTemporaryDir dir;
         const QString path = dir.filePath(QStringLiteral("run.png"));
         const QString pdf = dir.filePath(QStringLiteral("run.pdf"));
-        dialogs.Choose(path, QStringLiteral("*.png"), false);
-        QVERIFY(!Command(w, Qt::Key_S).shown);
-        dialogs.Choose(pdf, QStringLiteral("*.pdf"), false);
-        QVERIFY(!Command(w, Qt::Key_S).shown);
+        QVERIFY(SaveAs(w, dialogs, path, QStringLiteral("*.png"), false));
+        QVERIFY(SaveAs(w, dialogs, pdf, QStringLiteral("*.pdf"), false));
         const QImage image(path);
         const PictureLayout layout = PictureLayout::Of(image.size(), 150 / 25.4);
         const std::vector<PdfPage> pages = ReadPdf(pdf);
@@ -1903,8 +1893,7 @@ private slots:
         QVERIFY(QDir().mkpath(dir.filePath(QStringLiteral("a"))));
         const QString first = dir.filePath(QStringLiteral("a/sheet.svg"));
         // A name that says its format wins over the file type left selected.
-        dialogs.Choose(first, QStringLiteral("*.png"), true);
-        QVERIFY(!Command(w, Qt::Key_S).shown);
+        QVERIFY(SaveAs(w, dialogs, first, QStringLiteral("*.png"), true));
         QVERIFY(Bytes(first).startsWith("<?xml"));
         dialogs.Choose(QString(), QString(), false); // the user cancels: nothing is written
         QVERIFY(!Command(w, Qt::Key_S).shown);
