@@ -647,6 +647,7 @@ bool PaintPages(QPainter& painter, QPagedPaintDevice& device, const TSheetScene&
     const TPageTarget target{device,
                              QSizeF(device.width(), device.height()),
                              [&device](QPainter&) { return device.newPage(); },
+                             {},
                              {}};
     return PaintPages(painter, target, scene, placement, progress, first, last);
 }
@@ -691,39 +692,45 @@ bool PaintPages(QPainter& painter, const TPageTarget& target, const TSheetScene&
         }
         painter.resetTransform();
         const Page& at = pages[size_t(p - 1)];
+        // Items are drawn within a frame, on a state saved for it.
+        const auto clipTo = [&](const QRectF& frame) {
+            painter.save();
+            const QRectF device = paint.Device(frame);
+            painter.setClipRect(device);
+            return !target.clip || target.clip(painter, &device);
+        };
+        const auto unclip = [&] {
+            painter.restore();
+            return !target.clip || target.clip(painter, nullptr);
+        };
         bool painted = true;
         switch (at.kind) {
         case PageKind::Map:
             paint.Header(QStringLiteral("Карта"));
             paint.Grid(map, false);
-            painter.save();
-            painter.setClipRect(paint.Device(map.inner));
-            painted = paint.Items(scene.chart.data(), scene.chart.size(), map, false) &&
+            painted = clipTo(map.inner) && paint.Items(scene.chart.data(), scene.chart.size(), map, false) &&
                       (placement == TTracingPlacement::SecondPage ||
                        paint.Items(scene.depths.data(), scene.depths.size(), map, false));
             paint.Planned(map, true);
-            painter.restore();
+            painted = unclip() && painted;
             paint.Grid(map, true);
             paint.Footer(map, !scene.planned.empty(), true);
             break;
         case PageKind::Tracing:
             paint.Header(QStringLiteral("Калька глубин"));
             paint.Grid(map, false);
-            painter.save();
-            painter.setClipRect(paint.Device(map.inner));
-            painted = paint.Items(&scene.tracingPanel, 1, map, false) &&
+            painted = clipTo(map.inner) && paint.Items(&scene.tracingPanel, 1, map, false) &&
                       paint.Items(scene.depths.data(), scene.depths.size(), map, false);
-            painter.restore();
+            painted = unclip() && painted;
             paint.Grid(map, true);
             paint.Footer(map, false, true);
             break;
         case PageKind::Overview:
             paint.Header(QStringLiteral("Обзор всего района"));
-            painter.save();
-            painter.setClipRect(paint.Device(overview.inner));
-            painted = paint.Items(scene.chart.data(), scene.chart.size(), overview, true);
+            painted =
+                clipTo(overview.inner) && paint.Items(scene.chart.data(), scene.chart.size(), overview, true);
             paint.Planned(overview, false);
-            painter.restore();
+            painted = unclip() && painted;
             // Where the map page's frame lies.
             {
                 const QRectF shown = overview.chartToMm.mapRect(map.visible).intersected(overview.inner);
@@ -765,7 +772,7 @@ bool WritePdf(QIODevice& device, const PdfStream::Settings& settings, const TShe
         return false;
     }
     const TPageTarget target{
-        pdf, QSizeF(pdf.width(), pdf.height()), [&pdf](QPainter&) { return pdf.NewPage(); }, {}};
+        pdf, QSizeF(pdf.width(), pdf.height()), [&pdf](QPainter&) { return pdf.NewPage(); }, {}, {}};
     const bool painted = PaintPages(painter, target, scene, placement, progress, first, last);
     return painter.end() && painted;
 }
@@ -857,6 +864,7 @@ bool WritePng(QIODevice& device, const TSheetScene& scene, TTracingPlacement pla
                                  p.restore();
                                  return true;
                              },
+                             {},
                              {}};
     const bool painted = PaintPages(painter, target, scene, placement, progress);
     painter.end();
@@ -890,6 +898,11 @@ bool WriteSvg(QIODevice& device, const TSheetScene& scene, TTracingPlacement pla
 
     int page = 0;
     bool head = true;
+    // QSvgGenerator writes no clip: a piece is cut where a clip starts and where it ends, and a piece
+    // drawn within one is put in a group that carries it.
+    std::optional<QRectF> clip;
+    int clips = 0;
+    bool clipWritten = false;
     std::unique_ptr<QBuffer> buffer;
     std::unique_ptr<QSvgGenerator> generator;
     const auto begin = [&](QPainter& painter) {
@@ -925,13 +938,52 @@ bool WriteSvg(QIODevice& device, const TSheetScene& scene, TTracingPlacement pla
             }
         }
         const double top = page * (full.height() + gap);
-        return put(QStringLiteral("<g transform=\"translate(%1,%2)\">\n")
-                       .arg(area.left())
-                       .arg(top + area.top())
-                       .toUtf8()) &&
-               put(QByteArray::fromRawData(text.constData() + bodyAt + 1,
+        if (!put(QStringLiteral("<g transform=\"translate(%1,%2)\">\n")
+                     .arg(area.left())
+                     .arg(top + area.top())
+                     .toUtf8())) {
+            return false;
+        }
+        if (clip) {
+            const QString id = QStringLiteral("frame%1").arg(clips);
+            if (!clipWritten &&
+                !put(QStringLiteral("<clipPath id=\"%1\"><rect x=\"%2\" y=\"%3\" width=\"%4\" "
+                                    "height=\"%5\"/></clipPath>\n")
+                         .arg(id)
+                         .arg(clip->x())
+                         .arg(clip->y())
+                         .arg(clip->width())
+                         .arg(clip->height())
+                         .toUtf8())) {
+                return false;
+            }
+            clipWritten = true;
+            if (!put(QStringLiteral("<g clip-path=\"url(#%1)\">\n").arg(id).toUtf8())) {
+                return false;
+            }
+        }
+        return put(QByteArray::fromRawData(text.constData() + bodyAt + 1,
                                            text.size() - tail.size() - bodyAt - 1)) &&
-               put(QByteArrayLiteral("</g>\n"));
+               put(clip ? QByteArrayLiteral("</g>\n</g>\n") : QByteArrayLiteral("</g>\n"));
+    };
+    // Ends the piece under way and begins the next on a painter that draws as it did.
+    const auto cut = [&](QPainter& painter) {
+        const QPen pen = painter.pen();
+        const QBrush brush = painter.brush();
+        const QFont font = painter.font();
+        const QTransform transform = painter.transform();
+        const QPainter::RenderHints hints = painter.renderHints();
+        const double opacity = painter.opacity();
+        if (!end(painter) || !begin(painter)) {
+            return false;
+        }
+        painter.setPen(pen);
+        painter.setBrush(brush);
+        painter.setFont(font);
+        painter.setTransform(transform);
+        painter.setRenderHints(hints);
+        painter.setOpacity(opacity);
+        return true;
     };
     const auto paperOf = [&](QPainter& painter) {
         painter.save();
@@ -961,10 +1013,30 @@ bool WriteSvg(QIODevice& device, const TSheetScene& scene, TTracingPlacement pla
                                  // saved state: that state closes with the piece, and the next piece
                                  // opens one of its own for the page to close.
                                  p.restore();
-                                 if (!end(p) || !begin(p)) {
+                                 if (!cut(p)) {
                                      return false;
                                  }
                                  p.save();
+                                 return true;
+                             },
+                             [&](QPainter& p, const QRectF* frame) {
+                                 if (!frame) {
+                                     if (!cut(p)) {
+                                         return false;
+                                     }
+                                     clip.reset();
+                                     return true;
+                                 }
+                                 // The clip is set within a saved state, as the piece above.
+                                 const QRectF device = p.transform().mapRect(*frame);
+                                 p.restore();
+                                 if (!cut(p)) {
+                                     return false;
+                                 }
+                                 p.save();
+                                 clip = device;
+                                 ++clips;
+                                 clipWritten = false;
                                  return true;
                              }};
     const bool painted = PaintPages(painter, target, scene, placement, progress);

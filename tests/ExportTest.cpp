@@ -890,27 +890,81 @@ private slots:
     // The PDF drawn anew by poppler at the PNG's resolution shows what the PNG shows, page by page:
     // the marks, tracks, depths and texts where the PNG has them, within the map frame, at the same
     // weight. The two differ only at the edges of their antialiasing and their glyphs.
-    void aPdfPageShowsWhatItsPngPageShows() {
+    // Each vector file drawn again by a renderer of the desktop's, poppler for the PDF and librsvg for
+    // the SVG, at the PNG's 150 dpi, against the PNG's pages.
+    void aVectorPageShowsWhatItsPngPageShows_data() {
+        QTest::addColumn<QString>("format");
+        // How far along a line ink may lie from the other's: the two may put an edge a pixel apart and a
+        // word's end a little further. An SVG's texts are laid out at its 96 dpi, where Qt's widths
+        // differ from those at the PNG's 150 dpi, and a viewer lays them out again itself: librsvg ends
+        // the header's line some 3 pixels further, and the debrief's last columns start up to 7 pixels
+        // nearer.
+        QTest::addColumn<int>("reach");
+        // The share of either's ink, in hundredths, that may have none of the other's near. The
+        // debrief's page is words alone, which is where the SVG's layout differs most: 1.04 % there.
+        QTest::addColumn<int>("percent");
+        QTest::newRow("pdf") << QStringLiteral("pdf") << 2 << 1;
+        QTest::newRow("svg") << QStringLiteral("svg") << 8 << 2;
+    }
+    void aVectorPageShowsWhatItsPngPageShows() {
+        QFETCH(QString, format);
+        QFETCH(int, reach);
+        QFETCH(int, percent);
         TestWindow w;
         RunExercise(w);
-        // On past the map frame's edge, so that the frame cuts marks and an overview follows.
+        // On past the map frame's edge, so that the frame cuts marks and tracks, and an overview
+        // follows.
         DriftFar(w, 300, 25);
         Dialogs dialogs(w);
         QTemporaryDir dir;
         const QString png = dir.filePath(QStringLiteral("sheet.png"));
-        const QString pdf = dir.filePath(QStringLiteral("sheet.pdf"));
+        const QString vector = dir.filePath(QStringLiteral("sheet.") + format);
         QVERIFY(SaveAs(w, dialogs, png, QStringLiteral("*.png"), false));
-        QVERIFY(SaveAs(w, dialogs, pdf, QStringLiteral("*.pdf"), false));
-        QVERIFY(Run(QStringLiteral("pdftoppm"),
-                    {QStringLiteral("-r"), QStringLiteral("150"), QStringLiteral("-png"), pdf,
-                     dir.filePath(QStringLiteral("page"))}) != QStringLiteral("<failed>"));
+        QVERIFY(SaveAs(w, dialogs, vector, QStringLiteral("*.") + format, false));
         const QImage image(png);
         const PictureLayout layout = PictureLayout::Of(image.size(), 150 / 25.4);
-        QCOMPARE(PdfPages(pdf), layout.pages);
         QCOMPARE(layout.pages, 4);
+        std::vector<QImage> pages;
+        if (format == QStringLiteral("pdf")) {
+            QVERIFY(Run(QStringLiteral("pdftoppm"),
+                        {QStringLiteral("-r"), QStringLiteral("150"), QStringLiteral("-png"), vector,
+                         dir.filePath(QStringLiteral("page"))}) != QStringLiteral("<failed>"));
+            QCOMPARE(PdfPages(vector), layout.pages);
+            for (int p = 0; p < layout.pages; ++p) {
+                pages.emplace_back(dir.filePath(QStringLiteral("page-%1.png").arg(p + 1)));
+            }
+        } else {
+            // The SVG holds the pages one under the other, as the PNG does.
+            const QString drawnPath = dir.filePath(QStringLiteral("drawn.png"));
+            QVERIFY(Run(QStringLiteral("rsvg-convert"),
+                        {QStringLiteral("-d"), QStringLiteral("150"), QStringLiteral("-p"),
+                         QStringLiteral("150"), QStringLiteral("-b"), QStringLiteral("white"),
+                         QStringLiteral("-o"), drawnPath, vector}) != QStringLiteral("<failed>"));
+            const QImage drawn(drawnPath);
+            QVERIFY(std::abs(drawn.height() - image.height()) <= layout.pages);
+            // Each page starts where the grey between pages ends: the SVG's pages lie at whole pixels of
+            // its own 96 dpi, which at 150 dpi drift from the PNG's by a pixel a page.
+            // A gap is some 47 rows grey at both edges; ink that strays there is not taken for one.
+            std::vector<int> tops{0};
+            int grey = 0;
+            for (int y = 0; y < drawn.height(); ++y) {
+                if (qGray(drawn.pixel(0, y)) < 230 && qGray(drawn.pixel(drawn.width() - 1, y)) < 230) {
+                    ++grey;
+                    continue;
+                }
+                if (grey >= 20) {
+                    tops.push_back(y);
+                }
+                grey = 0;
+            }
+            QCOMPARE(int(tops.size()), layout.pages);
+            for (const int top : tops) {
+                pages.push_back(drawn.copy(0, top, drawn.width(), int(std::lround(layout.page))));
+            }
+        }
         for (int p = 0; p < layout.pages; ++p) {
-            const QImage drawn(dir.filePath(QStringLiteral("page-%1.png").arg(p + 1)));
-            // poppler rounds the paper's size in pixels up, the PNG to the nearest.
+            const QImage& drawn = pages[size_t(p)];
+            // Renderers round the paper's size in pixels up or to the nearest.
             QVERIFY(std::abs(drawn.width() - image.width()) <= 1);
             QVERIFY(std::abs(drawn.height() - layout.page) <= 1);
             const int top = int(std::lround(p * (layout.page + layout.gap)));
@@ -918,15 +972,15 @@ private slots:
                 image.copy(0, top, image.width(), std::min(int(layout.page), image.height() - top));
             const int width = std::min(drawn.width(), own.width());
             const int height = std::min(drawn.height(), own.height());
-            // Ink of one that the other has nowhere within two pixels: the two may put an edge a pixel
-            // apart and a word's end a little further, never a mark, a track or a word elsewhere.
+            // Ink of one that the other has nowhere near, within `reach` along a line and two pixels
+            // across: never a mark, a track or a word elsewhere.
             const auto unexplained = [&](const QImage& one, const QImage& other) {
-                constexpr int kReach = 2;
+                constexpr int kAcross = 2;
                 std::vector<char> across(size_t(width) * size_t(height), 0);
                 for (int y = 0; y < height; ++y) {
                     for (int x = 0; x < width; ++x) {
                         if (qGray(other.pixel(x, y)) < 192) {
-                            for (int dx = std::max(0, x - kReach); dx <= std::min(width - 1, x + kReach);
+                            for (int dx = std::max(0, x - reach); dx <= std::min(width - 1, x + reach);
                                  ++dx) {
                                 across[size_t(y) * size_t(width) + size_t(dx)] = 1;
                             }
@@ -942,8 +996,8 @@ private slots:
                         }
                         ++strong;
                         bool near = false;
-                        for (int dy = std::max(0, y - kReach);
-                             dy <= std::min(height - 1, y + kReach) && !near; ++dy) {
+                        for (int dy = std::max(0, y - kAcross);
+                             dy <= std::min(height - 1, y + kAcross) && !near; ++dy) {
                             near = across[size_t(dy) * size_t(width) + size_t(x)] != 0;
                         }
                         alone += near ? 0 : 1;
@@ -952,23 +1006,24 @@ private slots:
                 return std::make_pair(alone, strong);
             };
             const auto [pngAlone, pngInk] = unexplained(own, drawn);
-            const auto [pdfAlone, pdfInk] = unexplained(drawn, own);
+            const auto [vectorAlone, vectorInk] = unexplained(drawn, own);
             QVERIFY(pngInk > 5000);
             // As much ink in all: strokes of the same weight, the same texts.
-            QVERIFY2(std::abs(pdfInk - pngInk) * 5 < pngInk,
-                     qPrintable(QStringLiteral("page %1: %2 dark pixels in the PDF, %3 in the PNG")
+            QVERIFY2(std::abs(vectorInk - pngInk) * 5 < pngInk,
+                     qPrintable(QStringLiteral("page %1: %2 dark pixels in the %3, %4 in the PNG")
                                     .arg(p + 1)
-                                    .arg(pdfInk)
+                                    .arg(vectorInk)
+                                    .arg(format)
                                     .arg(pngInk)));
-            QVERIFY2(
-                pngAlone * 100 < pngInk && pdfAlone * 100 < pdfInk,
-                qPrintable(QStringLiteral("page %1: the PNG's %2 of %3 dark pixels and the PDF's %4 of %5 "
-                                          "have no ink of the other near")
-                               .arg(p + 1)
-                               .arg(pngAlone)
-                               .arg(pngInk)
-                               .arg(pdfAlone)
-                               .arg(pdfInk)));
+            QVERIFY2(pngAlone * 100 < pngInk * percent && vectorAlone * 100 < vectorInk * percent,
+                     qPrintable(QStringLiteral("page %1: the PNG's %2 of %3 dark pixels and the %4's %5 "
+                                               "of %6 have no ink of the other near")
+                                    .arg(p + 1)
+                                    .arg(pngAlone)
+                                    .arg(pngInk)
+                                    .arg(format)
+                                    .arg(vectorAlone)
+                                    .arg(vectorInk)));
         }
     }
 
