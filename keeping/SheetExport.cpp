@@ -252,6 +252,14 @@ void TSheetExport::Print() {
     job->copy = std::make_unique<TSheetCopy>(m_content, Title());
     job->work = [printer, target, first, last, creator = ToQt(m_form.Caption())](
                     const TSheetScene& scene, TJobProgress& progress) -> std::string {
+        // A range that starts past the sheet's last page would print nothing, and a file of no pages
+        // is no print-out. One that runs past it prints the pages there are.
+        const int pages = PageCount(scene, TTracingPlacement::SecondPage,
+                                    printer->pageLayout().paintRect(QPageLayout::Millimeter).size());
+        if (first > pages) {
+            return "Карта не напечатана: страниц в ней " + std::to_string(pages) + ", а выбраны страницы с " +
+                   std::to_string(first) + " по " + std::to_string(std::max(first, last)) + ".";
+        }
         if (!printer->outputFileName().isEmpty()) {
             // Printing to a file ("Print to File (PDF)") writes the file in place, so a full disk would
             // leave a broken file where the old one was. The same pages go through the whole-file

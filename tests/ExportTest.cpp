@@ -1328,7 +1328,7 @@ private slots:
     void aPrintHoldsThePagesAskedFor_data() {
         QTest::addColumn<int>("from");
         QTest::addColumn<int>("to");
-        QTest::addColumn<QStringList>("names");
+        QTest::addColumn<QStringList>("names"); // none: nothing is printed, and a box says why
         QTest::newRow("all") << 0 << 0
                              << QStringList{QStringLiteral("Карта"), QStringLiteral("Калька"),
                                             QStringLiteral("Обзор"), QStringLiteral("Разбор")};
@@ -1336,6 +1336,9 @@ private slots:
         QTest::newRow("the second and third")
             << 2 << 3 << QStringList{QStringLiteral("Калька"), QStringLiteral("Обзор")};
         QTest::newRow("the last") << 4 << 4 << QStringList{QStringLiteral("Разбор")};
+        QTest::newRow("on past the last")
+            << 3 << 9 << QStringList{QStringLiteral("Обзор"), QStringLiteral("Разбор")};
+        QTest::newRow("past the last") << 5 << 9 << QStringList{};
     }
 
     void aPrintHoldsThePagesAskedFor() {
@@ -1353,7 +1356,15 @@ private slots:
                 printer.setFromTo(from, to);
             }
         };
-        QVERIFY(!Command(w, Qt::Key_P).shown);
+        const ErrorBoxSeen box = Command(w, Qt::Key_P);
+        if (names.isEmpty()) {
+            QVERIFY(box.shown);
+            QCOMPARE(box.text,
+                     QStringLiteral("Карта не напечатана: страниц в ней 4, а выбраны страницы с 5 по 9."));
+            QCOMPARE(FilesIn(dir.path()), QStringList{});
+            return;
+        }
+        QVERIFY(!box.shown);
         QCOMPARE(PdfPages(dialogs.printTo), int(names.size()));
         const std::vector<PdfPage> pages = ReadPdf(dialogs.printTo);
         for (qsizetype i = 0; i < names.size(); ++i) {
