@@ -275,8 +275,9 @@ private slots:
             "resizes", "tab switches", "tick events", "keeping commands", "turns by key"};
         constexpr int kinds = 10;
         constexpr int alwaysSent = 9; // the turns by key come only while the window is active
+        // What one event left is what the next starts from: nothing runs between them.
+        Counts before = CountItems(w);
         for (long event = 1; event <= events; ++event) {
-            const Counts before = CountItems(w);
             const TPointF markerBefore = f.Ellipse1->Position.Point();
             const int ticksBefore = ticks;
             const double course = w.S().u;
@@ -493,6 +494,7 @@ private slots:
                 CHECK(!dialogFolder.startsWith(QStringLiteral("/proc")), "a save dialog opened in /proc");
             }
 #undef CHECK
+            before = after;
         }
         poll.stop();
         const Counts end = CountItems(w);
