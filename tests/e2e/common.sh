@@ -9,7 +9,24 @@ mkdir -p "$OUT"
 [ -v TRAINER_ENV ] || TRAINER_ENV=()
 [ -v TRAINER_ARGS ] || TRAINER_ARGS=()
 
-fail() { echo "FAIL: $*" >&2; exit 1; }
+# fail WHY: ends the test, with what was on the screen then: the titles of the visible windows, a
+# picture of the screen and the end of the trainer's output.
+fail() {
+    echo "FAIL: $*" >&2
+    if [ -n "${DISPLAY:-}" ] && xdotool getdisplaygeometry >/dev/null 2>&1; then
+        local id name
+        for id in $(xdotool search --onlyvisible --name '.' 2>/dev/null || true); do
+            name=$(xdotool getwindowname "$id" 2>/dev/null || true)
+            echo "  a visible window: $name" >&2
+        done
+        import -window root "$OUT/failed.png" 2>/dev/null && echo "  the screen: $OUT/failed.png" >&2
+    fi
+    if [ -s "$OUT/trainer.log" ]; then
+        echo "  the trainer's output ends:" >&2
+        tail -n 20 "$OUT/trainer.log" | sed 's/^/    /' >&2
+    fi
+    exit 1
+}
 
 start_trainer() {
     local attempt display
@@ -86,10 +103,11 @@ move_pointer() {
     fi
 }
 
-# wait_window TITLE: waits for a visible window whose title matches; prints its id.
+# wait_window TITLE: waits for a visible window whose title matches; prints its id. A loaded machine
+# may take seconds to open a dialog the first time (the print dialog asks for the printers).
 wait_window() {
     local found=""
-    for _ in $(seq 100); do
+    for _ in $(seq 300); do
         found=$(xdotool search --onlyvisible --name "$1" 2>/dev/null | head -n1 || true)
         [ -n "$found" ] && break
         sleep 0.1
