@@ -86,9 +86,10 @@ sleep 0.5
 xdotool key --window "$dialog" ctrl+a
 xdotool type --delay 20 "$file"
 xdotool key Return
-for _ in $(seq 50); do
+# The old window goes once the fresh one shows; a loaded machine may show both for a moment.
+for _ in $(seq 150); do
     next=$(xdotool search --onlyvisible --name '^Ловремина$' 2>/dev/null || true)
-    [ -n "$next" ] && [ "$next" != "$WINDOW" ] && break
+    [ "$(wc -w <<<"$next")" = 1 ] && [ "$next" != "$WINDOW" ] && break
     sleep 0.1
 done
 [ "$(wc -w <<<"$next")" = 1 ] || fail "after opening, the windows shown are: $next"
