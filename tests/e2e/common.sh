@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # Shared steps for the end-to-end tests: the built trainer on its own Xvfb display, driven with
 # xdotool and read back from screenshots. Coordinates are the window's client coordinates.
-set -euo pipefail
+set -Eeuo pipefail
 
 BINARY=${1:?usage: $0 path/to/lovremina output-dir}
 OUT=${2:?usage: $0 path/to/lovremina output-dir}
@@ -27,6 +27,9 @@ fail() {
     fi
     exit 1
 }
+# A command that fails ends the test (set -e); this says which, rather than ending without a word.
+# Within a $(...) it only ends that: the line that ran it is told.
+trap 'status=$?; if [ "$BASH_SUBSHELL" = 0 ]; then fail "line $LINENO: $BASH_COMMAND (status $status)"; fi; exit "$status"' ERR
 
 start_trainer() {
     local attempt display
