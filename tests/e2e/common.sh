@@ -123,9 +123,9 @@ wait_window() {
 # (start_trainer adds the Russian layout): xdotool types one the map lacks by binding a spare key to it
 # for the moment, and a trainer slowed by a loaded machine reads the map after the next character has
 # taken that key over, and gets another character or none ("Иванова Мария" came out "Иванов я"; with
-# no delay under load, a name of 47 letters came out as 3). A character of the map's second group
-# carries its group in the key's own state, which no later key can change: the same name, typed with
-# no delay under the same load, came out whole every time.
+# no delay under load, a name of 46 letters came out as 16, as 2 and as none). A character of
+# the map's second group carries its group in the key's own state, which no later key can change: the
+# same name, typed with no delay under the same load, came out whole every time.
 type_text() {
     xdotool type --delay 50 "$1"
 }
