@@ -28,8 +28,10 @@ fail() {
     exit 1
 }
 # A command that fails ends the test (set -e); this says which, rather than ending without a word.
-# Within a $(...) it only ends that: the line that ran it is told.
-trap 'status=$?; if [ "$BASH_SUBSHELL" = 0 ]; then fail "line $LINENO: $BASH_COMMAND (status $status)"; fi; exit "$status"' ERR
+# Within a $(...) it only ends that: the line that ran it is told. A test may source this file in a
+# subshell of its own, which is then the level told.
+E2E_LEVEL=$BASH_SUBSHELL
+trap 'status=$?; if [ "$BASH_SUBSHELL" = "$E2E_LEVEL" ]; then fail "line $LINENO: $BASH_COMMAND (status $status)"; fi; exit "$status"' ERR
 
 start_trainer() {
     local attempt display
