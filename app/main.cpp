@@ -1,6 +1,8 @@
 #include "CommandLine.h"
+#include "RecoveryFile.h"
 #include "SurveyKeeping.h"
 #include "TApplication.h"
+#include "Termination.h"
 #include "Unit1.h"
 
 #include <cstdio>
@@ -20,8 +22,14 @@ int main(int argc, char** argv) {
     Application->CreateForm(Form1);
     // The global names the window on screen, also after an opened exercise took its place.
     Form1->OnReplaced = [](TForm1& next) { Form1 = &next; };
+    // Nothing is lost when the program dies: the exercise is kept as it runs, a signal to end makes it
+    // durable first, and the next start offers it back.
+    Form1->Keeping().KeepRecovery(DefaultRecoveryFolder());
+    OnTerminationSignal([] { Form1->Keeping().KeepRecoveryForNextStart(); });
     if (!answer.file.empty()) {
         Form1->Keeping().OpenAtStart(answer.file);
+    } else {
+        Form1->Keeping().OfferRecoveryAtStart();
     }
     return Application->Run();
 }

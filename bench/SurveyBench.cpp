@@ -550,11 +550,11 @@ void FillRecord(SurveyRecord& record, long rows) {
         const double y = double(i % 3000) / 10;
         if (i % 30 == 0) {
             const long fix = i / 30;
-            record.FixTaken(std::int32_t(fix % 30 + 1),
-                            fix % 30 == 0 ? "г= " + IntToStr(int(fix / 30 + 1)) : "",
-                            FloatToStr(x - 123.456789012345), FloatToStr(y + 0.125), x, y, "7");
+            record.FixTaken(
+                std::int32_t(fix % 30 + 1), fix % 30 == 0 ? "г= " + IntToStr(int(fix / 30 + 1)) : "",
+                FloatToStr(x - 123.456789012345), FloatToStr(y + 0.125), x, y, "7", double(i / 3));
         } else {
-            record.DepthSounded(x, y, "5");
+            record.DepthSounded(x, y, "5", double(i / 3));
         }
     }
 }

@@ -53,6 +53,7 @@ void SurveyKeeping::SaveExercise() {
                    static_cast<qint64>(text.size());
         })) {
         m_savedEvents = events;
+        RecoverySaved();
     }
 }
 
@@ -83,8 +84,19 @@ void SurveyKeeping::OpenExercise() {
 }
 
 void SurveyKeeping::Adopt(const SurveyJournal& journal) {
-    m_survey.Open(journal);
+    m_adopting = true;
+    try {
+        m_survey.Open(journal);
+    } catch (...) {
+        m_adopting = false;
+        throw;
+    }
+    m_adopting = false;
     m_savedEvents = m_survey.Journal().Size();
+    // The opened exercise goes on from here, so the recovery file holds it whole from now.
+    if (m_survey.OnJournaled && !m_survey.Journal().Empty()) {
+        SyncRecovery();
+    }
 }
 
 void SurveyKeeping::OpenAtStart(const std::string& path) {

@@ -85,32 +85,36 @@ std::string ExerciseFileText(const SurveyJournal& journal, const ExerciseHeader&
     out += ",\n  \"client\": {\"width\": " + std::to_string(header.ClientWidth) +
            ", \"height\": " + std::to_string(header.ClientHeight) + "},\n  \"events\": [";
     for (std::size_t i = 0; i < journal.Size(); ++i) {
-        const JournalEvent& event = journal[i];
-        out += i == 0 ? "\n  [\"" : ",\n  [\"";
-        out += KindName(event.kind);
-        out += "\",";
-        switch (event.kind) {
-        case JournalKind::Switch:
-        case JournalKind::Dial:
-            out += event.checked ? "true," : "false,";
-            AppendNumber(out, event.Value());
-            break;
-        case JournalKind::Tick:
-            AppendNumber(out, event.Value());
-            break;
-        case JournalKind::Fix:
-        case JournalKind::EndLine:
-            AppendString(out, journal.Text(event.Text()));
-            break;
-        }
-        if (event.depth != JournalEvent::kNoDepth) {
-            out += ',';
-            out += static_cast<char>('0' + event.depth);
-        }
-        out += ']';
+        out += i == 0 ? "\n  " : ",\n  ";
+        AppendEventText(out, journal, journal[i]);
     }
     out += "\n  ]\n}\n";
     return out;
+}
+
+void AppendEventText(std::string& out, const SurveyJournal& journal, const JournalEvent& event) {
+    out += "[\"";
+    out += KindName(event.kind);
+    out += "\",";
+    switch (event.kind) {
+    case JournalKind::Switch:
+    case JournalKind::Dial:
+        out += event.checked ? "true," : "false,";
+        AppendNumber(out, event.Value());
+        break;
+    case JournalKind::Tick:
+        AppendNumber(out, event.Value());
+        break;
+    case JournalKind::Fix:
+    case JournalKind::EndLine:
+        AppendString(out, journal.Text(event.Text()));
+        break;
+    }
+    if (event.depth != JournalEvent::kNoDepth) {
+        out += ',';
+        out += static_cast<char>('0' + event.depth);
+    }
+    out += ']';
 }
 
 // [SECTION] Reading the header and the events
@@ -327,6 +331,26 @@ ExerciseReading ReadExercise(std::string_view bytes) {
         reading.Problem = refusal.problem;
     }
     return reading;
+}
+
+std::string ReadEventText(SurveyJournal& journal, std::string_view text, std::size_t index) {
+    try {
+        QJsonParseError error{};
+        const QJsonDocument document = QJsonDocument::fromJson(
+            QByteArray::fromRawData(text.data(), static_cast<qsizetype>(text.size())), &error);
+        if (error.error != QJsonParseError::NoError || !document.isArray()) {
+            Refuse(EventPlace(index) + ": не массив JSON");
+        }
+        ReadEvent(journal, document.array(), index);
+    } catch (const Refusal& refusal) {
+        return refusal.problem;
+    }
+    return {};
+}
+
+std::string JournalFaultText(const SurveyJournal& journal) {
+    const auto fault = SurveyRules::FirstFault(journal);
+    return fault ? FaultText(*fault) : std::string();
 }
 
 // [SECTION] Reading a file

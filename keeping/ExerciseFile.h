@@ -33,6 +33,14 @@ constexpr std::size_t kLineTextLimit = 32767;
 
 std::string ExerciseFileText(const SurveyJournal& journal, const ExerciseHeader& header);
 
+// One event as the file writes it: a JSON array, ["tick",10].
+void AppendEventText(std::string& out, const SurveyJournal& journal, const JournalEvent& event);
+// Reads one event written so into the journal; the problem in Russian, or nothing when it was read.
+// index is the event's place, for the problem's text.
+std::string ReadEventText(SurveyJournal& journal, std::string_view text, std::size_t index);
+// Whether the events could have happened in their order: the problem in Russian, or nothing.
+std::string JournalFaultText(const SurveyJournal& journal);
+
 // Parses and checks: the header, every event's values and their order.
 ExerciseReading ReadExercise(std::string_view bytes);
 

@@ -1,4 +1,5 @@
 #include "OverviewWindow.h"
+#include "Survey.h"
 
 // [Sections] the items as the view draws them; the view widget with its cached image; the window with
 // its time line; the public face.
@@ -635,11 +636,7 @@ struct TOverviewWindow::Impl {
         }
     }
 
-    SurveyRules::ExerciseStart Start() const {
-        SurveyRules::ExerciseStart start;
-        start.sheet = {content.Sheet->Position.X(), content.Sheet->Position.Y()};
-        return start;
-    }
+    const SurveyRules::ExerciseStart& Start() const { return content.Start; }
 
     // One step of playing: on to just after the next tick, so the replay keeps the exercise's pace.
     void PlayStep() {
@@ -698,21 +695,6 @@ struct TOverviewWindow::Impl {
 };
 
 // ---- The public face ------------------------------------------------------------------------------
-
-SurveyRules::TextRules WindowNumberTexts() {
-    SurveyRules::TextRules texts;
-    texts.floatText = [](double v) { return FloatToStr(v); };
-    texts.readFloat = [](const std::string& s) { return StrToFloat(s); };
-    texts.intText = [](std::int32_t v) { return IntToStr(v); };
-    texts.readInt = [](const std::string& s) -> std::optional<std::int32_t> {
-        try {
-            return StrToInt(s);
-        } catch (const EConvertError&) {
-            return std::nullopt;
-        }
-    };
-    return texts;
-}
 
 TOverviewWindow::TOverviewWindow(TForm& owner, TOverviewContent content)
     : m_impl(std::make_unique<Impl>(content)) {

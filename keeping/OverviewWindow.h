@@ -19,10 +19,8 @@ struct TOverviewContent {
     TControl* Sheet = nullptr;   // the sheet, whose frame the overview draws
     TControl* Vessel = nullptr;  // the marker
     const SurveyJournal* Journal = nullptr;
+    SurveyRules::ExerciseStart Start; // the layout the exercise started from, which its replay starts from
 };
-
-// The platform's number texts in the rules' terms: what a replay of the window's exercise reads and writes.
-SurveyRules::TextRules WindowNumberTexts();
 
 // A separate, resizable, non-modal window that shows the whole exercise scaled to fit: the sheet's
 // frame, every item and the vessel. The wheel zooms about the pointer, a drag pans, Home fits

@@ -5,18 +5,20 @@
 #include "NumberTexts.h"
 #include "OverviewWindow.h"
 #include "PlanDialog.h"
+#include "RecoveryKeeping.h"
 #include "SaveFiles.h"
 #include "SheetExport.h"
 #include "Survey.h"
 #include "TCommands.h"
-#include "TEllipse.h"
 #include "TForm.h"
 #include "TPanel.h"
 
 #include <utility>
 
-SurveyKeeping::SurveyKeeping(TForm& form, Survey& survey, TControl* chart, TControl* tracing)
-    : m_form(form), m_survey(survey), m_dialogs(&SystemFileDialogs()), m_chart(chart), m_tracing(tracing) {
+SurveyKeeping::SurveyKeeping(TForm& form, Survey& survey, const TKeptControls& controls)
+    : m_form(form), m_survey(survey), m_dialogs(&SystemFileDialogs()), m_controls(controls) {
+    TControl* chart = controls.Chart;
+    TControl* tracing = controls.Tracing;
     survey.SetRecord(&m_record);
     TSheetContent content;
     content.Chart = chart;
@@ -49,6 +51,7 @@ SurveyKeeping::SurveyKeeping(TForm& form, Survey& survey, TControl* chart, TCont
 }
 
 SurveyKeeping::~SurveyKeeping() {
+    m_survey.OnJournaled = nullptr;
     m_survey.SetRecord(nullptr);
     m_survey.AfterEvent = nullptr;
 }
@@ -78,24 +81,15 @@ void SurveyKeeping::ShowLog() {
     m_log->Show();
 }
 
-// The sheet and the marker are the chart's layout controls of their kinds; the overview finds them
-// there rather than widening what the window hands in.
 void SurveyKeeping::ShowOverview() {
     if (!m_overview) {
         TOverviewContent content;
-        content.Chart = m_chart;
-        content.Tracing = m_tracing;
+        content.Chart = m_controls.Chart;
+        content.Tracing = m_controls.Tracing;
+        content.Sheet = m_controls.Sheet;
+        content.Vessel = m_controls.Vessel;
         content.Journal = &m_survey.Journal();
-        for (TControl* child : m_chart->Controls()) {
-            if (child->IsItem()) {
-                continue;
-            }
-            if (!content.Sheet && dynamic_cast<TPanel*>(child)) {
-                content.Sheet = child;
-            } else if (!content.Vessel && dynamic_cast<TEllipse*>(child)) {
-                content.Vessel = child;
-            }
-        }
+        content.Start = m_survey.StartLayout();
         m_overview = std::make_unique<TOverviewWindow>(m_form, content);
         m_overview->OnMoment = [this](int rows) {
             if (m_log) {
@@ -114,17 +108,6 @@ std::string SurveyKeeping::Summary() const {
     return "галсы: " + (lines.empty() ? std::string("нет") : lines) +
            " — ОМС: " + IntToStr(m_record.Count(SurveyEvent::Kind::Fix)) +
            ", промеров: " + IntToStr(m_record.Count(SurveyEvent::Kind::Sounding));
-}
-
-TPanel* SurveyKeeping::Sheet() const {
-    for (TControl* child : m_chart->Controls()) {
-        if (!child->IsItem()) {
-            if (auto* panel = dynamic_cast<TPanel*>(child)) {
-                return panel;
-            }
-        }
-    }
-    return nullptr;
 }
 
 void SurveyKeeping::ShowPlan() {
@@ -173,11 +156,7 @@ std::vector<TPlannedStroke> SurveyKeeping::PlannedStrokes() const {
 
 TSheetTable SurveyKeeping::Debrief() {
     if (!m_debriefer) {
-        SurveyRules::ExerciseStart start;
-        if (const TPanel* sheet = Sheet()) {
-            start.sheet = {sheet->Position.X(), sheet->Position.Y()};
-        }
-        m_debriefer = std::make_unique<SurveyRules::Debriefer>(WindowNumberTexts(), start);
+        m_debriefer = std::make_unique<SurveyRules::Debriefer>(WindowNumberTexts(), m_survey.StartLayout());
         m_debriefer->SetPlan(m_plan);
     }
     m_debriefer->Follow(m_survey.Journal());

@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+class QWidget;
 class Survey;
 class SurveyJournal;
 class TCommands;
@@ -24,13 +25,21 @@ namespace SurveyRules {
 class Debriefer;
 }
 
+// The window's controls that keeping reads, by their roles.
+struct TKeptControls {
+    TControl* Chart = nullptr;   // its items are the fix marks, numbers, captions and tracks
+    TControl* Tracing = nullptr; // the depth tracing, whose items are the depths
+    TPanel* Sheet = nullptr;     // the sheet on the chart, where the plan is drawn
+    TControl* Vessel = nullptr;  // the marker
+};
+
 // Keeps what the trainee did: records every fix and sounding as the exercise runs, and on the user's
 // command saves or prints the sheet or opens the log. It changes nothing in the exercise.
 class SurveyKeeping {
 public:
-    // chart and tracing are the panels a saved sheet shows, and a right click on them offers the
-    // commands.
-    SurveyKeeping(TForm& form, Survey& survey, TControl* chart, TControl* tracing);
+    // The chart and the tracing are the panels a saved sheet shows, and a right click on them offers
+    // the commands.
+    SurveyKeeping(TForm& form, Survey& survey, const TKeptControls& controls);
     ~SurveyKeeping();
     SurveyKeeping(const SurveyKeeping&) = delete;
     SurveyKeeping& operator=(const SurveyKeeping&) = delete;
@@ -63,13 +72,34 @@ public:
     // The debrief of every line run so far, as the log's "Разбор" tab and the sheet show it.
     TSheetTable Debrief();
 
+    // Keeps the exercise's journal in a recovery file in folder as it runs, durable within a second and
+    // at every fix and end of line. Off until called, so windows made for replays and tests write
+    // nothing.
+    void KeepRecovery(const std::string& folder);
+    const std::string& RecoveryFolder() const { return m_recoveryFolder; }
+    // The recovery file, once the exercise has an event; empty before.
+    std::string RecoveryPath() const;
+    // Offers back, in a window beside this one, an exercise whose program ended without a normal quit,
+    // the newest first; a damaged file is reported and set aside.
+    void OfferRecovery();
+    // The offer's window while it is open; null otherwise. It is a plain window of the toolkit's.
+    QWidget* RecoveryOffer() const;
+    // The same, once the event loop runs and the window shows.
+    void OfferRecoveryAtStart();
+    // The program ends on a signal: the recovery file is made durable and stays for the next start.
+    void KeepRecoveryForNextStart();
+
 private:
+    void SyncRecovery();
+    void ShowRecoveryOffer(const std::string& started);
+    void RestoreOffered();
+    void CloseRecoveryOffer();
+    void RecoverySaved();
     void ShowLog();
     void SaveExercise();
     void OpenExercise();
     void ShowPlan();
-    // The sheet the plan is drawn on: the chart's first layout panel.
-    TPanel* Sheet() const;
+    TPanel* Sheet() const { return m_controls.Sheet; }
     std::vector<TPlannedStroke> PlannedStrokes() const;
     std::string Summary() const;
 
@@ -80,11 +110,14 @@ private:
     std::unique_ptr<TSheetExport> m_export;
     std::unique_ptr<TCommands> m_commands;
     std::unique_ptr<TLogWindow> m_log; // made when first opened
-    TControl* m_chart;
-    TControl* m_tracing;
+    TKeptControls m_controls;
     std::unique_ptr<TOverviewWindow> m_overview; // made when first opened
     std::unique_ptr<TPlanDialog> m_planDialog;   // made when first opened
     SurveyRules::SurveyPlan m_plan;
     std::unique_ptr<SurveyRules::Debriefer> m_debriefer; // made when first asked
     std::size_t m_savedEvents = 0; // the journal's length when it was last saved or opened
+    struct Recovery;
+    std::unique_ptr<Recovery> m_recovery; // while KeepRecovery is on
+    std::string m_recoveryFolder;
+    bool m_adopting = false; // replaying an opened exercise: no sync an event
 };

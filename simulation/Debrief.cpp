@@ -1,4 +1,5 @@
 #include "Debrief.h"
+#include "ExerciseEngine.h"
 
 #include <algorithm>
 #include <charconv>
@@ -193,7 +194,12 @@ PointD Debriefer::Position(PointF marker) const {
 void Debriefer::Run(const SurveyJournal& journal, std::size_t index) {
     const JournalEvent& event = journal[index];
     const bool linesFirstFix = event.kind == JournalKind::Fix && m_model.n == 1;
-    ReplayRulesFrom(m_model, journal, index, index + 1, m_replayTexts, m_start);
+    // The debrief counts soundings but reads no depth, so a journal made without depths debriefs too.
+    class NoDepth final : public DepthSource {
+    public:
+        int NextDepth() override { return 0; }
+    } depths;
+    ApplyEvent(m_model, event, LineText(journal, event), depths, m_replayTexts, m_start);
     switch (event.kind) {
     case JournalKind::Switch:
     case JournalKind::Dial:

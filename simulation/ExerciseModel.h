@@ -24,6 +24,8 @@ struct TextRules {
     std::function<std::string(std::int32_t)> intText;
     // Nothing when the text is no whole number: the end of line then fails and keeps the text.
     std::function<std::optional<std::int32_t>(const std::string&)> readInt;
+    // The course as the readout shows it: whole degrees.
+    std::function<std::string(double)> courseText;
 };
 
 // The window as an exercise starts in it, at its design layout.
@@ -33,6 +35,7 @@ struct ExerciseStart {
     float markerHeight = 65;
     PointF sheet{100, 100};
     std::string line = "1";
+    std::string course = "Курс"; // the course's readout before the vessel first runs
 };
 
 struct ModelItem {
@@ -62,6 +65,10 @@ struct ExerciseModel {
     bool turnedSinceFix = false; // the course changed since the newest fix
 
     bool running = false; // the switch, and with it the timer
+    // Ticks run so far: the exercise's own clock, a second each, which the log and the debrief read
+    // so that a reopened exercise tells the same times as the live one did.
+    std::int64_t ticks = 0;
+    std::string course; // the course's readout
     PointF marker;
     float markerRotation = 0;
     std::string line;                // the line field

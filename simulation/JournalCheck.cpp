@@ -1,62 +1,58 @@
 #include "JournalCheck.h"
+#include "ExerciseEngine.h"
 
 namespace SurveyRules {
 
+namespace {
+
+// The check reads the state, never the texts of items or fix lists, which only the track's drawing
+// reads back: float texts are left empty, as they are the dearest part of a replay.
+TextRules StateTexts() {
+    TextRules texts = PlainTexts();
+    texts.floatText = [](double) { return std::string(); };
+    texts.readFloat = [](const std::string&) { return 0.0; };
+    return texts;
+}
+
+// Gives the event's depth when a sounding asks for one, and notes the asking, so that the check can
+// tell a missing depth from a stray one.
+class CheckedDepth final : public DepthSource {
+public:
+    explicit CheckedDepth(const JournalEvent& event) : m_depth(event.depth) {}
+    int NextDepth() override {
+        m_asked = true;
+        return m_depth == JournalEvent::kNoDepth ? 0 : m_depth;
+    }
+    bool Asked() const { return m_asked; }
+
+private:
+    std::uint8_t m_depth;
+    bool m_asked = false;
+};
+
+} // namespace
+
 std::optional<JournalFault> FirstFault(const SurveyJournal& journal, const ExerciseStart& start) {
-    // The switch's state as the events saw it: a dial event reads it as well, so after a reopened
-    // exercise stopped its vessel the next dial event says so.
-    bool running = false;
-    bool sonar = false;
-    std::int32_t n = 1;
-    double u = 0;
-    double rasst = 0;
-    PointD anchor{0, 0};
-    PointF marker = start.marker;
-    const auto fault = [](std::size_t i, JournalFault::Kind kind) { return JournalFault{i, kind}; };
+    const TextRules texts = StateTexts();
+    ExerciseModel model = StartModel(start);
     for (std::size_t i = 0; i < journal.Size(); ++i) {
         const JournalEvent& event = journal[i];
-        bool laysDepth = false;
-        switch (event.kind) {
-        case JournalKind::Switch:
-            running = event.checked;
-            u = CourseFromDial(event.Value(), u);
-            break;
-        case JournalKind::Dial:
-            running = event.checked;
-            if (event.checked) {
-                u = CourseFromDial(event.Value(), u);
-            }
-            break;
-        case JournalKind::Tick:
-            if (!running) {
-                return fault(i, JournalFault::Kind::TickWhileStopped);
-            }
-            marker = MotionStep(marker, u, static_cast<float>(event.Value()));
-            if (n > 1) {
-                rasst = SoundingDistance({marker.x, marker.y}, anchor) + rasst;
-                if (SoundingDue(rasst, sonar)) {
-                    laysDepth = true;
-                    anchor = DepthPlace(marker, start.sheet);
-                    rasst = 0;
-                }
-            }
-            break;
-        case JournalKind::Fix:
-            laysDepth = true;
-            sonar = true;
-            anchor = DepthPlace(marker, start.sheet);
-            n = WrappingIncrement(n);
-            break;
-        case JournalKind::EndLine:
-            n = 1;
-            break;
+        // The switch's state as the events saw it: a dial event reads it as well, so after a reopened
+        // exercise stopped its vessel the next dial event says so.
+        if (event.kind == JournalKind::Tick && !model.running) {
+            return JournalFault{i, JournalFault::Kind::TickWhileStopped};
         }
+        CheckedDepth depth(event);
+        ApplyEvent(model, event, LineText(journal, event), depth, texts, start);
+        // Only the state decides what comes next; the items would only cost memory.
+        model.chart.clear();
+        model.tracing.clear();
         const bool hasDepth = event.depth != JournalEvent::kNoDepth;
-        if (laysDepth && !hasDepth) {
-            return fault(i, JournalFault::Kind::MissingDepth);
+        if (depth.Asked() && !hasDepth) {
+            return JournalFault{i, JournalFault::Kind::MissingDepth};
         }
-        if (!laysDepth && hasDepth) {
-            return fault(i, JournalFault::Kind::StrayDepth);
+        if (!depth.Asked() && hasDepth) {
+            return JournalFault{i, JournalFault::Kind::StrayDepth};
         }
     }
     return std::nullopt;

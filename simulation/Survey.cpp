@@ -1,6 +1,5 @@
 #include "Survey.h"
 #include "SurveyRecord.h"
-#include "SurveyRules.h"
 
 #include "Exception.h"
 #include "NumberTexts.h"
@@ -17,20 +16,68 @@
 #include "TSwitch.h"
 #include "TTimer.h"
 
-#include <stdexcept>
 #include <utility>
 
 using namespace SurveyRules;
 
+namespace {
+
+// A digit from the program's generator, as every sounding had before other sources existed.
+class GeneratorDepth final : public DepthSource {
+public:
+    int NextDepth() override { return Random(10); }
+};
+
+// Whatever the exercise's source gives goes into the journal with the event that laid it.
+class JournaledDepth final : public DepthSource {
+public:
+    JournaledDepth(DepthSource& source, SurveyJournal& journal) : m_source(source), m_journal(journal) {}
+    int NextDepth() override {
+        const int depth = m_source.NextDepth();
+        m_journal.SetLastDepth(depth);
+        return depth;
+    }
+
+private:
+    DepthSource& m_source;
+    SurveyJournal& m_journal;
+};
+
+const std::string kNoCaption;
+
+} // namespace
+
+TextRules WindowNumberTexts() {
+    TextRules texts;
+    texts.floatText = [](double v) { return FloatToStr(v); };
+    texts.readFloat = [](const std::string& s) { return StrToFloat(s); };
+    texts.intText = [](std::int32_t v) { return IntToStr(v); };
+    texts.readInt = [](const std::string& s) -> std::optional<std::int32_t> {
+        try {
+            return StrToInt(s);
+        } catch (const EConvertError&) {
+            return std::nullopt;
+        }
+    };
+    texts.courseText = [](double v) { return FloatToFixedStr(v); };
+    return texts;
+}
+
+Survey::Survey(const SurveyControls& controls, const SurveyRules::ExerciseStart& start)
+    : c(controls), m_engine(WindowNumberTexts(), start), m_depths(std::make_unique<GeneratorDepth>()) {}
+
+Survey::~Survey() = default;
+
+void Survey::SetDepthSource(std::unique_ptr<DepthSource> source) {
+    m_depths = source ? std::move(source) : std::make_unique<GeneratorDepth>();
+}
+
 void Survey::Start() {
     c.ArcDial1->SetValue(c.Ellipse1->RotationAngle());
-    n = 1;
     c.Panel5->SetWidth(c.Panel3->Width());
     c.Panel5->SetHeight(c.Panel3->Height());
     c.Panel5->Position.SetX(c.Panel3->Position.X());
     c.Panel5->Position.SetY(c.Panel3->Position.Y());
-    sonar = false;
-    rasst = 0;
 }
 
 void Survey::FitTracingToSheet() {
@@ -38,188 +85,152 @@ void Survey::FitTracingToSheet() {
     c.Panel5->SetHeight(c.Panel3->Height());
 }
 
-// The dial counts counter-clockwise from the top and the course clockwise. At exactly 0 the course
-// keeps its value.
-void Survey::CourseFromDial(double dialValue) {
-    const double before = u;
-    u = SurveyRules::CourseFromDial(dialValue, u);
-    m_turnedSinceFix = m_turnedSinceFix || u != before;
-}
-
 void Survey::SwitchMotion() {
-    Run(JournalEvent::Switched(c.Switch1->IsChecked(), c.ArcDial1->Value()));
+    JournaledDepth depths(*m_depths, m_journal);
+    Run(JournalEvent::Switched(c.Switch1->IsChecked(), c.ArcDial1->Value()), depths);
 }
 
 void Survey::Steer() {
-    Run(JournalEvent::DialTurned(c.Switch1->IsChecked(), c.ArcDial1->Value()));
+    JournaledDepth depths(*m_depths, m_journal);
+    Run(JournalEvent::DialTurned(c.Switch1->IsChecked(), c.ArcDial1->Value()), depths);
 }
 
 void Survey::Tick() {
-    Run(JournalEvent::Ticked(c.SpinBox2->Value()));
+    JournaledDepth depths(*m_depths, m_journal);
+    Run(JournalEvent::Ticked(c.SpinBox2->Value()), depths);
 }
 
 void Survey::TakeFix() {
     // Only a line's first fix reads the line field, for its caption, but every fix journals it: the
     // field is part of the exercise as it stood, and an unchanged text costs no more than its index.
-    Run(JournalEvent::FixTaken(m_journal.AddText(c.Edit1->Text())));
+    JournaledDepth depths(*m_depths, m_journal);
+    Run(JournalEvent::FixTaken(m_journal.AddText(c.Edit1->Text())), depths);
 }
 
 void Survey::EndLine() {
-    Run(JournalEvent::LineEnded(m_journal.AddText(c.Edit1->Text())));
+    JournaledDepth depths(*m_depths, m_journal);
+    Run(JournalEvent::LineEnded(m_journal.AddText(c.Edit1->Text())), depths);
 }
 
-void Survey::Run(const JournalEvent& event) {
+void Survey::Run(const JournalEvent& event, DepthSource& depths) {
+    // The operations read the marker where it stands. Only the exercise moves it, so this is a no-op
+    // but for code that placed it by hand, which the journal cannot know of.
+    const ExerciseModel& m = m_engine.Model();
+    const PointF marker{c.Ellipse1->Position.X(), c.Ellipse1->Position.Y()};
+    if (marker != m.marker || c.Ellipse1->RotationAngle() != m.markerRotation) {
+        m_engine.PlaceMarker(marker, c.Ellipse1->RotationAngle());
+    }
     m_journal.Add(event);
-    switch (event.kind) {
-    case JournalKind::Switch:
-        RunSwitch(event.checked, event.Value());
-        break;
-    case JournalKind::Dial:
-        RunSteer(event.checked, event.Value());
-        break;
-    case JournalKind::Tick:
-        RunTick(event.Value());
-        break;
-    case JournalKind::Fix:
-        RunFix(m_journal.Text(event.Text()));
-        break;
-    case JournalKind::EndLine:
-        RunEndLine(m_journal.Text(event.Text()));
-        break;
+    const std::string& line = LineText(m_journal, event);
+    const ExerciseChange change = m_engine.Apply(event, line, depths);
+    Show(change);
+    Report(change);
+    if (OnJournaled) {
+        OnJournaled(event);
+    }
+    if (change.lineUnread) {
+        // The platform's parse says why, in its own words; the lists are empty and n is 1 already.
+        StrToInt(line);
     }
     if (AfterEvent) {
         AfterEvent();
     }
 }
 
-void Survey::RunSteer(bool checked, double dialValue) {
-    if (!checked) {
-        return;
+void Survey::Show(const ExerciseChange& change) {
+    const ExerciseModel& m = m_engine.Model();
+    if (change.runningSet) {
+        c.Timer1->SetEnabled(m.running);
     }
-    CourseFromDial(dialValue);
-    c.Ellipse1->SetRotationAngle(static_cast<float>(u));
-    c.Label2->SetText("Курс= " + FloatToFixedStr(u));
-}
-
-void Survey::RunSwitch(bool checked, double dialValue) {
-    c.Timer1->SetEnabled(checked);
-    CourseFromDial(dialValue);
-    c.Ellipse1->SetRotationAngle(static_cast<float>(u));
-    c.Label2->SetText("Курс=" + FloatToFixedStr(u));
-}
-
-int Survey::DrawDepth() {
-    if (m_replaying && m_replayDepth == JournalEvent::kNoDepth) {
-        throw std::logic_error("the journal holds no depth for a sounding its replay lays");
+    if (change.steered) {
+        c.Ellipse1->SetRotationAngle(m.markerRotation);
+        c.Label2->SetText(m.course);
     }
-    const int depth = m_replaying ? m_replayDepth : Random(10);
-    m_journal.SetLastDepth(depth);
-    return depth;
-}
-
-TLabel* Survey::LayDepth(double x, double y) {
-    auto* label = new TLabel(c.Panel5);
-    label->SetParent(c.Panel5);
-    label->Position.SetX(static_cast<float>(x));
-    label->Position.SetY(static_cast<float>(y));
-    label->SetText(FloatToStr(DrawDepth()));
-    return label;
-}
-
-void Survey::RunTick(double speed) {
-    TEllipse* marker = c.Ellipse1;
-    const PointF step =
-        MotionStep({marker->Position.X(), marker->Position.Y()}, u, static_cast<float>(speed));
-    marker->Position.SetX(step.x);
-    marker->Position.SetY(step.y);
-    if (n <= 1) {
-        return;
+    if (change.moved) {
+        c.Ellipse1->Position.SetX(m.marker.x);
+        c.Ellipse1->Position.SetY(m.marker.y);
     }
+    if (change.fixAdded) {
+        // A fix lays its mark and number, its depth, then its caption or track, and L is left on the
+        // last label of them, as the items were made in that order.
+        ShowChartItems(change.chartFrom, change.chartFrom + 2);
+        ShowTracingItems(change.tracingFrom);
+        ShowChartItems(change.chartFrom + 2, m.chart.size());
+        c.ListBox1->Items().Add(m.fixesX.back());
+        c.ListBox2->Items().Add(m.fixesY.back());
+    } else {
+        ShowChartItems(change.chartFrom, m.chart.size());
+        ShowTracingItems(change.tracingFrom);
+    }
+    if (change.listsCleared) {
+        c.ListBox1->Items().Clear();
+        c.ListBox2->Items().Clear();
+    }
+    if (change.lineRewritten) {
+        c.Edit1->SetText(m.line);
+    }
+}
 
-    // The anchor is in tracing coordinates and the marker in chart coordinates, so every distance
-    // carries the sheet's offset; with the sheet at its place that makes a sounding come on every
-    // third tick.
-    const double d = SoundingDistance({marker->Position.X(), marker->Position.Y()}, {x0, y0});
-    rasst = d + rasst;
-    if (SoundingDue(rasst, sonar)) {
-        const PointD place = DepthPlace(step, {c.Panel3->Position.X(), c.Panel3->Position.Y()});
-        L = LayDepth(place.x, place.y);
-        x0 = place.x;
-        y0 = place.y;
-        rasst = 0;
-        if (m_record) {
-            m_record->DepthSounded(x0, y0, L->Text());
+void Survey::ShowChartItems(std::size_t from, std::size_t to) {
+    const std::vector<ModelItem>& items = m_engine.Model().chart;
+    for (std::size_t i = from; i < to && i < items.size(); ++i) {
+        const ModelItem& item = items[i];
+        switch (item.kind) {
+        case ModelItem::Kind::Mark:
+            E = new TCircle(c.Panel2);
+            E->SetParent(c.Panel2);
+            E->Position.SetX(item.position.x);
+            E->Position.SetY(item.position.y);
+            E->SetWidth(item.width);
+            E->SetHeight(item.height);
+            break;
+        case ModelItem::Kind::Label:
+            L = new TLabel(c.Panel2);
+            L->SetParent(c.Panel2);
+            L->Position.SetX(item.position.x);
+            L->Position.SetY(item.position.y);
+            L->SetText(item.text);
+            break;
+        case ModelItem::Kind::Track:
+            Li = new TLine(c.Panel2);
+            Li->SetParent(c.Panel2);
+            Li->RotationCenter.SetPoint({0, 0});
+            Li->Position.SetX(item.position.x);
+            Li->Position.SetY(item.position.y);
+            Li->SetRotationAngle(item.rotation);
+            Li->SetWidth(item.width);
+            Li->SetHeight(item.height);
+            break;
         }
     }
 }
 
-void Survey::RunFix(const std::string& line) {
-    TEllipse* marker = c.Ellipse1;
-    sonar = true;
-    const PointD anchor = DepthPlace({marker->Position.X(), marker->Position.Y()},
-                                     {c.Panel3->Position.X(), c.Panel3->Position.Y()});
-    x0 = anchor.x;
-    y0 = anchor.y;
-
-    E = new TCircle(c.Panel2);
-    E->SetParent(c.Panel2);
-    // The mark's corner goes on the marker's centre, so the fix centre lies half a mark further on.
-    const PointD corner =
-        MarkerCentre({marker->Position.X(), marker->Position.Y()}, marker->Width(), marker->Height());
-    E->Position.SetX(static_cast<float>(corner.x));
-    E->Position.SetY(static_cast<float>(corner.y));
-    E->SetWidth(kFixMarkSize);
-    E->SetHeight(kFixMarkSize);
-    const PointD centre = MarkCentre(corner, E->Width());
-    X = centre.x;
-    Y = centre.y;
-    c.ListBox1->Items().Add(FloatToStr(X));
-    c.ListBox2->Items().Add(FloatToStr(Y));
-
-    L = new TLabel(c.Panel2);
-    L->SetParent(c.Panel2);
-    L->Position.SetX(static_cast<float>(X + kNumberOffset));
-    L->Position.SetY(static_cast<float>(Y));
-    L->SetText(IntToStr(n));
-
-    L = LayDepth(anchor.x, anchor.y);
-    const TLabel* depth = L;
-
-    if (n == 1) {
-        L = new TLabel(c.Panel2);
-        L->SetParent(c.Panel2);
-        L->Position.SetX(static_cast<float>(X));
-        L->Position.SetY(static_cast<float>(Y + kCaptionOffset));
-        L->SetText("г= " + line);
-    } else {
-        // The previous fix comes back from its text, as the lists keep it.
-        const int count = c.ListBox1->Items().Count();
-        x1 = StrToFloat(c.ListBox1->Items()[count - 2]);
-        y1 = StrToFloat(c.ListBox2->Items()[count - 2]);
-        Li = new TLine(c.Panel2);
-        Li->SetParent(c.Panel2);
-        Li->RotationCenter.SetPoint({0, 0});
-        Li->Position.SetX(static_cast<float>(X));
-        Li->Position.SetY(static_cast<float>(Y));
-        // The track joins the two fixes even when the course changed between them.
-        Li->SetRotationAngle(TrackRotation({X, Y}, {x1, y1}, marker->RotationAngle(), m_turnedSinceFix));
-        Li->SetWidth(1);
-        Li->SetHeight(TrackLength({X, Y}, {x1, y1}));
+void Survey::ShowTracingItems(std::size_t from) {
+    const std::vector<ModelItem>& items = m_engine.Model().tracing;
+    for (std::size_t i = from; i < items.size(); ++i) {
+        L = new TLabel(c.Panel5);
+        L->SetParent(c.Panel5);
+        L->Position.SetX(items[i].position.x);
+        L->Position.SetY(items[i].position.y);
+        L->SetText(items[i].text);
     }
-    if (m_record) {
-        const int count = c.ListBox1->Items().Count();
-        m_record->FixTaken(n, n == 1 ? L->Text() : std::string(), c.ListBox1->Items()[count - 1],
-                           c.ListBox2->Items()[count - 1], x0, y0, depth->Text());
-    }
-    n = WrappingIncrement(n);
-    m_turnedSinceFix = false;
 }
 
-void Survey::RunEndLine(const std::string& line) {
-    n = 1;
-    c.ListBox1->Items().Clear();
-    c.ListBox2->Items().Clear();
-    c.Edit1->SetText(IntToStr(WrappingIncrement(StrToInt(line))));
+// The log's times are the exercise's own, a second a tick, so a reopened exercise tells the same.
+void Survey::Report(const ExerciseChange& change) {
+    if (!m_record) {
+        return;
+    }
+    const ExerciseModel& m = m_engine.Model();
+    const auto seconds = static_cast<double>(m.ticks);
+    if (change.fixAdded) {
+        const std::string& caption = change.captioned ? m.chart.back().text : kNoCaption;
+        m_record->FixTaken(change.fixNumber, caption, m.fixesX.back(), m.fixesY.back(), m.x0, m.y0,
+                           m.tracing.back().text, seconds);
+    }
+    if (change.sounded) {
+        m_record->DepthSounded(m.x0, m.y0, m.tracing.back().text, seconds);
+    }
 }
 
 // Each input is shown on its control without firing the control's event: the operation that event
@@ -230,20 +241,14 @@ void Survey::Replay(const SurveyJournal& journal, std::size_t count) {
         throw std::logic_error("a journal replays into a fresh exercise only");
     }
     const std::size_t end = count < journal.Size() ? count : journal.Size();
-    m_replaying = true;
     for (std::size_t i = 0; i < end; ++i) {
         JournalEvent event = journal[i];
-        m_replayDepth = std::exchange(event.depth, JournalEvent::kNoDepth);
+        KeptDepth depths(event);
+        event.depth = JournalEvent::kNoDepth;
         switch (event.kind) {
         case JournalKind::Switch:
-            c.Switch1->SetIsChecked(event.checked, TNotify::No);
-            c.ArcDial1->SetValue(event.Value(), TNotify::No);
-            break;
         case JournalKind::Dial:
-            // The switch as the dial event read it: the same as live, unless a reopened exercise was
-            // stopped without an event of its own.
             c.Switch1->SetIsChecked(event.checked, TNotify::No);
-            c.Timer1->SetEnabled(event.checked);
             c.ArcDial1->SetValue(event.Value(), TNotify::No);
             break;
         case JournalKind::Tick:
@@ -257,18 +262,18 @@ void Survey::Replay(const SurveyJournal& journal, std::size_t count) {
             break;
         }
         }
+        JournaledDepth journaled(depths, m_journal);
         try {
-            Run(event);
+            Run(event, journaled);
         } catch (const Exception&) {
             // Live, the error box showed this and the exercise went on; the journal has it already.
         }
     }
-    m_replaying = false;
-    m_replayDepth = JournalEvent::kNoDepth;
 }
 
 void Survey::Open(const SurveyJournal& journal) {
     Replay(journal, journal.Size());
+    m_engine.Stop();
     c.Switch1->SetIsChecked(false, TNotify::No);
     c.Timer1->SetEnabled(false);
 }

@@ -1,11 +1,13 @@
 #pragma once
 
+#include "ExerciseEngine.h"
 #include "SurveyControls.h"
 #include "SurveyJournal.h"
 
 #include <cstddef>
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <string>
 
 class SurveyRecord;
@@ -13,20 +15,22 @@ class TCircle;
 class TLabel;
 class TLine;
 
-// One survey exercise: the state that lives as long as the window, and the operations that the
-// window's events run. The vessel is steered with the dial and the switch, moves one step a tick, and
-// takes position fixes along numbered survey lines; depths are laid on the tracing at each fix and,
-// once a line has a fix, every time the distance sum passes 300.
+// One survey exercise in the window: the engine that runs it, and the window's controls as its view.
+// The vessel is steered with the dial and the switch, moves one step a tick, and takes position fixes
+// along numbered survey lines; depths are laid on the tracing at each fix and, once a line has a fix,
+// every time the distance sum passes 300.
 //
-// Each operation reads its inputs from the controls once, journals them, and then runs on the
-// journaled values alone, whatever started it (the mouse, a key, code). Replay runs the same
-// operations on a journal's values, so the live run and its replay share every line of the exercise.
+// Each operation reads its inputs from the controls once and journals them as an event; the engine
+// applies the event to the exercise's model, and the controls are made to show what it changed. Replay
+// applies a journal's events the same way, so the live run and its replay share every line of the
+// exercise, and so do the overview, the file check and the debrief, which apply them without a window.
 class Survey {
 public:
-    explicit Survey(const SurveyControls& controls) : c(controls) {}
+    Survey(const SurveyControls& controls, const SurveyRules::ExerciseStart& start);
+    ~Survey();
 
-    // Sets the exercise up once the window exists: the dial at the marker's rotation, the first line
-    // without fixes, the tracing laid over the sheet, no soundings yet.
+    // Sets the exercise up once the window exists: the dial at the marker's rotation, the tracing laid
+    // over the sheet.
     void Start();
     // Keeps the tracing the sheet's size.
     void FitTracingToSheet();
@@ -53,49 +57,43 @@ public:
     // exercise shows but the switch, and the next dial or switch event journals the switch as it is.
     void Open(const SurveyJournal& journal);
     const SurveyJournal& Journal() const { return m_journal; }
+    // The exercise as the engine holds it: the state variables, the items, the lists' texts.
+    const SurveyRules::ExerciseModel& Model() const { return m_engine.Model(); }
+    // The window's layout as the exercise starts from it.
+    const SurveyRules::ExerciseStart& StartLayout() const { return m_engine.Start(); }
 
     // Where the exercise reports each fix and automatic sounding; none by default.
     void SetRecord(SurveyRecord* record) { m_record = record; }
+    // Where soundings take their depths; the program's generator by default. Whatever it gives is
+    // journaled, so a replay needs no source.
+    void SetDepthSource(std::unique_ptr<SurveyRules::DepthSource> source);
+    // Runs after each event is journaled and applied, also when its operation then fails (an end of
+    // line that cannot read its number), so whatever keeps the journal misses none; none by default.
+    std::function<void(const JournalEvent&)> OnJournaled;
     // Runs after each operation that went through, so a view can follow the exercise without asking it
     // on a clock; none by default.
     std::function<void()> AfterEvent;
 
-    // The exercise's state. Coordinates are the chart's, except the sounding anchor (x0, y0), which is
-    // the tracing's.
-    std::int32_t n = 0; // number of the next fix of the current line; 1 while the line has none
-    double X = 0;       // centre of the newest fix mark
-    double Y = 0;
-    double x1 = 0; // centre of the fix before it, as read back from the fix lists
-    double y1 = 0;
-    double x0 = 0; // the sounding anchor: where the newest depth label was laid
-    double y0 = 0;
-    double rasst = 0;     // distance sum that decides the next automatic sounding
-    double u = 0;         // course in degrees, 0 up the screen, clockwise
-    bool sonar = false;   // soundings are on from the first fix of the exercise
-    TCircle* E = nullptr; // the items created last; they belong to the panels they sit on
+    // The items that the newest operations created last; they belong to the panels they sit on.
+    TCircle* E = nullptr;
     TLabel* L = nullptr;
     TLine* Li = nullptr;
 
 private:
-    // Journals an event, then runs its operation on the event's values. The event goes in first, so an
+    // Journals an event, applies it, and shows what it changed. The event goes in first, so an
     // operation that fails is journaled too.
-    void Run(const JournalEvent& event);
-    void RunSwitch(bool checked, double dialValue);
-    void RunSteer(bool checked, double dialValue);
-    void RunTick(double speed);
-    // line is the line field's text as the fix found it; a line's first fix puts it in the caption.
-    void RunFix(const std::string& line);
-    void RunEndLine(const std::string& line);
-    void CourseFromDial(double dialValue);
-    // The depth of a sounding: the journal's while replaying, else the generator's; journaled either way.
-    int DrawDepth();
-    TLabel* LayDepth(double x, double y);
+    void Run(const JournalEvent& event, SurveyRules::DepthSource& depths);
+    void Show(const SurveyRules::ExerciseChange& change);
+    void ShowChartItems(std::size_t from, std::size_t to);
+    void ShowTracingItems(std::size_t from);
+    void Report(const SurveyRules::ExerciseChange& change);
 
     SurveyControls c;
+    SurveyRules::ExerciseEngine m_engine;
     SurveyRecord* m_record = nullptr;
-    // Whether the course changed since the newest fix: the next track then follows the bearing.
-    bool m_turnedSinceFix = false;
     SurveyJournal m_journal;
-    int m_replayDepth = JournalEvent::kNoDepth; // the depth the event being replayed laid
-    bool m_replaying = false;
+    std::unique_ptr<SurveyRules::DepthSource> m_depths;
 };
+
+// The platform's number texts in the rules' terms: what the window's exercise writes and reads back.
+SurveyRules::TextRules WindowNumberTexts();

@@ -3,27 +3,16 @@
 #include "NumberTexts.h"
 
 #include <algorithm>
-#include <chrono>
 #include <cmath>
 
 namespace {
 
 const std::string kCaptionPrefix = "г= ";
 
-double SteadySeconds() {
-    const auto now = std::chrono::steady_clock::now().time_since_epoch();
-    return std::chrono::duration<double>(now).count();
-}
-
 } // namespace
-
-SurveyRecord::SurveyRecord(Clock clock) : m_clock(clock ? std::move(clock) : Clock(SteadySeconds)) {
-    m_start = m_clock();
-}
 
 void SurveyRecord::Add(SurveyEvent event) {
     event.line = std::int32_t(m_lines.size()) - 1;
-    event.seconds = m_clock() - m_start;
     m_events.push_back(event);
     if (OnAdded) {
         OnAdded(m_events.back());
@@ -31,7 +20,8 @@ void SurveyRecord::Add(SurveyEvent event) {
 }
 
 void SurveyRecord::FixTaken(std::int32_t number, const std::string& caption, const std::string& x,
-                            const std::string& y, double depthX, double depthY, const std::string& depth) {
+                            const std::string& y, double depthX, double depthY, const std::string& depth,
+                            double seconds) {
     if (!caption.empty()) {
         m_lines.push_back(caption.compare(0, kCaptionPrefix.size(), kCaptionPrefix) == 0
                               ? caption.substr(kCaptionPrefix.size())
@@ -47,16 +37,18 @@ void SurveyRecord::FixTaken(std::int32_t number, const std::string& caption, con
     event.depthX = depthX;
     event.depthY = depthY;
     depth.copy(event.depth, sizeof event.depth - 1);
+    event.seconds = seconds;
     Add(event);
 }
 
-void SurveyRecord::DepthSounded(double depthX, double depthY, const std::string& depth) {
+void SurveyRecord::DepthSounded(double depthX, double depthY, const std::string& depth, double seconds) {
     SurveyEvent event;
     event.kind = SurveyEvent::Kind::Sounding;
     event.fix = m_lastFix;
     event.depthX = depthX;
     event.depthY = depthY;
     depth.copy(event.depth, sizeof event.depth - 1);
+    event.seconds = seconds;
     Add(event);
 }
 

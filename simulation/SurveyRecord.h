@@ -13,7 +13,7 @@ struct SurveyEvent {
     char depth[7] = {};     // the depth as plotted: one digit
     std::int32_t line = -1; // which of the record's line names, -1 for none
     std::int32_t fix = 0;   // the fix's number; for a sounding, the number of the line's newest fix
-    double seconds = 0;     // since the exercise started
+    double seconds = 0;     // of the exercise's own time: its ticks so far, a second each
     double x = 0;           // the fix centre; its float text is the one the fix lists keep
     double y = 0;
     double depthX = 0; // where the depth stands on the tracing
@@ -24,14 +24,11 @@ struct SurveyEvent {
 // plots, so the log and the title of a saved sheet never have to read the window's items back.
 class SurveyRecord {
 public:
-    // Seconds from any fixed origin; the record's own start is the exercise's start.
-    using Clock = std::function<double()>;
-    explicit SurveyRecord(Clock clock = {});
-
-    // caption is the text of the line caption laid with this fix, or empty when it laid none.
+    // caption is the text of the line caption laid with this fix, or empty when it laid none. seconds is
+    // the exercise's time, which the exercise keeps itself, so a replay records what the live run did.
     void FixTaken(std::int32_t number, const std::string& caption, const std::string& x, const std::string& y,
-                  double depthX, double depthY, const std::string& depth);
-    void DepthSounded(double depthX, double depthY, const std::string& depth);
+                  double depthX, double depthY, const std::string& depth, double seconds);
+    void DepthSounded(double depthX, double depthY, const std::string& depth, double seconds);
 
     const std::vector<SurveyEvent>& Events() const { return m_events; }
     // The names of the lines that have fixes, each once, in the order they were run.
@@ -50,8 +47,6 @@ public:
 private:
     void Add(SurveyEvent event);
 
-    Clock m_clock;
-    double m_start = 0;
     std::vector<std::string> m_lines; // each line's name, in the order the lines began
     std::int32_t m_lastFix = 0;
     std::vector<SurveyEvent> m_events;

@@ -153,9 +153,9 @@ private slots:
         const float after = f.Ellipse1->Position.Y();
         QTRY_VERIFY(f.Ellipse1->Position.Y() < after);
         f.Timer1->SetInterval(1000);
-        const int fixes = w.S().n;
+        const int fixes = w.S().Model().n;
         w.TakeFix();
-        QCOMPARE(w.S().n, fixes + 1);
+        QCOMPARE(w.S().Model().n, fixes + 1);
         QCOMPARE(OpenBoxes(), 0);
     }
 };

@@ -5,6 +5,7 @@
 // value -c steers course c; 360 steers course 0.
 
 #include "Debrief.h"
+#include "ExerciseEngine.h"
 #include "SurveyJournal.h"
 #include "SurveyPlan.h"
 
@@ -22,28 +23,6 @@
 using namespace SurveyRules;
 
 namespace {
-
-TextRules PlainTexts() {
-    TextRules texts;
-    texts.floatText = [](double v) {
-        char text[64];
-        std::snprintf(text, sizeof text, "%.15g", v);
-        return std::string(text);
-    };
-    texts.readFloat = [](const std::string& s) { return std::strtod(s.c_str(), nullptr); };
-    texts.intText = [](std::int32_t v) { return std::to_string(v); };
-    texts.readInt = [](const std::string& s) -> std::optional<std::int32_t> {
-        char* end = nullptr;
-        errno = 0;
-        const long v = std::strtol(s.c_str(), &end, 10);
-        if (s.empty() || *end != '\0' || errno != 0 || v < std::numeric_limits<std::int32_t>::min() ||
-            v > std::numeric_limits<std::int32_t>::max()) {
-            return std::nullopt;
-        }
-        return static_cast<std::int32_t>(v);
-    };
-    return texts;
-}
 
 // Builds a journal as the survey writes one.
 class Journal {

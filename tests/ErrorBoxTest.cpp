@@ -106,7 +106,7 @@ private slots:
         // The program carries on.
         f.Button1->OnClick = [&](TObject* sender) { f.Button1Click(sender); };
         w.TakeFix();
-        QCOMPARE(w.S().n, 2);
+        QCOMPARE(w.S().Model().n, 2);
     }
 
     // A tick that fails every time while the box for another error is open: the ticks go on under the

@@ -13,6 +13,8 @@
 #include "NumberTexts.h"
 #include "Random.h"
 #include "SurveyJournal.h"
+#include "SurveyKeeping.h"
+#include "SurveyRecord.h"
 
 #include <QApplication>
 #include <QDateTime>
@@ -57,6 +59,16 @@ int TrainerWindows() {
         windows += widget->windowTitle() == QStringLiteral("Ловремина") ? 1 : 0;
     }
     return windows;
+}
+
+// Every row of the log, as the log window and its CSV show them.
+std::vector<std::vector<std::string>> LogRows(TForm1& f) {
+    std::vector<std::vector<std::string>> rows;
+    const SurveyRecord& record = f.Keeping().Record();
+    for (const SurveyEvent& event : record.Events()) {
+        rows.push_back(record.Row(event));
+    }
+    return rows;
 }
 
 void WriteBytes(const QString& path, const QByteArray& bytes) {
@@ -112,6 +124,8 @@ private slots:
         }
         TForm1* before = &w.Form();
         std::vector<std::string> saved = Snapshot(*before);
+        const std::vector<std::vector<std::string>> logRows = LogRows(*before);
+        QVERIFY(logRows.size() > 100);
         const SurveyJournal journal = before->Exercise().Journal();
         const QRect geometry = w.Window()->geometry();
 
@@ -143,6 +157,16 @@ private slots:
         }
         CompareSnapshots(saved, Snapshot(opened), journal.Size());
         QVERIFY(opened.Exercise().Journal() == journal);
+        // The log reads as it read live, times included: they are the exercise's own.
+        const std::vector<std::vector<std::string>> reopenedRows = LogRows(opened);
+        QCOMPARE(reopenedRows.size(), logRows.size());
+        for (std::size_t i = 0; i < logRows.size(); ++i) {
+            QVERIFY2(reopenedRows[i] == logRows[i],
+                     qPrintable(QStringLiteral("log row %1: time %2 live, %3 reopened")
+                                    .arg(i)
+                                    .arg(QString::fromStdString(logRows[i][3]),
+                                         QString::fromStdString(reopenedRows[i][3]))));
+        }
 
         // The stop after opening is journaled by the next dial event, which carries the switch's state:
         // a replay of the whole journal stands stopped too.

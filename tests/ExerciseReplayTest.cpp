@@ -2,6 +2,7 @@
 // a replay from the start reaches. No Qt in this target.
 
 #include "ExerciseReplay.h"
+#include "ExerciseEngine.h"
 
 #include <gtest/gtest.h>
 
@@ -15,20 +16,7 @@ using namespace SurveyRules;
 namespace {
 
 TextRules Texts() {
-    TextRules texts;
-    texts.floatText = [](double v) {
-        char text[64];
-        std::snprintf(text, sizeof text, "%.9g", v);
-        return std::string(text);
-    };
-    texts.readFloat = [](const std::string& s) { return std::stod(s); };
-    texts.intText = [](std::int32_t v) { return std::to_string(v); };
-    texts.readInt = [](const std::string& s) -> std::optional<std::int32_t> {
-        return !s.empty() && s.find_first_not_of("0123456789") == std::string::npos && s.size() < 9
-                   ? std::optional<std::int32_t>(std::stoi(s))
-                   : std::nullopt;
-    };
-    return texts;
+    return PlainTexts();
 }
 
 // A seeded exercise as a trainee runs one: mostly ticks, turns, fixes, now and then an end of line,

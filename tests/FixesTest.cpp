@@ -69,8 +69,8 @@ private slots:
         QCOMPARE(marks[0]->Position.Point(), (TPointF{108.5f, 392.5f}));
         QCOMPARE(marks[0]->Width(), 20.0f);
         QCOMPARE(marks[0]->Height(), 20.0f);
-        QCOMPARE(w.S().X, 118.5);
-        QCOMPARE(w.S().Y, 402.5);
+        QCOMPARE(w.S().Model().X, 118.5);
+        QCOMPARE(w.S().Model().Y, 402.5);
 
         const auto labels = ItemsOfKind<TLabel>(w, f.Panel2);
         QCOMPARE(labels.size(), size_t(2));
@@ -84,13 +84,13 @@ private slots:
         const auto depths = ItemsOfKind<TLabel>(w, f.Panel5);
         QCOMPARE(depths.size(), size_t(1));
         QCOMPARE(depths[0]->Position.Point(), (TPointF{6, 260}));
-        QCOMPARE(w.S().x0, 6.0);
-        QCOMPARE(w.S().y0, 260.0);
+        QCOMPARE(w.S().Model().x0, 6.0);
+        QCOMPARE(w.S().Model().y0, 260.0);
 
         QCOMPARE(f.ListBox1->Items()[0], std::string("118.5"));
         QCOMPARE(f.ListBox2->Items()[0], std::string("402.5"));
-        QCOMPARE(w.S().n, 2);
-        QVERIFY(w.S().sonar);
+        QCOMPARE(w.S().Model().n, 2);
+        QVERIFY(w.S().Model().sonar);
         QVERIFY(ItemsOfKind<TLine>(w, f.Panel2).empty());
         // Created in order: mark, number, caption; the depth on the tracing.
         QVERIFY(dynamic_cast<TCircle*>(w.ItemsOn(f.Panel2)[0]) != nullptr);
@@ -104,10 +104,10 @@ private slots:
         w.Tick(3);
         w.TakeFix();
 
-        QCOMPARE(w.S().X, 118.5);
-        QCOMPARE(w.S().Y, 372.5);
-        QCOMPARE(w.S().x1, 118.5);
-        QCOMPARE(w.S().y1, 402.5);
+        QCOMPARE(w.S().Model().X, 118.5);
+        QCOMPARE(w.S().Model().Y, 372.5);
+        QCOMPARE(w.S().Model().x1, 118.5);
+        QCOMPARE(w.S().Model().y1, 402.5);
         const auto labels = ItemsOfKind<TLabel>(w, f.Panel2);
         QCOMPARE(TestWindow::Texts({labels.begin(), labels.end()}),
                  (std::vector<std::string>{"1", "г= 1", "2"}));
@@ -123,7 +123,7 @@ private slots:
         QCOMPARE(track->Height(), 30.0f);
         QVERIFY(track == w.ItemsOn(f.Panel2).back()); // drawn over the new mark and its number
         QCOMPARE(f.ListBox1->Items().Count(), 2);
-        QCOMPARE(w.S().n, 3);
+        QCOMPARE(w.S().Model().n, 3);
     }
 
     void endOfLineRestartsNumberingAndRaisesTheLine() {
@@ -135,14 +135,14 @@ private slots:
         w.TakeFix();
         w.EndLine();
         QCOMPARE(f.Edit1->Text(), std::string("2"));
-        QCOMPARE(w.S().n, 1);
+        QCOMPARE(w.S().Model().n, 1);
         QCOMPARE(f.ListBox1->Items().Count(), 0);
         QCOMPARE(f.ListBox2->Items().Count(), 0);
-        QVERIFY(w.S().sonar);
+        QVERIFY(w.S().Model().sonar);
         w.Tick(2);
         QCOMPARE(TextsOfNextFix(w), (std::vector<std::string>{"1", "г= 2"}));
         QCOMPARE(ItemsOfKind<TLine>(w, f.Panel2).size(), size_t(1)); // only the first line's track
-        QCOMPARE(w.S().n, 2);
+        QCOMPARE(w.S().Model().n, 2);
     }
 
     void aBadLineNumberShowsTheErrorAndTheLineStillEnds() {
@@ -155,7 +155,7 @@ private slots:
         QVERIFY(seen.shown);
         QCOMPARE(seen.title, QStringLiteral("Error"));
         QCOMPARE(seen.text, QStringLiteral("'abc' is not a valid integer value."));
-        QCOMPARE(w.S().n, 1);
+        QCOMPARE(w.S().Model().n, 1);
         QCOMPARE(f.ListBox1->Items().Count(), 0);
         QCOMPARE(f.ListBox2->Items().Count(), 0);
         QCOMPARE(f.Edit1->Text(), std::string("abc"));
@@ -268,7 +268,7 @@ private slots:
         w.TakeFix();
         const TLine* track = ItemsOfKind<TLine>(w, f.Panel2).back();
         const QPointF end = OnPanel(track, 0, track->Height());
-        QVERIFY2(std::hypot(end.x() - w.S().x1, end.y() - w.S().y1) < 0.01,
+        QVERIFY2(std::hypot(end.x() - w.S().Model().x1, end.y() - w.S().Model().y1) < 0.01,
                  qPrintable(QString("the track ends at %1,%2").arg(end.x()).arg(end.y())));
         QCOMPARE(track->RotationAngle() == f.Ellipse1->RotationAngle(), !turned);
     }
@@ -307,7 +307,7 @@ private slots:
         TForm1& f = w.Form();
         w.ClickSwitch();
         f.ArcDial1->SetValue(-15); // course 15
-        QCOMPARE(w.S().u, 15.0);
+        QCOMPARE(w.S().Model().u, 15.0);
         w.Tick(9);
         w.TakeFix();
         QCOMPARE(f.ListBox1->Items()[0], std::string("141.79369354248"));
@@ -316,10 +316,10 @@ private slots:
         w.TakeFix();
         QCOMPARE(f.ListBox1->Items()[1], std::string("142.500007629395"));
         QCOMPARE(f.ListBox2->Items()[1], std::string("266.000015258789"));
-        QCOMPARE(w.S().X, 142.50000762939453);
-        QCOMPARE(w.S().Y, 266.00001525878906);
-        QCOMPARE(w.S().x0, 30.00000762939453); // the depth's anchor on the tracing
-        QCOMPARE(w.S().y0, 123.50001525878906);
+        QCOMPARE(w.S().Model().X, 142.50000762939453);
+        QCOMPARE(w.S().Model().Y, 266.00001525878906);
+        QCOMPARE(w.S().Model().x0, 30.00000762939453); // the depth's anchor on the tracing
+        QCOMPARE(w.S().Model().y0, 123.50001525878906);
         const auto labels = ItemsOfKind<TLabel>(w, f.Panel2);
         QCOMPARE(labels.back()->Position.Point(), (TPointF{152.50000762939453f, 266.00001525878906f}));
     }

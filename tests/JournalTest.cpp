@@ -14,6 +14,7 @@
 #include "NumberTexts.h"
 #include "OverviewWindow.h"
 #include "Random.h"
+#include "Survey.h"
 #include "SurveyJournal.h"
 #include "TCircle.h"
 #include "TLine.h"
@@ -96,16 +97,16 @@ std::vector<std::string> RulesFacts(TForm1& f) {
     m.marker = {f.Ellipse1->Position.X(), f.Ellipse1->Position.Y()};
     m.markerRotation = f.Ellipse1->RotationAngle();
     m.running = f.Timer1->Enabled();
-    m.n = s.n;
-    m.X = s.X;
-    m.Y = s.Y;
-    m.x1 = s.x1;
-    m.y1 = s.y1;
-    m.x0 = s.x0;
-    m.y0 = s.y0;
-    m.rasst = s.rasst;
-    m.u = s.u;
-    m.sonar = s.sonar;
+    m.n = s.Model().n;
+    m.X = s.Model().X;
+    m.Y = s.Model().Y;
+    m.x1 = s.Model().x1;
+    m.y1 = s.Model().y1;
+    m.x0 = s.Model().x0;
+    m.y0 = s.Model().y0;
+    m.rasst = s.Model().rasst;
+    m.u = s.Model().u;
+    m.sonar = s.Model().sonar;
     return RulesFacts(m);
 }
 

@@ -45,23 +45,20 @@ TEST(RecordCountText, NounAgreesWithTheNumber) {
     }
 }
 
-TEST(SurveyRecord, CarriesTheLineAndTheNewestFixToSoundingsAndCountsFromItsStart) {
-    double now = 100;
-    SurveyRecord record([&now] { return now; });
+TEST(SurveyRecord, CarriesTheLineAndTheNewestFixToSoundings) {
+    SurveyRecord record;
     std::vector<std::string> added;
     record.OnAdded = [&](const SurveyEvent& e) { added.push_back(record.Row(e)[0]); };
-    now = 101.04;
-    record.FixTaken(1, "г= 7, \"А\"", "118.5", "402.5", 6, 260, "3");
-    now = 104.25;
-    record.DepthSounded(6, 230, "9");
-    record.FixTaken(2, "", "118.5", "362.5", 6, 220, "0");
-    record.FixTaken(1, "г= 8", "78.5", "362.5", -34, 220, "5");
+    record.FixTaken(1, "г= 7, \"А\"", "118.5", "402.5", 6, 260, "3", 1);
+    record.DepthSounded(6, 230, "9", 4);
+    record.FixTaken(2, "", "118.5", "362.5", 6, 220, "0", 4);
+    record.FixTaken(1, "г= 8", "78.5", "362.5", -34, 220, "5", 4);
 
     ASSERT_EQ(record.Events().size(), size_t(4));
     EXPECT_EQ(record.Row(record.Events()[0]),
               (std::vector<std::string>{"ОМС", "7, \"А\"", "1", "1", "118.5", "402.5", "6", "260", "3"}));
     EXPECT_EQ(record.Row(record.Events()[1]),
-              (std::vector<std::string>{"промер", "7, \"А\"", "1", "4.3", "", "", "6", "230", "9"}));
+              (std::vector<std::string>{"промер", "7, \"А\"", "1", "4", "", "", "6", "230", "9"}));
     EXPECT_EQ(record.Line(record.Events()[2]), "7, \"А\"");
     EXPECT_EQ(record.Line(record.Events()[3]), "8");
     EXPECT_EQ(record.LinesRun(), (std::vector<std::string>{"7, \"А\"", "8"}));

@@ -58,7 +58,7 @@ private slots:
         QTest::keyClick(NativeWidget(target), Qt::Key(key), Qt::KeyboardModifiers(modifiers));
         if (target == f.Button1) {
             QCOMPARE(f.ListBox1->Items().Count(), 1);
-            QCOMPARE(w.S().n, 2);
+            QCOMPARE(w.S().Model().n, 2);
             QCOMPARE(f.Edit1->Text(), std::string("1"));
         } else {
             QCOMPARE(f.ListBox1->Items().Count(), 0);
@@ -216,7 +216,7 @@ private slots:
         QCOMPARE(f.Switch1->IsChecked(), runs);
         QCOMPARE(f.Timer1->Enabled(), runs);
         QCOMPARE(f.Edit1->Text(), std::string("1"));
-        QCOMPARE(w.S().n, 1);
+        QCOMPARE(w.S().Model().n, 1);
         QCOMPARE(f.ListBox1->Items().Count(), 0);
         // The focus frame: the same switch without the focus looks different.
         if (!runs) {
@@ -282,7 +282,7 @@ private slots:
         TForm1& f = w.Form();
         QTest::keyClick(QApplication::focusWidget(), Qt::Key_Right, Qt::ControlModifier | Qt::ShiftModifier);
         QCOMPARE(f.ArcDial1->Value(), -10.0);
-        QCOMPARE(w.S().u, 0.0);
+        QCOMPARE(w.S().Model().u, 0.0);
         QCOMPARE(f.Ellipse1->RotationAngle(), 0.0f);
         w.ClickSwitch();
         QCOMPARE(QString::fromStdString(f.Label2->Text()), QStringLiteral("Курс=10"));

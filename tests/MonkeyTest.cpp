@@ -280,10 +280,10 @@ private slots:
         for (long event = 1; event <= events; ++event) {
             const TPointF markerBefore = f.Ellipse1->Position.Point();
             const int ticksBefore = ticks;
-            const double course = w.S().u;
+            const double course = w.S().Model().u;
             const double speed = double(f.SpinBox2->Value());
             const int answeredBefore = boxesAnswered;
-            const int nBefore = w.S().n;
+            const int nBefore = w.S().Model().n;
             const int listBefore = f.ListBox1->Items().Count();
 
             QString what;
@@ -362,7 +362,7 @@ private slots:
                            .arg(focus->objectName());
                 QTest::keyClick(focus, key, modifier);
                 ++counts[4];
-                if (w.S().u != course) {
+                if (w.S().Model().u != course) {
                     ++counts[9];
                 }
             } else if (kind < 67) { // a resize: now and then anywhere from 1x1 to 5000x5000
@@ -459,7 +459,7 @@ private slots:
                   QStringLiteral("%1 ticks moved the marker by %2,%3").arg(ticked).arg(dx).arg(dy));
 
             // Fix numbers, the fix lists and what was plotted.
-            CHECK(w.S().n >= 1, "n < 1");
+            CHECK(w.S().Model().n >= 1, "n < 1");
             CHECK(f.ListBox1->Items().Count() == f.ListBox2->Items().Count(), "the fix lists differ");
             const Counts after = CountItems(w);
             const size_t fixes = after.marks - before.marks;
@@ -469,7 +469,7 @@ private slots:
                       .arg(before.marks)
                       .arg(after.marks)
                       .arg(nBefore)
-                      .arg(w.S().n));
+                      .arg(w.S().Model().n));
             CHECK(after.chartOther == 0, "an item of another kind on the chart");
             CHECK(after.numbers - before.numbers == fixes, "a fix without its number");
             CHECK(after.captions - before.captions + after.tracks - before.tracks == fixes,
@@ -477,7 +477,7 @@ private slots:
             if (fixes >= 1) {
                 CHECK((after.captions > before.captions) == (nBefore == 1),
                       "a caption where the line had fixes, or none on its first");
-                CHECK(w.S().n == nBefore + int(fixes) &&
+                CHECK(w.S().Model().n == nBefore + int(fixes) &&
                           f.ListBox1->Items().Count() == listBefore + int(fixes),
                       "a fix did not count");
             }

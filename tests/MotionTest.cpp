@@ -56,7 +56,7 @@ private slots:
         w.TypeSpeed("1", true);
         w.ClickSwitch();
         w.TurnTo(90);
-        QCOMPARE(w.S().u, 90.0);
+        QCOMPARE(w.S().Model().u, 90.0);
         for (int i = 1; i <= 5; ++i) {
             w.Tick();
             QCOMPARE(f.Ellipse1->Position.X(), 96.0f + i);
@@ -105,9 +105,9 @@ private slots:
             QCOMPARE(label->Position.Point(), (TPointF{now.X + 10 - 100, now.Y - 100}));
             QCOMPARE(label->Text().size(), size_t(1));
             QVERIFY(label->Text()[0] >= '0' && label->Text()[0] <= '9');
-            QCOMPARE(w.S().x0, double(now.X + 10 - 100));
-            QCOMPARE(w.S().y0, double(now.Y - 100));
-            QCOMPARE(w.S().rasst, 0.0);
+            QCOMPARE(w.S().Model().x0, double(now.X + 10 - 100));
+            QCOMPARE(w.S().Model().y0, double(now.Y - 100));
+            QCOMPARE(w.S().Model().rasst, 0.0);
         }
     }
 
@@ -141,12 +141,12 @@ private slots:
         w.ClickSwitch();
         w.TakeFix();
         w.Tick(3); // the first automatic sounding
-        QCOMPARE(w.S().rasst, 0.0);
+        QCOMPARE(w.S().Model().rasst, 0.0);
         w.Tick(2);
         const size_t before = w.ItemsOn(f.Panel5).size();
         w.TakeFix(); // moves the anchor, keeps the sum
         QCOMPARE(w.ItemsOn(f.Panel5).size(), before + 1);
-        QVERIFY(w.S().rasst > 0);
+        QVERIFY(w.S().Model().rasst > 0);
         w.Tick();
         QCOMPARE(w.ItemsOn(f.Panel5).size(), before + 2);
     }
@@ -156,10 +156,10 @@ private slots:
         w.ClickSwitch();
         w.TakeFix();
         w.Tick(4);
-        const double sum = w.S().rasst;
+        const double sum = w.S().Model().rasst;
         w.EndLine();
         QCOMPARE(SoundingTicks(w, 10), std::set<int>{});
-        QCOMPARE(w.S().rasst, sum);
+        QCOMPARE(w.S().Model().rasst, sum);
         // The count goes on from where it paused: two ticks of this cycle were already run.
         w.TakeFix();
         QCOMPARE(SoundingTicks(w, 9), (std::set<int>{2, 5, 8}));

@@ -2,6 +2,7 @@
 // values are worked out by hand from the layout: the marker's box at (96, 360), 25 x 65, the sheet at
 // (100, 100), fix marks 20 across.
 
+#include "ExerciseEngine.h"
 #include "ExerciseModel.h"
 #include "SurveyJournal.h"
 
@@ -21,28 +22,6 @@
 using namespace SurveyRules;
 
 namespace {
-
-TextRules PlainTexts() {
-    TextRules texts;
-    texts.floatText = [](double v) {
-        char text[64];
-        std::snprintf(text, sizeof text, "%.15g", v);
-        return std::string(text);
-    };
-    texts.readFloat = [](const std::string& s) { return std::strtod(s.c_str(), nullptr); };
-    texts.intText = [](std::int32_t v) { return std::to_string(v); };
-    texts.readInt = [](const std::string& s) -> std::optional<std::int32_t> {
-        char* end = nullptr;
-        errno = 0;
-        const long v = std::strtol(s.c_str(), &end, 10);
-        if (s.empty() || *end != '\0' || errno != 0 || v < std::numeric_limits<std::int32_t>::min() ||
-            v > std::numeric_limits<std::int32_t>::max()) {
-            return std::nullopt;
-        }
-        return static_cast<std::int32_t>(v);
-    };
-    return texts;
-}
 
 // Builds a journal as the survey writes one.
 class Journal {

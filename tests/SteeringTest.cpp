@@ -31,7 +31,7 @@ private slots:
         QVERIFY(QtTimer(f.Timer1)->isActive());
         QCOMPARE(QtTimer(f.Timer1)->interval(), 1000);
         // The dial was never moved, so the course stays 0.
-        QCOMPARE(w.S().u, 0.0);
+        QCOMPARE(w.S().Model().u, 0.0);
         QCOMPARE(f.Label2->Text(), std::string("Курс=0"));
         QCOMPARE(f.Ellipse1->RotationAngle(), 0.0f);
 
@@ -59,8 +59,8 @@ private slots:
         TForm1& f = w.Form();
         w.ClickSwitch();
         w.DragDial(pointer);
-        QVERIFY(std::fabs(w.S().u - course) < 1e-9);
-        QCOMPARE(f.Ellipse1->RotationAngle(), static_cast<float>(w.S().u));
+        QVERIFY(std::fabs(w.S().Model().u - course) < 1e-9);
+        QCOMPARE(f.Ellipse1->RotationAngle(), static_cast<float>(w.S().Model().u));
         QCOMPARE(QString::fromStdString(f.Label2->Text()), label);
     }
 
@@ -69,15 +69,15 @@ private slots:
         TForm1& f = w.Form();
         w.ClickSwitch();
         f.ArcDial1->SetValue(0.4);
-        QCOMPARE(w.S().u, 360 - f.ArcDial1->Value());
-        QVERIFY(std::fabs(w.S().u - 359.6) < 1e-9);
+        QCOMPARE(w.S().Model().u, 360 - f.ArcDial1->Value());
+        QVERIFY(std::fabs(w.S().Model().u - 359.6) < 1e-9);
         QCOMPARE(f.Label2->Text(), std::string("Курс= 360"));
         f.ArcDial1->SetValue(-45);
-        QCOMPARE(w.S().u, 45.0);
+        QCOMPARE(w.S().Model().u, 45.0);
         QCOMPARE(f.Ellipse1->RotationAngle(), 45.0f);
         QCOMPARE(f.Label2->Text(), std::string("Курс= 45"));
         f.ArcDial1->SetValue(180);
-        QCOMPARE(w.S().u, 180.0);
+        QCOMPARE(w.S().Model().u, 180.0);
         QCOMPARE(f.Label2->Text(), std::string("Курс= 180"));
     }
 
@@ -86,12 +86,12 @@ private slots:
         TForm1& f = w.Form();
         w.DragDial(QPointF(300, -300));
         QVERIFY(std::fabs(f.ArcDial1->Value() + 45) < 1e-9);
-        QCOMPARE(w.S().u, 0.0);
+        QCOMPARE(w.S().Model().u, 0.0);
         QCOMPARE(f.Ellipse1->RotationAngle(), 0.0f);
         QCOMPARE(f.Label2->Text(), std::string("Курс"));
 
         w.ClickSwitch();
-        QVERIFY(std::fabs(w.S().u - 45) < 1e-9);
+        QVERIFY(std::fabs(w.S().Model().u - 45) < 1e-9);
         QCOMPARE(f.Ellipse1->RotationAngle(), 45.0f);
         QCOMPARE(f.Label2->Text(), std::string("Курс=45"));
         QVERIFY(QtTimer(f.Timer1)->isActive());
@@ -109,7 +109,7 @@ private slots:
         // Back at exactly 0 the course keeps its previous value.
         f.ArcDial1->SetValue(0);
         w.ClickSwitch();
-        QCOMPARE(w.S().u, 90.0);
+        QCOMPARE(w.S().Model().u, 90.0);
         QCOMPARE(f.Label2->Text(), std::string("Курс=90"));
     }
 

@@ -1,6 +1,7 @@
 // The survey's arithmetic without a window: this target links no Qt.
 
 #include "SurveyRules.h"
+#include "ExerciseEngine.h"
 
 #include <gtest/gtest.h>
 
@@ -53,30 +54,34 @@ TEST(SurveyRules, MotionStepFollowsTheCompassCourse) {
 // anchor sits at the sheet's offset from the marker, so two ticks' distances sum to under 300 and three
 // to over it. A fix moves the anchor but keeps the sum, so one two ticks after a sounding brings the
 // next on the following tick.
+// Run through the exercise's engine, so the order of a tick's steps is the one the window runs.
 TEST(SurveyRules, ADepthOnEveryThirdTickAtEverySpeedAndCourse) {
-    const PointF sheet{100, 100};
+    class Five final : public DepthSource {
+    public:
+        int NextDepth() override { return 5; }
+    } depths;
     for (int speed = 1; speed <= 10; ++speed) {
         for (const double course : {0.0, 12.3, 45.0, 90.0, 137.0, 180.0, 225.0, 270.0, 315.0, 359.6}) {
-            const PointF start{96, 360};
-            PointF marker = start;
-            PointD anchor = DepthPlace(marker, sheet); // the first fix
-            double sum = 0;
+            ExerciseEngine engine(PlainTexts());
+            const double dial = course <= 180 ? -course : 360 - course;
+            engine.Apply(JournalEvent::Switched(true, dial), {}, depths);
+            ASSERT_DOUBLE_EQ(engine.Model().u, course);
+            engine.Apply(JournalEvent::FixTaken(0), "1", depths);
             std::vector<int> soundings;
             for (int tick = 1; tick <= 30; ++tick) {
-                marker = MotionStep(marker, course, float(speed));
-                sum = SoundingDistance({marker.x, marker.y}, anchor) + sum;
-                if (SoundingDue(sum, true)) {
+                if (engine.Apply(JournalEvent::Ticked(speed), {}, depths).sounded) {
                     soundings.push_back(tick);
-                    anchor = DepthPlace(marker, sheet);
-                    sum = 0;
                 }
                 if (tick == 23) {
-                    anchor = DepthPlace(marker, sheet); // a fix two ticks after the sounding of tick 21
+                    engine.Apply(JournalEvent::FixTaken(0), "1",
+                                 depths); // two ticks after tick 21's sounding
                 }
             }
             const std::vector<int> expected{3, 6, 9, 12, 15, 18, 21, 24, 27, 30};
             EXPECT_EQ(soundings, expected) << "speed " << speed << " course " << course;
             // The row really ran its 30 ticks along the course at its speed.
+            const PointF start = ExerciseStart{}.marker;
+            const PointF marker = engine.Model().marker;
             EXPECT_NEAR(std::hypot(marker.x - start.x, marker.y - start.y), 30.0 * speed, 1e-3)
                 << "speed " << speed << " course " << course;
         }

@@ -31,9 +31,9 @@ private slots:
         QVERIFY(!NativeWidget(f.ListBox2)->isVisible());
 
         // The exercise is idle, and the tracing lies over the sheet.
-        QCOMPARE(w.S().n, 1);
-        QVERIFY(!w.S().sonar);
-        QCOMPARE(w.S().rasst, 0.0);
+        QCOMPARE(w.S().Model().n, 1);
+        QVERIFY(!w.S().Model().sonar);
+        QCOMPARE(w.S().Model().rasst, 0.0);
         QCOMPARE(f.ListBox1->Items().Count(), 0);
         QCOMPARE(f.ListBox2->Items().Count(), 0);
         QCOMPARE(f.Panel3->Position.Point(), (TPointF{100, 100}));

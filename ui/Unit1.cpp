@@ -32,6 +32,9 @@ template <class T> T* Make(TComponent* owner, TControl* parent, const char* name
 } // namespace
 
 TForm1::TForm1(TComponent* AOwner) : TForm(AOwner) {
+    // Where an exercise starts: the marker, the sheet's margin, the line and the course's readout. The
+    // exercise's engine starts from the same values.
+    const SurveyRules::ExerciseStart start;
     SetName("Form1");
     SetCaption("Ловремина");
     SetClientSize(525, 530);
@@ -52,10 +55,11 @@ TForm1::TForm1(TComponent* AOwner) : TForm(AOwner) {
     Panel2->SetBounds(0, 0, 525, 415);
     Panel2->SetAlign(TAlignLayout::Client);
     Panel3 = Make<TPanel>(this, Panel2, "Panel3");
-    Panel3->SetMargins({100, 100, 100, 100});
+    // The sheet keeps the same margin on every side, so its corner is where the exercise expects it.
+    Panel3->SetMargins({start.sheet.x, start.sheet.y, start.sheet.x, start.sheet.y});
     Panel3->SetAlign(TAlignLayout::Client);
     Ellipse1 = Make<TEllipse>(this, Panel2, "Ellipse1");
-    Ellipse1->SetBounds(96, 360, 25, 65);
+    Ellipse1->SetBounds(start.marker.x, start.marker.y, start.markerWidth, start.markerHeight);
     ListBox1 = Make<TListBox>(this, Panel2, "ListBox1");
     ListBox1->SetBounds(8, 104, 73, 241);
     ListBox1->SetVisible(false);
@@ -84,7 +88,7 @@ TForm1::TForm1(TComponent* AOwner) : TForm(AOwner) {
     Label2 = Make<TLabel>(this, Panel4, "Label2");
     Label2->SetBounds(177, 0, 64, 41);
     Label2->SetAlign(TAlignLayout::Left);
-    Label2->SetText("Курс");
+    Label2->SetText(start.course);
     Label4 = Make<TLabel>(this, Panel4, "Label4");
     Label4->SetBounds(241, 0, 40, 41);
     Label4->SetAlign(TAlignLayout::Left);
@@ -112,7 +116,7 @@ TForm1::TForm1(TComponent* AOwner) : TForm(AOwner) {
     Edit1 = Make<TEdit>(this, Panel1, "Edit1");
     Edit1->SetBounds(242, 0, 35, 48);
     Edit1->SetAlign(TAlignLayout::Left);
-    Edit1->SetText("1");
+    Edit1->SetText(start.line);
     ArcDial1 = Make<TArcDial>(this, Panel1, "ArcDial1");
     ArcDial1->SetBounds(178, 0, 64, 48);
     ArcDial1->SetAlign(TAlignLayout::Left);
@@ -131,8 +135,13 @@ TForm1::TForm1(TComponent* AOwner) : TForm(AOwner) {
     controls.Edit1 = Edit1;
     controls.ListBox1 = ListBox1;
     controls.ListBox2 = ListBox2;
-    m_survey = std::make_unique<Survey>(controls);
-    m_keeping = std::make_unique<SurveyKeeping>(*this, *m_survey, Panel2, Panel5);
+    m_survey = std::make_unique<Survey>(controls, start);
+    TKeptControls kept;
+    kept.Chart = Panel2;
+    kept.Tracing = Panel5;
+    kept.Sheet = Panel3;
+    kept.Vessel = Ellipse1;
+    m_keeping = std::make_unique<SurveyKeeping>(*this, *m_survey, kept);
     m_keeping->OnOpened = [this](const SurveyJournal& journal) { OpenInNewWindow(journal); };
 
     OnCreate = [this](TObject* sender) { FormCreate(sender); };
@@ -207,6 +216,9 @@ void TForm1::OpenInNewWindow(const SurveyJournal& journal) {
         next->Keeping().SetDialogs(m_keeping->Dialogs());
         // The plan is the instructor's, not the exercise's: it stays for the exercise opened.
         next->Keeping().SetPlan(m_keeping->Plan());
+        if (!m_keeping->RecoveryFolder().empty()) {
+            next->Keeping().KeepRecovery(m_keeping->RecoveryFolder());
+        }
         next->Keeping().Adopt(journal);
     } catch (...) {
         TComponent::Free(next);

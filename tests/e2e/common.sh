@@ -7,6 +7,12 @@ BINARY=${1:?usage: $0 path/to/lovremina output-dir}
 OUT=${2:?usage: $0 path/to/lovremina output-dir}
 mkdir -p "$OUT"
 [ -v TRAINER_ENV ] || TRAINER_ENV=()
+# A state folder of the test's own: the trainer keeps its recovery files there, and a trainer another
+# test killed must not offer its exercise back here.
+export XDG_STATE_HOME="$OUT/state"
+rm -rf "$XDG_STATE_HOME"
+mkdir -p "$XDG_STATE_HOME"
+RECOVERY_DIR="$XDG_STATE_HOME/lovremina/recovery"
 [ -v TRAINER_ARGS ] || TRAINER_ARGS=()
 
 # fail WHY: ends the test, with what was on the screen then: the titles of the visible windows, a

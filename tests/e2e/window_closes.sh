@@ -26,4 +26,7 @@ if grep -E -q 'Sanitizer|runtime error' "$OUT/trainer.log"; then
     fail "a sanitizer report on exit"
 fi
 [ "$status" -eq 0 ] || { cat "$OUT/trainer.log" >&2; fail "exit status $status"; }
-echo "window closes: ok (exit status 0, no sanitizer report)"
+# A normal quit leaves nothing for the next start to offer back, and no file of its own.
+left=$(find "$XDG_STATE_HOME" -type f | head -n 5)
+[ -z "$left" ] || fail "files left behind after a normal quit: $left"
+echo "window closes: ok (exit status 0, no sanitizer report, no file left)"

@@ -83,9 +83,10 @@ std::vector<std::string> Snapshot(TForm1& f) {
     lines.push_back(std::string("switch: ") + (f.Switch1->IsChecked() ? "on" : "off") + ", timer " +
                     (f.Timer1->Enabled() ? "on" : "off"));
     const Survey& s = f.Exercise();
-    lines.push_back("n " + std::to_string(s.n) + " X " + Bits(s.X) + " Y " + Bits(s.Y) + " x1 " + Bits(s.x1) +
-                    " y1 " + Bits(s.y1) + " x0 " + Bits(s.x0) + " y0 " + Bits(s.y0) + " rasst " +
-                    Bits(s.rasst) + " u " + Bits(s.u) + " sonar " + (s.sonar ? "1" : "0"));
+    lines.push_back("n " + std::to_string(s.Model().n) + " X " + Bits(s.Model().X) + " Y " +
+                    Bits(s.Model().Y) + " x1 " + Bits(s.Model().x1) + " y1 " + Bits(s.Model().y1) + " x0 " +
+                    Bits(s.Model().x0) + " y0 " + Bits(s.Model().y0) + " rasst " + Bits(s.Model().rasst) +
+                    " u " + Bits(s.Model().u) + " sonar " + (s.Model().sonar ? "1" : "0"));
     lines.push_back("E " + Where(f, s.E) + " L " + Where(f, s.L) + " Li " + Where(f, s.Li));
     return lines;
 }
