@@ -9,7 +9,7 @@
 // per figure, then a table.
 //
 // Run: scripts/bench (or build/bench/survey_bench [--max-items N] [--journal-only] [--overview-only]
-// [--exercise-only] [--log-only] [--export-only]; it sets the offscreen platform).
+// [--exercise-only] [--log-only] [--export-only] [--recovery-only]; it sets the offscreen platform).
 
 #include "Debrief.h"
 #include "Exception.h"
@@ -629,6 +629,62 @@ LogTickFigures MeasureTickWithLog(Exercise& e, int rounds, int ticksPerRound) {
     return figures;
 }
 
+struct RecoveryFigures {
+    double tickOff = 0; // us
+    double tickOn = 0;
+    double lagMs = 0; // the longest an input waited before it was on the disk
+    double fixLagMs = 0;
+};
+
+// Two exercises of the same size, one keeping a recovery file and one not, ticked in alternating
+// rounds; then how long an input waits before it is durable: a fix at once, a tick at the next sync.
+RecoveryFigures MeasureRecovery(int rounds, int ticksPerRound) {
+    RecoveryFigures figures;
+    QTemporaryDir dir;
+    Exercise off;
+    Exercise on;
+    on.form->Keeping().KeepRecovery(dir.path().toStdString());
+    off.FillTo(1000);
+    on.FillTo(1000);
+    const auto ticks = [&](Exercise& e) {
+        const auto start = Clock::now();
+        for (int i = 0; i < ticksPerRound; ++i) {
+            e.Tick();
+            QApplication::processEvents();
+        }
+        return std::chrono::duration<double, std::micro>(Clock::now() - start).count();
+    };
+    std::vector<double> offTimes, onTimes;
+    for (int round = 0; round < rounds; ++round) {
+        offTimes.push_back(ticks(off) / ticksPerRound);
+        onTimes.push_back(ticks(on) / ticksPerRound);
+    }
+    figures.tickOff = Median(offTimes);
+    figures.tickOn = Median(onTimes);
+    const auto untilDurable = [&] {
+        const auto start = Clock::now();
+        while (!on.form->Keeping().RecoveryDurable()) {
+            QApplication::processEvents(QEventLoop::WaitForMoreEvents, 10);
+        }
+        return std::chrono::duration<double, std::milli>(Clock::now() - start).count();
+    };
+    for (int i = 0; i < 3; ++i) {
+        untilDurable();
+        const auto start = Clock::now();
+        on.Tick();
+        untilDurable();
+        figures.lagMs =
+            std::max(figures.lagMs, std::chrono::duration<double, std::milli>(Clock::now() - start).count());
+        const auto fixStart = Clock::now();
+        on.form->Button1Click(on.form->Button1);
+        untilDurable();
+        figures.fixLagMs = std::max(
+            figures.fixLagMs, std::chrono::duration<double, std::milli>(Clock::now() - fixStart).count());
+    }
+    figures.lagMs = std::max(figures.lagMs, figures.fixLagMs);
+    return figures;
+}
+
 // The process's peak resident memory from here on: the kernel forgets the peak so far.
 bool ResetPeakMemory() {
     QFile refs(QStringLiteral("/proc/self/clear_refs"));
@@ -763,6 +819,7 @@ int main(int argc, char** argv) {
     bool exerciseOnly = false;
     bool logOnly = false;
     bool exportOnly = false;
+    bool recoveryOnly = false;
     for (int i = 1; i < argc; ++i) {
         if (std::strcmp(argv[i], "--journal-only") == 0) {
             journalOnly = true;
@@ -774,6 +831,8 @@ int main(int argc, char** argv) {
             logOnly = true;
         } else if (std::strcmp(argv[i], "--export-only") == 0) {
             exportOnly = true;
+        } else if (std::strcmp(argv[i], "--recovery-only") == 0) {
+            recoveryOnly = true;
         } else if (std::strcmp(argv[i], "--max-items") == 0 && i + 1 < argc) {
             maxItems = std::atol(argv[++i]);
         } else if (std::strcmp(argv[i], "--startup-runs") == 0 && i + 1 < argc) {
@@ -784,7 +843,7 @@ int main(int argc, char** argv) {
     Application->Initialize();
     RandSeed(20261216);
 
-    if (overviewOnly) {
+    const auto printOverview = [] {
         OverviewFigures figures;
         MeasureOverviewTick(figures, 100000);
         MeasureReplaySeeks(figures, 100000);
@@ -799,6 +858,22 @@ int main(int argc, char** argv) {
         std::printf("tick_with_overview_ratio: %.3f\n",
                     figures.tickWithout > 0 ? figures.tickWith / figures.tickWithout : 0.0);
         std::printf("replay_seek_1e5_ms: %.3f\n", figures.worstSeekMs);
+    };
+    const auto printRecovery = [] {
+        const RecoveryFigures recovery = MeasureRecovery(9, 200);
+        std::printf("recovery file: a tick %.1f us kept, %.1f us not (medians of 9 x 200 ticks); an input "
+                    "waits at most %.1f ms to be on the disk, a fix %.1f ms (of 3 each)\n",
+                    recovery.tickOn, recovery.tickOff, recovery.lagMs, recovery.fixLagMs);
+        std::printf("recovery_tick_ratio: %.3f\n",
+                    recovery.tickOff > 0 ? recovery.tickOn / recovery.tickOff : 0.0);
+        std::printf("recovery_lag_ms: %.1f\n", recovery.lagMs);
+    };
+    if (overviewOnly) {
+        printOverview();
+        return 0;
+    }
+    if (recoveryOnly) {
+        printRecovery();
         return 0;
     }
     if (logOnly) {
@@ -938,6 +1013,8 @@ int main(int argc, char** argv) {
     std::printf("tick_with_log_ratio: %.3f\n", ratio(logTick.with, logTick.without));
     printJournal();
     printExercise();
+    printOverview();
+    printRecovery();
     // The measurements before (the baseline scene, the log's records, the journal's exercises) leave
     // freed memory that the C library keeps; given back, the saves' figures are the saves' own.
     malloc_trim(0);

@@ -89,6 +89,10 @@ void SurveyKeeping::RecoverySaved() {
     }
 }
 
+bool SurveyKeeping::RecoveryDurable() const {
+    return m_recovery && m_recovery->writer.Durable();
+}
+
 std::string SurveyKeeping::RecoveryPath() const {
     return m_recovery ? m_recovery->writer.Path() : std::string();
 }

@@ -79,6 +79,8 @@ public:
     const std::string& RecoveryFolder() const { return m_recoveryFolder; }
     // The recovery file, once the exercise has an event; empty before.
     std::string RecoveryPath() const;
+    // Whether every event so far is on the disk in it.
+    bool RecoveryDurable() const;
     // Offers back, in a window beside this one, an exercise whose program ended without a normal quit,
     // the newest first; a damaged file is reported and set aside.
     void OfferRecovery();
