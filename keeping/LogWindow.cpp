@@ -2,6 +2,7 @@
 
 #include "CommandBinding.h"
 #include "CsvText.h"
+#include "Dispatch.h"
 #include "NativeWidget.h"
 #include "NumberTexts.h"
 #include "QtBridge.h"
@@ -302,13 +303,14 @@ constexpr int kRefreshMs = 200;
 struct TLogWindow::Impl {
     explicit Impl(const SurveyRecord& r) : record(r), model(r), dialogs(&SystemFileDialogs()) {
         refreshLater.setSingleShot(true);
-        QObject::connect(&refreshLater, &QTimer::timeout, [this] {
+        // Timers enter the program through the dispatch too, so whatever they meet goes to the box.
+        ConnectCommand(&refreshLater, &QTimer::timeout, &refreshLater, [this] {
             if (window->isVisible()) {
                 Refresh();
             }
         });
         debriefLater.setSingleShot(true);
-        QObject::connect(&debriefLater, &QTimer::timeout, [this] { RefreshDebrief(); });
+        ConnectCommand(&debriefLater, &QTimer::timeout, &debriefLater, [this] { RefreshDebrief(); });
     }
 
     bool DebriefInSight() const { return window->isVisible() && tabs->currentIndex() == 1; }
@@ -467,14 +469,17 @@ TLogWindow::TLogWindow(TForm& owner, const SurveyRecord& record) : m_impl(std::m
     layout->addWidget(view);
     layout->addLayout(buttons);
     layout->addWidget(debriefPage);
+    // The debrief is worked out when its tab is chosen, and what that meets goes to the box.
     QObject::connect(tabs, &QTabBar::currentChanged, window, [this, view, save, debriefPage](int index) {
-        view->setVisible(index == 0);
-        save->setVisible(index == 0);
-        debriefPage->setVisible(index == 1);
-        if (m_impl->DebriefInSight()) {
-            m_impl->RefreshDebrief();
-            m_impl->WidenForDebrief();
-        }
+        DispatchCommand([this, view, save, debriefPage, index] {
+            view->setVisible(index == 0);
+            save->setVisible(index == 0);
+            debriefPage->setVisible(index == 1);
+            if (m_impl->DebriefInSight()) {
+                m_impl->RefreshDebrief();
+                m_impl->WidenForDebrief();
+            }
+        });
     });
     m_impl->window = window;
     m_impl->tabs = tabs;

@@ -1,4 +1,6 @@
 #include "OverviewWindow.h"
+
+#include "Dispatch.h"
 #include "Survey.h"
 
 // [Sections] the items as the view draws them; the view widget with its cached image; the window with
@@ -325,10 +327,13 @@ protected:
         }
     }
 
+    // The view's own input enters the program through the dispatch, like every other input.
     void wheelEvent(QWheelEvent* event) override {
-        m_fitted = false;
-        ZoomAbout(event->position(), std::pow(1.25, event->angleDelta().y() / 120.0));
         event->accept();
+        DispatchCommand([this, at = event->position(), steps = event->angleDelta().y() / 120.0] {
+            m_fitted = false;
+            ZoomAbout(at, std::pow(1.25, steps));
+        });
     }
 
     void mousePressEvent(QMouseEvent* event) override {
@@ -349,13 +354,13 @@ protected:
             m_dragStart.reset();
             m_dragOffset = {};
             m_fitted = false;
-            PanBy(delta);
+            DispatchCommand([this, delta] { PanBy(delta); });
         }
     }
 
     void keyPressEvent(QKeyEvent* event) override {
         if (event->key() == Qt::Key_Home && onFitAll) {
-            onFitAll();
+            DispatchCommand(onFitAll);
             return;
         }
         QWidget::keyPressEvent(event);
