@@ -12,6 +12,7 @@
 #include "support/TestDialogs.h"
 #include "support/TestWindow.h"
 
+#include "ExerciseFile.h"
 #include "Random.h"
 #include "WriteFaults.h"
 
@@ -50,7 +51,8 @@
 
 namespace {
 
-enum class Format { Pdf, Svg, Png, Csv, PrintToFile };
+// The exercise file is kept by the same write; it is not among AddFormatRows' formats.
+enum class Format { Pdf, Svg, Png, Csv, PrintToFile, Exercise };
 
 const char* Suffix(Format format) {
     switch (format) {
@@ -60,6 +62,8 @@ const char* Suffix(Format format) {
         return "png";
     case Format::Csv:
         return "csv";
+    case Format::Exercise:
+        return "lovremina";
     case Format::Pdf:
     case Format::PrintToFile:
         break;
@@ -103,10 +107,10 @@ QWidget* LogWindow() {
     return nullptr;
 }
 
-void PressControl(QWidget* window, Qt::Key key) {
+void PressControl(QWidget* window, Qt::Key key, Qt::KeyboardModifiers more = {}) {
     window->activateWindow();
     QVERIFY(QTest::qWaitForWindowActive(window));
-    QTest::keyClick(window, key, Qt::ControlModifier);
+    QTest::keyClick(window, key, Qt::ControlModifier | more);
 }
 
 // Answers one window's dialogs: the save and print dialogs with path (a cancel when it is empty) and
@@ -166,6 +170,8 @@ ErrorBoxSeen Keep(TestWindow& w, Answers& answers, Format format, const QString&
             PressControl(w.Window(), Qt::Key_P);
             WaitForKeeping(w);
         });
+    case Format::Exercise:
+        return AnswerErrorBox([&] { PressControl(w.Window(), Qt::Key_S, Qt::ShiftModifier); });
     case Format::Csv:
         break;
     }
@@ -186,7 +192,10 @@ QString FailureLead(Format format, const QString& path) {
         return QStringLiteral("Не удалось напечатать карту в файл «%1»: ").arg(path);
     }
     return QStringLiteral("Не удалось сохранить %1 в «%2»: ")
-        .arg(format == Format::Csv ? QStringLiteral("журнал") : QStringLiteral("карту"), path);
+        .arg(format == Format::Csv        ? QStringLiteral("журнал")
+             : format == Format::Exercise ? QStringLiteral("упражнение")
+                                          : QStringLiteral("карту"),
+             path);
 }
 
 QString Run(const QString& program, const QStringList& arguments) {
@@ -208,7 +217,8 @@ QByteArray Bytes(const QString& path) {
 // counts the PDF's pages, the chart's and the tracing's, the overview's when the exercise went beyond
 // the chart's frame and the debrief's when a line was run; Qt's XML reader reads the SVG to its end,
 // past a circle for every fix (and the legend's and the overview's); Qt's image reader decodes the PNG;
-// Python's csv module reads the CSV's rows, one per event and the header.
+// Python's csv module reads the CSV's rows, one per event and the header; the exercise file reads back
+// with more inputs than the log's events (every tick is one).
 bool Whole(Format format, const QString& path, size_t events) {
     switch (format) {
     case Format::Pdf:
@@ -238,6 +248,10 @@ bool Whole(Format format, const QString& path, size_t events) {
                 Run(QStringLiteral("python3"), {QStringLiteral(CSV_READER), path}).toUtf8())
                 .object();
         return read[QStringLiteral("rows")].toArray().size() == qsizetype(events + 1);
+    }
+    case Format::Exercise: {
+        const ExerciseReading read = ReadExerciseFile(FromQt(path));
+        return read.Journal && read.Journal->Size() > events;
     }
     }
     return false;
@@ -440,8 +454,11 @@ private slots:
         QTest::addColumn<int>("format");
         QTest::addColumn<QString>("typed");
         QTest::addColumn<bool>("replace");
-        const std::pair<const char*, Format> formats[] = {
-            {"PDF", Format::Pdf}, {"SVG", Format::Svg}, {"PNG", Format::Png}, {"the log's CSV", Format::Csv}};
+        const std::pair<const char*, Format> formats[] = {{"PDF", Format::Pdf},
+                                                          {"SVG", Format::Svg},
+                                                          {"PNG", Format::Png},
+                                                          {"the log's CSV", Format::Csv},
+                                                          {"the exercise", Format::Exercise}};
         for (const auto& [name, format] : formats) {
             for (const bool replace : {false, true}) {
                 QTest::newRow(

@@ -1,9 +1,10 @@
 #!/usr/bin/env bash
 # Keeping that never loses a file, on the built trainer with Qt's own dialogs: a save and a print to a
 # file over files on a disk that is really full, a name typed without its suffix beside a file that
-# has it, a named pipe, a symbolic link and /proc at the path. Each ends with the old file as it was,
-# nothing beside it, and a box; the trainer answers throughout. (What each box says is checked in
-# KeepingFaultsTest, which reads the boxes' texts; here they are seen to open.)
+# has it (the sheet and the exercise), a named pipe, a symbolic link and /proc at the path. Each ends
+# with the old file as it was, nothing beside it, and a box or a question; the trainer answers
+# throughout. (What each box says is checked in KeepingFaultsTest, which reads the boxes' texts; here
+# they are seen to open.)
 #
 # Every step works in the trainer's home, where its dialogs open, and types a short name (type_text).
 source "$(dirname "$0")/common.sh"
@@ -88,6 +89,18 @@ save_as() {
     xdotool key Return
 }
 
+# save_exercise_as NAME: Ctrl+Shift+S and NAME typed into Qt's save dialog.
+save_exercise_as() {
+    focus_trainer
+    xdotool key ctrl+shift+s
+    wait_window 'Сохранить упражнение' >/dev/null
+    sleep 0.5
+    xdotool key ctrl+a
+    type_text "$1"
+    sleep 0.5
+    xdotool key Return
+}
+
 # 1. The full disk, with 4 KiB free: a save over a file, and "Print to File (PDF)" over the file the
 # print dialog offers, Ловремина.pdf in the home.
 if [ "$mounted" = 1 ]; then
@@ -130,7 +143,26 @@ sleep 1
 rm "$home/отчёт.pdf"
 echo "suffix: asked before replacing отчёт.pdf; nothing written"
 
-# 3. A named pipe at the path is refused, and stays a pipe.
+# 3. The exercise itself, saved under a name typed without its suffix beside the file that has it:
+# asked about упражнение.lovremina like the sheet; "no" leaves it, "yes" replaces it.
+printf 'старое упражнение\n' >"$home/упражнение.lovremina"
+save_exercise_as "упражнение"
+answer '^Ловремина$' Return "exercise suffix" # «Нет»
+sleep 1
+[ "$(cat "$home/упражнение.lovremina")" = "старое упражнение" ] || fail "exercise suffix: replaced after «Нет»"
+[ "$(files)" = "упражнение.lovremina " ] || fail "exercise suffix: left beside it: $(files)"
+save_exercise_as "упражнение"
+answer '^Ловремина$' "$YES" "exercise suffix"
+for _ in $(seq 50); do
+    grep -q '"lovremina-exercise"' "$home/упражнение.lovremina" && break
+    sleep 0.1
+done
+grep -q '"lovremina-exercise"' "$home/упражнение.lovremina" || fail "exercise suffix: not replaced after «Да»"
+[ "$(files)" = "упражнение.lovremina " ] || fail "exercise suffix: left beside it: $(files)"
+rm "$home/упражнение.lovremina"
+echo "exercise suffix: asked before replacing упражнение.lovremina; «Нет» kept it, «Да» replaced it"
+
+# 4. A named pipe at the path is refused, and stays a pipe.
 mkfifo "$home/канал.svg"
 save_as "канал.svg"
 answer '^Error$' Return "pipe"
@@ -139,7 +171,7 @@ answer '^Error$' Return "pipe"
 rm "$home/канал.svg"
 echo "pipe: refused with a box"
 
-# 4. A symbolic link at the path is refused; the link and the file it points to stay as they were.
+# 5. A symbolic link at the path is refused; the link and the file it points to stay as they were.
 printf 'старая карта\n' >"$home/цель.svg"
 chmod 640 "$home/цель.svg"
 ln -s цель.svg "$home/ссылка.svg"
@@ -151,7 +183,7 @@ answer '^Error$' Return "link"
 [ "$(files)" = "ссылка.svg цель.svg " ] || fail "link: left beside it: $(files)"
 echo "link: refused with a box"
 
-# 5. A save into /proc fails with a box, and the next save dialog opens and answers: one that opened
+# 6. A save into /proc fails with a box, and the next save dialog opens and answers: one that opened
 # in /proc read /proc/kmsg and hung for good. Typing the path lists /proc in the field's completions,
 # which hung the same way.
 save_as "/proc/карта.svg"
