@@ -289,7 +289,8 @@ TPathKind KindOfPath(const std::string& path, int* error) {
     return KindOf(status.st_mode);
 }
 
-TWriteOutcome WriteWhole(const std::string& path, const std::function<bool(QIODevice&)>& write) {
+TWriteOutcome WriteWhole(const std::string& path, const std::function<bool(QIODevice&)>& write,
+                         const std::atomic<bool>* cancelled) {
     const QByteArray target = QFile::encodeName(QString::fromStdString(path));
     // What lies there, not following a link at the end. A symbolic link is refused rather than written
     // through: the file it names lies in a folder the user did not choose and may belong to someone
@@ -335,6 +336,9 @@ TWriteOutcome WriteWhole(const std::string& path, const std::function<bool(QIODe
     errno = 0;
     if (!temporary.Close()) {
         return Failure(errno, kind);
+    }
+    if (cancelled && cancelled->load()) {
+        return Failure(0, kind);
     }
     errno = 0;
     if (calls.Rename(temporary.Path().constData(), target.constData()) != 0) {

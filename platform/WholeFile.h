@@ -3,6 +3,7 @@
 // The one write through which every file the program makes goes: whole or not at all. Qt-facing (the
 // caller fills a QIODevice); the layers that build on it use Qt privately.
 
+#include <atomic>
 #include <functional>
 #include <string>
 
@@ -37,4 +38,9 @@ struct TWriteOutcome {
 // Only a missing target or a regular file is written: a folder, a symbolic link, a named pipe, a device
 // or a socket is refused (TWriteOutcome::Target says which). A replaced file keeps its mode and, where
 // the system allows it (as root), its owner and group. Safe to call from any thread.
-TWriteOutcome WriteWhole(const std::string& path, const std::function<bool(QIODevice&)>& write);
+//
+// cancelled, when given, is another thread's word that the file is no longer wanted: once write has
+// returned and the file is synced, it is looked at last before the rename, and when set the write
+// fails as if write had returned false.
+TWriteOutcome WriteWhole(const std::string& path, const std::function<bool(QIODevice&)>& write,
+                         const std::atomic<bool>* cancelled = nullptr);

@@ -682,6 +682,32 @@ private slots:
         QCOMPARE(Entries(dir.path()), QStringList{QFileInfo(path).fileName()});
     }
 
+    // A save cancelled once its writer has drawn everything (the window closed while the file was
+    // being synced) still leaves the old file: the write looks at the word last, before the rename.
+    void aCancelAfterTheDrawingStillKeepsTheOldFile() {
+        QTemporaryDir dir;
+        const QString path = dir.filePath(QStringLiteral("sheet.svg"));
+        QVERIFY(WriteFile(path, kOld));
+        std::atomic<bool> cancelled{false};
+        const TWriteOutcome outcome = WriteWhole(
+            FromQt(path),
+            [&](QIODevice& device) {
+                const bool put = device.write(QByteArray("the new sheet")) == 13;
+                cancelled = true;
+                return put;
+            },
+            &cancelled);
+        QVERIFY(!outcome.Written);
+        QVERIFY(Bytes(path) == kOld);
+        QCOMPARE(Entries(dir.path()), QStringList{QStringLiteral("sheet.svg")});
+        // Without the word, the same write replaces it.
+        cancelled = false;
+        QVERIFY(WriteWhole(
+                    FromQt(path), [](QIODevice& device) { return device.write("new", 3) == 3; }, &cancelled)
+                    .Written);
+        QCOMPARE(Bytes(path), QByteArray("new"));
+    }
+
     // A failed save remembers nothing, and no pseudo file system is ever remembered: a dialog that
     // opened in /proc would list what are no files and hang reading /proc/kmsg.
     void aFolderIsRememberedOnlyOnceASaveIntoItSucceeded() {

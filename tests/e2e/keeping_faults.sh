@@ -32,62 +32,8 @@ sleep 1.2
 click 301 65
 click 39 65 # stopped
 
-# A visible window titled TITLE other than the trainer's own: a question carries the window's title.
-box() {
-    local found=""
-    for _ in $(seq 200); do
-        found=$(xdotool search --onlyvisible --name "$1" 2>/dev/null | grep -vx "$WINDOW" | head -n1 || true)
-        [ -n "$found" ] && break
-        sleep 0.1
-    done
-    if [ -z "$found" ]; then
-        import -window root "$OUT/no-box.png" 2>/dev/null || true
-        fail "$2: no box titled $1 opened (the screen: $OUT/no-box.png; the home: $(ls -A "$home" | tr '\n' ' '))"
-    fi
-}
-
-# answer TITLE KEYS WHAT: the box titled TITLE opens, takes KEYS and closes.
-answer() {
-    box "$1" "$3"
-    sleep 0.3
-    local keys
-    read -ra keys <<<"$2"
-    xdotool key "${keys[@]}"
-    for _ in $(seq 50); do
-        xdotool search --onlyvisible --name "$1" 2>/dev/null | grep -qvx "$WINDOW" || return 0
-        sleep 0.1
-    done
-    import -window root "$OUT/stayed.png" 2>/dev/null || true
-    fail "$3: the box titled $1 stayed open (the screen: $OUT/stayed.png)"
-}
-
-# There is no window manager to give the trainer's window the keyboard back once a box has closed.
-focus_trainer() {
-    xdotool windowfocus "$WINDOW"
-    sleep 0.3
-}
-
-# A question's «Да»: the focus goes from «Нет», its default, to it, and the space bar presses it: keys
-# that mean the same in either of the server's layouts.
-YES="Tab space"
-
 # files: the home's entries, in one line.
 files() { ls -A "$home" | LC_ALL=C sort | tr '\n' ' '; }
-
-# save_as NAME: Ctrl+S, the trainee's name as offered, and NAME typed into Qt's save dialog.
-save_as() {
-    focus_trainer
-    xdotool key ctrl+s
-    wait_window '^Обучаемый$' >/dev/null
-    sleep 0.3
-    xdotool key Return
-    wait_window 'Сохранить' >/dev/null
-    sleep 0.5
-    xdotool key ctrl+a
-    type_text "$1"
-    sleep 0.5
-    xdotool key Return
-}
 
 # save_exercise_as NAME: Ctrl+Shift+S and NAME typed into Qt's save dialog.
 save_exercise_as() {
