@@ -44,3 +44,13 @@ struct TWriteOutcome {
 // fails as if write had returned false.
 TWriteOutcome WriteWhole(const std::string& path, const std::function<bool(QIODevice&)>& write,
                          const std::atomic<bool>* cancelled = nullptr);
+
+// Removes from folder the temporary files of writes that never ended (their program was killed, or
+// the machine stopped, mid-way), and nothing else: only regular files of this user's named as
+// WriteWhole names its temporaries, and of those only the ones no writer holds. A write holds a lock
+// on its temporary file from its creation until it has taken the target's place or gone, and the
+// system lets go of a lock when its holder ends, however it ends, so a temporary that nobody holds is
+// one whose writer is gone, whichever process or machine it ran on. (A process id in the name could
+// not say as much: ids are reused, and mean nothing on another machine that shares the folder.)
+// WriteWhole tidies the target's folder so before each write. Returns how many files it removed.
+int RemoveStaleTemporaries(const std::string& folder);

@@ -708,6 +708,101 @@ private slots:
         QCOMPARE(Bytes(path), QByteArray("new"));
     }
 
+    // A save killed mid-way leaves its hidden temporary file; the next save into that folder removes
+    // it, and nothing else: not a temporary a live writer holds (another trainer saving into the same
+    // folder), nor anything whose name, kind or owner is not that of a temporary of ours.
+    void theNextSaveRemovesTheTemporariesOfKilledSavesOnly() {
+        enum class Kind { File, Held, Link, Folder, Fifo, Others };
+        const struct {
+            const char* name;
+            Kind kind;
+            bool removed;
+        } entries[] = {
+            {".sheet.svg.k3XzQa~", Kind::File, true},  {".карта.pdf.Zz09aB~", Kind::File, true},
+            {".a.000000~", Kind::File, true},          {".sheet.svg.k3XzQa~.bak", Kind::File, false},
+            {".sheet.svg.k3XzQ~", Kind::File, false},  {".sheet.svg.k3XzQab~", Kind::File, false},
+            {".sheet.svg.k3XzQa", Kind::File, false},  {"sheet.svg.k3XzQa~", Kind::File, false},
+            {".sheet.svg-k3XzQa~", Kind::File, false}, {".sheet.svg.k3X-Qa~", Kind::File, false},
+            {"..k3XzQa~", Kind::File, false},          {".held.svg.k3XzQa~", Kind::Held, false},
+            {".link.svg.k3XzQa~", Kind::Link, false},  {".folder.k3XzQa~", Kind::Folder, false},
+            {".fifo.k3XzQa~", Kind::Fifo, false},      {".theirs.k3XzQa~", Kind::Others, false},
+        };
+        QTemporaryDir dir;
+        const QString path = dir.filePath(QStringLiteral("sheet.svg"));
+        QVERIFY(WriteFile(path, kOld));
+        QStringList kept{QStringLiteral("sheet.svg")};
+        int held = -1;
+        for (const auto& entry : entries) {
+            const QString at = dir.filePath(QString::fromUtf8(entry.name));
+            const QByteArray native = QFile::encodeName(at);
+            switch (entry.kind) {
+            case Kind::File:
+                QVERIFY(WriteFile(at, "a save that was killed"));
+                break;
+            case Kind::Held: {
+                // As a saving trainer holds it: a write lock of its own opening of the file.
+                QVERIFY(WriteFile(at, "a save under way"));
+                held = ::open(native.constData(), O_WRONLY | O_CLOEXEC);
+                struct flock lock {};
+                lock.l_type = F_WRLCK;
+                lock.l_whence = SEEK_SET;
+                QCOMPARE(::fcntl(held, F_OFD_SETLK, &lock), 0);
+                break;
+            }
+            case Kind::Link:
+                QCOMPARE(::symlink("sheet.svg", native.constData()), 0);
+                break;
+            case Kind::Folder:
+                QVERIFY(QDir().mkpath(at));
+                break;
+            case Kind::Fifo:
+                QCOMPARE(::mkfifo(native.constData(), 0600), 0);
+                break;
+            case Kind::Others:
+                if (geteuid() != 0) {
+                    continue; // only root can give a file away
+                }
+                QVERIFY(WriteFile(at, "another user's"));
+                QCOMPARE(::chown(native.constData(), kNobody, kNobody), 0);
+                break;
+            }
+            if (!entry.removed) {
+                kept << QString::fromUtf8(entry.name);
+            }
+        }
+        kept.sort();
+
+        TestWindow w;
+        RunExercise(w);
+        Answers answers(w);
+        const ErrorBoxSeen seen = Keep(w, answers, Format::Svg, path);
+        ::close(held);
+        QVERIFY2(!seen.shown, qPrintable(seen.text));
+        QVERIFY(Whole(Format::Svg, path, 0));
+        QCOMPARE(Entries(dir.path()), kept);
+    }
+
+    // While a save writes, its temporary file is a live writer's: another trainer saving into the same
+    // folder at that moment leaves it, and the save ends whole.
+    void aLiveSavesTemporaryIsLeftToIt() {
+        QTemporaryDir dir;
+        const QString path = dir.filePath(QStringLiteral("sheet.svg"));
+        QVERIFY(WriteFile(path, kOld));
+        QStringList during;
+        int removed = -1;
+        const TWriteOutcome outcome = WriteWhole(FromQt(path), [&](QIODevice& device) {
+            removed = RemoveStaleTemporaries(FromQt(dir.path()));
+            during = Entries(dir.path());
+            return device.write("new", 3) == 3;
+        });
+        QVERIFY(outcome.Written);
+        QCOMPARE(removed, 0);
+        QCOMPARE(during.size(), 2);
+        QVERIFY(during.at(0).startsWith(QStringLiteral(".sheet.svg.")));
+        QCOMPARE(Bytes(path), QByteArray("new"));
+        QCOMPARE(Entries(dir.path()), QStringList{QStringLiteral("sheet.svg")});
+    }
+
     // A failed save remembers nothing, and no pseudo file system is ever remembered: a dialog that
     // opened in /proc would list what are no files and hang reading /proc/kmsg.
     void aFolderIsRememberedOnlyOnceASaveIntoItSucceeded() {
