@@ -5,9 +5,14 @@
 #include "Termination.h"
 #include "Unit1.h"
 
+#include <csignal>
 #include <cstdio>
 
 int main(int argc, char** argv) {
+    // A write that would grow a file past the file size limit (ulimit -f) raises SIGXFSZ, which ends
+    // the process by default, mid-save, with the exercise unsaved. Ignored, the write fails with EFBIG
+    // instead, and the save reports it like any other failed write while the exercise goes on.
+    std::signal(SIGXFSZ, SIG_IGN);
     // The command line is read before the application object exists, so --help works without a
     // display.
     const CommandLineAnswer answer = ReadCommandLine(argc, argv);

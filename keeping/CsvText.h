@@ -14,9 +14,12 @@ std::string CsvRecord(const std::vector<std::string>& fields);
 enum class TCsvColumn { Text, Number };
 
 // A cell as a spreadsheet reads it the same in every locale. A number's decimal separator (the one the
-// texts were written with) becomes a point. A text that a spreadsheet would take for a formula (it
-// begins with =, +, -, @, a tab or a CR) gets a leading apostrophe, so that it shows as typed and runs
-// nothing; a number keeps its sign, since it is no text.
+// texts were written with) becomes a point. A text that a spreadsheet would take for a formula gets a
+// leading apostrophe, so that it shows as typed and runs nothing: one that begins with a tab or a CR,
+// or whose first character other than a space (of any kind, the no-break and zero-width ones too) or a
+// control character is =, +, -, @ or one of their full-width forms (＝ ＋ － ＠). Control characters
+// other than tab, CR and LF, and bytes that are no UTF-8, become U+FFFD. A number keeps its sign,
+// since it is no text.
 std::string SpreadsheetCell(const std::string& text, TCsvColumn column, const std::string& decimalSeparator);
 
 // The byte-order mark that tells spreadsheets a CSV file is UTF-8.

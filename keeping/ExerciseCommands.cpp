@@ -39,6 +39,9 @@ void SurveyKeeping::SaveExercise() {
         return;
     }
     const std::string path = WithSuffix(choice->Path, "lovremina", {"lovremina"});
+    if (!MayReplace(*m_dialogs, NativeWidget(&m_form), path)) {
+        return;
+    }
     const SurveyJournal& journal = m_survey.Journal();
     ExerciseHeader header;
     header.Program = "lovremina " LOVREMINA_VERSION;

@@ -151,14 +151,6 @@ double NumberIn(const QJsonValue& value, double lo, double hi, const std::string
     return number;
 }
 
-std::size_t Utf8Length(const std::string& text) {
-    std::size_t length = 0;
-    for (const char ch : text) {
-        length += (static_cast<unsigned char>(ch) & 0xC0) != 0x80 ? 1 : 0;
-    }
-    return length;
-}
-
 QJsonValue Field(const QJsonObject& object, const char* key) {
     QJsonValue value = object.value(QLatin1String(key));
     if (value.isUndefined()) {
@@ -228,11 +220,14 @@ std::string LineText(const QJsonValue& value, const std::string& place) {
     if (!value.isString()) {
         Refuse(place + ": текст галса — не строка");
     }
-    std::string text = value.toString().toStdString();
-    if (Utf8Length(text) > kLineTextLimit) {
-        Refuse(place + ": текст галса длиннее " + Number(kLineTextLimit) + " знаков");
+    // A QString's size is in UTF-16 units, as the field's is.
+    const QString text = value.toString();
+    if (static_cast<std::size_t>(text.size()) > kLineTextLimit) {
+        Refuse(place + ": текст галса длиннее " + Number(kLineTextLimit) +
+               " знаков, которые вмещает поле «Галс» (эмодзи и другие знаки вне основной плоскости Юникода "
+               "занимают в нём по два)");
     }
-    return text;
+    return text.toStdString();
 }
 
 void ReadEvent(SurveyJournal& journal, const QJsonValue& value, std::size_t index) {

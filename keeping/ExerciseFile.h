@@ -5,6 +5,7 @@
 // before anything of the exercise changes.
 
 #include "SurveyJournal.h"
+#include "TEdit.h"
 
 #include <cstdint>
 #include <optional>
@@ -28,8 +29,9 @@ struct ExerciseReading {
 constexpr int kExerciseFormatVersion = 1;
 // The largest file read. A long exercise takes some 20 bytes an event: this is three million events.
 constexpr std::int64_t kExerciseFileLimit = std::int64_t(64) << 20;
-// The line field takes at most this many characters, as QLineEdit does.
-constexpr std::size_t kLineTextLimit = 32767;
+// A line text is at most what the line field holds, counted as the field counts: in UTF-16 units, of
+// which an emoji takes two. A longer one would come back cut, and the next fix would read another.
+constexpr std::size_t kLineTextLimit = TEdit::MaxLength;
 
 std::string ExerciseFileText(const SurveyJournal& journal, const ExerciseHeader& header);
 

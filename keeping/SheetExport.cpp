@@ -176,18 +176,23 @@ void TSheetExport::Write(const std::string& path, TSheetFormat format, TTracingP
     job->copy = std::make_unique<TSheetCopy>(m_content, Title());
     job->work = [path, format, placement, paper = LocalPaper()](const TSheetScene& scene,
                                                                 TJobProgress& progress) {
-        const TWriteOutcome outcome = WriteWhole(path, [&](QIODevice& device) {
-            switch (format) {
-            case TSheetFormat::Png:
-                return WritePng(device, scene, placement, progress, paper);
-            case TSheetFormat::Svg:
-                return WriteSvg(device, scene, placement, progress, paper);
-            case TSheetFormat::Pdf:
-                return WritePdf(device, scene, placement, progress, paper);
-            }
-            return false;
-        });
-        return outcome.Written ? std::string() : NotSavedText(path, "карту", outcome);
+        // A job cancelled after its writer's last look at the flag is no file either: WriteWhole looks
+        // again before the old file is replaced.
+        const TWriteOutcome outcome = WriteWhole(
+            path,
+            [&](QIODevice& device) {
+                switch (format) {
+                case TSheetFormat::Png:
+                    return WritePng(device, scene, placement, progress, paper);
+                case TSheetFormat::Svg:
+                    return WriteSvg(device, scene, placement, progress, paper);
+                case TSheetFormat::Pdf:
+                    return WritePdf(device, scene, placement, progress, paper);
+                }
+                return false;
+            },
+            &progress.cancelled);
+        return outcome.Written || progress.cancelled ? std::string() : NotSavedText(path, "карту", outcome);
     };
     job->savedPath = path;
     Start(std::move(job), "Сохранение карты в «" + FromQt(QFileInfo(ToQt(path)).fileName()) + "»…");
@@ -267,16 +272,18 @@ void TSheetExport::Print() {
             // left on the printer. (It has no grey-scale setting in this Qt, and needs none: the
             // sheet's colours are greys.) The print dialog asked already whether to replace the file,
             // about the name it writes.
-            const TWriteOutcome outcome = WriteWhole(target, [&](QIODevice& device) {
-                PdfStream::Settings settings;
-                settings.layout = printer->pageLayout();
-                settings.dotsPerInch = printer->resolution();
-                settings.title = printer->docName();
-                settings.creator = printer->creator().isEmpty() ? creator : printer->creator();
-                return WritePdf(device, settings, scene, TTracingPlacement::SecondPage, progress, first,
-                                last) &&
-                       !progress.cancelled;
-            });
+            const TWriteOutcome outcome = WriteWhole(
+                target,
+                [&](QIODevice& device) {
+                    PdfStream::Settings settings;
+                    settings.layout = printer->pageLayout();
+                    settings.dotsPerInch = printer->resolution();
+                    settings.title = printer->docName();
+                    settings.creator = printer->creator().isEmpty() ? creator : printer->creator();
+                    return WritePdf(device, settings, scene, TTracingPlacement::SecondPage, progress, first,
+                                    last);
+                },
+                &progress.cancelled);
             if (outcome.Written || progress.cancelled) {
                 return {};
             }

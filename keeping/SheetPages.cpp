@@ -682,12 +682,15 @@ bool PaintPages(QPainter& painter, const TPageTarget& target, const TSheetScene&
             total += long(scene.chart.size());
             break;
         case PageKind::Table:
+            total += long(pages[size_t(p - 1)].rows);
             break;
         }
     }
     progress.total = std::max(1L, total);
     for (int p = first; p <= last; ++p) {
-        if (p > first && !target.newPage(painter)) {
+        // Items look at the flag as they go; a page of anything else is short, but a long exercise's
+        // debrief runs to hundreds of them, which a cancelled job must not go on drawing.
+        if (progress.cancelled.load(std::memory_order_relaxed) || (p > first && !target.newPage(painter))) {
             return false;
         }
         painter.resetTransform();
@@ -745,6 +748,7 @@ bool PaintPages(QPainter& painter, const TPageTarget& target, const TSheetScene&
         case PageKind::Table:
             paint.Header(QStringLiteral("Разбор галсов"));
             paint.Table(at);
+            progress.done.fetch_add(long(at.rows), std::memory_order_relaxed);
             break;
         }
         if (!painted) {

@@ -5,8 +5,10 @@
 #include "QtBridge.h"
 #include "Random.h"
 #include "TForm.h"
+#include "WholeFile.h"
 
 #include <QApplication>
+#include <QDir>
 #include <QFile>
 #include <QFont>
 #include <QIcon>
@@ -15,6 +17,7 @@
 #include <QPalette>
 #include <QStyle>
 #include <QStyleFactory>
+#include <QTimer>
 #include <QTranslator>
 #include <QWidget>
 
@@ -230,6 +233,9 @@ int TApplication::Run() {
         return 0;
     }
     m_mainForm->Show();
+    // The save dialogs open in the home folder at first, where a save killed in an earlier run most
+    // likely left its temporary file; tidied once the window shows.
+    QTimer::singleShot(0, [] { RemoveStaleTemporaries(FromQt(QDir::homePath())); });
     return QApplication::exec();
 }
 

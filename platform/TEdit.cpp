@@ -7,7 +7,10 @@
 #include <QLineEdit>
 
 TEdit::TEdit(TComponent* AOwner) : TNativeControl(AOwner) {
-    SetNativeWidget(*this, new QLineEdit);
+    auto* edit = new QLineEdit;
+    // Qt's default, set here so that what reads a field's text back from a file can hold to it.
+    edit->setMaxLength(int(MaxLength));
+    SetNativeWidget(*this, edit);
     SetSize(100, 22);
 }
 

@@ -8,6 +8,7 @@
 #include <QRandomGenerator>
 #include <QString>
 
+#include <dirent.h>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -15,6 +16,7 @@
 #include <algorithm>
 #include <atomic>
 #include <cerrno>
+#include <cstring>
 #include <vector>
 
 namespace {
@@ -171,8 +173,39 @@ QByteArray FolderOf(const QByteArray& path) {
     return slash < 0 ? QByteArray(".") : slash == 0 ? QByteArray("/") : path.left(slash);
 }
 
+// Whether a name is one that Temporary gives: a dot, the target's name, a dot, six letters or digits
+// and a tilde (".sheet.pdf.k3XzQa~").
+bool IsTemporaryName(const char* name) {
+    const size_t size = std::strlen(name);
+    if (size < 10 || name[0] != '.' || name[size - 8] != '.' || name[size - 1] != '~') {
+        return false;
+    }
+    for (size_t i = size - 7; i < size - 1; ++i) {
+        const char c = name[i];
+        if (!((c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9'))) {
+            return false;
+        }
+    }
+    return true;
+}
+
+// A lock of a whole file, of the open file description rather than of the process: the system lets
+// go of it when the last descriptor of that opening closes, however the process ends (killed, or the
+// machine stopped), and two openings conflict even within one process.
+bool LockWhole(int fd, short type) {
+    struct flock lock {};
+    lock.l_type = type;
+    lock.l_whence = SEEK_SET;
+    return ::fcntl(fd, F_OFD_SETLK, &lock) == 0;
+}
+
+bool SameFile(const struct stat& a, const struct stat& b) {
+    return a.st_dev == b.st_dev && a.st_ino == b.st_ino;
+}
+
 // The temporary file, from its creation until it takes the target's place; removed (and closed) when
-// it goes out of scope without that, whatever ended the write early, an exception included.
+// it goes out of scope without that, whatever ended the write early, an exception included. Its writer
+// holds a write lock on it all that time, by which RemoveStaleTemporaries knows a live one.
 class Temporary {
 public:
     Temporary() = default;
@@ -184,6 +217,10 @@ public:
         }
         if (!m_path.isEmpty() && !m_placed) {
             ::unlink(m_path.constData());
+        }
+        // Last: until the file has gone or taken the target's name, it is a live writer's.
+        if (m_lockFd >= 0) {
+            ::close(m_lockFd);
         }
     }
 
@@ -209,17 +246,24 @@ public:
                 c = kLetters[QRandomGenerator::global()->bounded(int(sizeof kLetters) - 1)];
             }
             const QByteArray path = folder + "/." + name + "." + random + "~";
-            m_fd = ::open(path.constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, old ? 0600 : 0666);
-            if (m_fd >= 0) {
-                m_path = path;
-                if (old) {
-                    TakeOwnerAndMode(*old);
+            const int fd =
+                ::open(path.constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, old ? 0600 : 0666);
+            if (fd < 0) {
+                if (errno != EEXIST) {
+                    return false;
                 }
-                return true;
+                continue;
             }
-            if (errno != EEXIST) {
-                return false;
+            if (!Hold(fd, path)) {
+                ::close(fd);
+                continue;
             }
+            m_fd = fd;
+            m_path = path;
+            if (old) {
+                TakeOwnerAndMode(*old);
+            }
+            return true;
         }
         return false;
     }
@@ -238,6 +282,29 @@ public:
     void Placed() { m_placed = true; }
 
 private:
+    // Locks the file just made, and keeps a second descriptor of the same opening, so that the lock
+    // lasts past Close until the rename. Between the creation and the lock, another trainer tidying the
+    // folder may have found the file unlocked: it then holds a lock of its own, and this one is
+    // refused, or it has removed the name already. Either way the writer leaves that name to it and
+    // makes another. Where the file system takes no locks, none tidies and the file is written as it
+    // always was.
+    bool Hold(int fd, const QByteArray& path) {
+        if (!LockWhole(fd, F_WRLCK) && (errno == EAGAIN || errno == EACCES)) {
+            return false;
+        }
+        struct stat made {};
+        struct stat named {};
+        if (::fstat(fd, &made) != 0 || ::lstat(path.constData(), &named) != 0 || !SameFile(made, named)) {
+            return false;
+        }
+        m_lockFd = ::fcntl(fd, F_DUPFD_CLOEXEC, 0);
+        if (m_lockFd < 0) {
+            ::unlink(path.constData()); // still held, and of this name
+            return false;
+        }
+        return true;
+    }
+
     // As root the replacement takes the old file's owner and group; an ordinary user cannot give a
     // file away, so it keeps them where it may (the group, when the user is in it) and is the user's
     // otherwise, as with any program that saves by renaming. The mode is set after the owner, since a
@@ -254,6 +321,7 @@ private:
     }
 
     int m_fd = -1;
+    int m_lockFd = -1;
     QByteArray m_path;
     bool m_placed = false;
 };
@@ -278,6 +346,60 @@ void SetWriteCalls(TBadge<TWriteFaults>, const TWriteCalls* calls) {
     g_standIns.store(calls);
 }
 
+namespace {
+
+int RemoveStaleIn(const QByteArray& native) {
+    const int dir = ::open(native.constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (dir < 0) {
+        return 0;
+    }
+    const int listed = ::fcntl(dir, F_DUPFD_CLOEXEC, 0);
+    DIR* listing = listed >= 0 ? ::fdopendir(listed) : nullptr;
+    if (!listing) {
+        if (listed >= 0) {
+            ::close(listed);
+        }
+        ::close(dir);
+        return 0;
+    }
+    const uid_t user = ::geteuid();
+    int removed = 0;
+    while (const dirent* entry = ::readdir(listing)) {
+        if (!IsTemporaryName(entry->d_name)) {
+            continue;
+        }
+        // Only a regular file of this user's: a link, a folder or a pipe of that name is no temporary
+        // of ours, and opening a pipe would block.
+        struct stat named {};
+        if (::fstatat(dir, entry->d_name, &named, AT_SYMLINK_NOFOLLOW) != 0 || !S_ISREG(named.st_mode) ||
+            named.st_uid != user) {
+            continue;
+        }
+        const int fd =
+            ::openat(dir, entry->d_name, O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+        if (fd < 0) {
+            continue;
+        }
+        // A read lock is refused while a writer holds its write lock. Held, it keeps a writer that made
+        // the file a moment ago from taking the name; the file is removed under it.
+        struct stat opened {};
+        if (::fstat(fd, &opened) == 0 && SameFile(opened, named) && LockWhole(fd, F_RDLCK) &&
+            ::unlinkat(dir, entry->d_name, 0) == 0) {
+            ++removed;
+        }
+        ::close(fd);
+    }
+    ::closedir(listing);
+    ::close(dir);
+    return removed;
+}
+
+} // namespace
+
+int RemoveStaleTemporaries(const std::string& folder) {
+    return RemoveStaleIn(QFile::encodeName(QString::fromStdString(folder)));
+}
+
 TPathKind KindOfPath(const std::string& path, int* error) {
     struct stat status {};
     if (::lstat(QFile::encodeName(QString::fromStdString(path)).constData(), &status) != 0) {
@@ -289,7 +411,8 @@ TPathKind KindOfPath(const std::string& path, int* error) {
     return KindOf(status.st_mode);
 }
 
-TWriteOutcome WriteWhole(const std::string& path, const std::function<bool(QIODevice&)>& write) {
+TWriteOutcome WriteWhole(const std::string& path, const std::function<bool(QIODevice&)>& write,
+                         const std::atomic<bool>* cancelled) {
     const QByteArray target = QFile::encodeName(QString::fromStdString(path));
     // What lies there, not following a link at the end. A symbolic link is refused rather than written
     // through: the file it names lies in a folder the user did not choose and may belong to someone
@@ -314,6 +437,7 @@ TWriteOutcome WriteWhole(const std::string& path, const std::function<bool(QIODe
         return Failure(errno, kind);
     }
 
+    RemoveStaleIn(FolderOf(target));
     const Calls calls;
     Temporary temporary;
     if (!temporary.Create(target, exists ? &old : nullptr)) {
@@ -335,6 +459,9 @@ TWriteOutcome WriteWhole(const std::string& path, const std::function<bool(QIODe
     errno = 0;
     if (!temporary.Close()) {
         return Failure(errno, kind);
+    }
+    if (cancelled && cancelled->load()) {
+        return Failure(0, kind);
     }
     errno = 0;
     if (calls.Rename(temporary.Path().constData(), target.constData()) != 0) {

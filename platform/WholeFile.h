@@ -3,6 +3,7 @@
 // The one write through which every file the program makes goes: whole or not at all. Qt-facing (the
 // caller fills a QIODevice); the layers that build on it use Qt privately.
 
+#include <atomic>
 #include <functional>
 #include <string>
 
@@ -37,4 +38,19 @@ struct TWriteOutcome {
 // Only a missing target or a regular file is written: a folder, a symbolic link, a named pipe, a device
 // or a socket is refused (TWriteOutcome::Target says which). A replaced file keeps its mode and, where
 // the system allows it (as root), its owner and group. Safe to call from any thread.
-TWriteOutcome WriteWhole(const std::string& path, const std::function<bool(QIODevice&)>& write);
+//
+// cancelled, when given, is another thread's word that the file is no longer wanted: once write has
+// returned and the file is synced, it is looked at last before the rename, and when set the write
+// fails as if write had returned false.
+TWriteOutcome WriteWhole(const std::string& path, const std::function<bool(QIODevice&)>& write,
+                         const std::atomic<bool>* cancelled = nullptr);
+
+// Removes from folder the temporary files of writes that never ended (their program was killed, or
+// the machine stopped, mid-way), and nothing else: only regular files of this user's named as
+// WriteWhole names its temporaries, and of those only the ones no writer holds. A write holds a lock
+// on its temporary file from its creation until it has taken the target's place or gone, and the
+// system lets go of a lock when its holder ends, however it ends, so a temporary that nobody holds is
+// one whose writer is gone, whichever process or machine it ran on. (A process id in the name could
+// not say as much: ids are reused, and mean nothing on another machine that shares the folder.)
+// WriteWhole tidies the target's folder so before each write. Returns how many files it removed.
+int RemoveStaleTemporaries(const std::string& folder);

@@ -293,6 +293,52 @@ private slots:
         CompareSnapshots(saved, Snapshot(w.Form()), w.S().Journal().Size());
     }
 
+    // The file and the line field take a name up to the same length, counted as the field counts: a
+    // name at the limit comes back whole, in the field and in the next fix, and one a unit longer,
+    // which the field would cut (an emoji halved into "\uFFFD"), is refused.
+    void aLineNameIsLimitedAsTheFieldLimitsIt_data() {
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<bool>("opens");
+        const QString emoji = QString::fromUtf8("\U0001F600"); // two UTF-16 units
+        QTest::newRow("16,383 emoji and a digit: the field's 32,767 units")
+            << emoji.repeated(16383) + QStringLiteral("7") << true;
+        QTest::newRow("32,767 Cyrillic letters") << QStringLiteral("ж").repeated(32767) << true;
+        QTest::newRow("16,384 emoji: a unit over") << emoji.repeated(16384) << false;
+        QTest::newRow("32,767 emoji") << emoji.repeated(32767) << false;
+    }
+
+    void aLineNameIsLimitedAsTheFieldLimitsIt() {
+        QFETCH(QString, name);
+        QFETCH(bool, opens);
+        TestWindow w;
+        TestDialogs dialogs;
+        w.Form().Keeping().SetDialogs(dialogs);
+        w.Form().Timer1->SetInterval(kNeverTicks);
+        QTemporaryDir dir;
+        const QString path = dir.filePath(QStringLiteral("name.lovremina"));
+        SurveyJournal journal;
+        journal.Add(JournalEvent::FixTaken(journal.AddText(FromQt(name))));
+        journal.SetLastDepth(4);
+        WriteBytes(path, QByteArray::fromStdString(ExerciseFileText(journal, {"test", "now", 525, 530})));
+
+        TForm1* before = &w.Form();
+        const ErrorBoxSeen box = AnswerErrorBox([&] { OpenWithKeys(w, dialogs, path.toStdString()); });
+        if (!opens) {
+            QVERIFY(box.shown);
+            QVERIFY2(box.text.contains(QStringLiteral("длиннее 32767 знаков")), qPrintable(box.text));
+            QCOMPARE(&w.Form(), before);
+            QCOMPARE(w.Form().Exercise().Journal().Size(), size_t(0));
+            return;
+        }
+        QVERIFY2(!box.shown, qPrintable(box.text));
+        QVERIFY(&w.Form() != before);
+        QCOMPARE(ToQt(w.Form().Edit1->Text()), name);
+        w.TakeFix();
+        const SurveyJournal& now = w.Form().Exercise().Journal();
+        QCOMPARE(now.Size(), size_t(2));
+        QCOMPARE(ToQt(now.Text(now[1].Text())), name);
+    }
+
     void aBadFileIsRefusedAndChangesNothing_data() {
         QTest::addColumn<QString>("kind");
         QTest::addColumn<QString>("problem");

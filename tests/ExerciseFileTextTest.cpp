@@ -32,6 +32,17 @@ std::string WithEvent(const std::string& event) {
            event + "]}";
 }
 
+const char* const kEmoji = "\U0001F600"; // two UTF-16 units, four bytes
+
+std::string Repeated(const std::string& text, std::size_t times) {
+    std::string all;
+    all.reserve(text.size() * times);
+    for (std::size_t i = 0; i < times; ++i) {
+        all += text;
+    }
+    return all;
+}
+
 } // namespace
 
 TEST(ExerciseFileText, TheDocumentedExampleLoads) {
@@ -65,6 +76,16 @@ TEST(ExerciseFileText, TextsAndNumbersComeBackBitForBit) {
               std::bit_cast<std::uint64_t>(0.1 + 0.2));
 }
 
+// A name longer than the field takes is refused in the field's own count, which the message says.
+TEST(ExerciseFileText, ALineTextOverTheFieldIsRefusedInItsUnits) {
+    const ExerciseReading reading =
+        ReadExercise(WithEvent("[\"end\", \"" + Repeated(kEmoji, kLineTextLimit / 2 + 1) + "\"]"));
+    ASSERT_FALSE(reading.Journal);
+    EXPECT_EQ(reading.Problem,
+              "событие 2: текст галса длиннее 32767 знаков, которые вмещает поле «Галс» "
+              "(эмодзи и другие знаки вне основной плоскости Юникода занимают в нём по два)");
+}
+
 struct LimitRow {
     const char* what;
     std::string event;
@@ -89,6 +110,17 @@ INSTANTIATE_TEST_SUITE_P(
         LimitRow{"dial -1e300", "[\"dial\", true, -1e300]", false},
         LimitRow{"line text at the limit", "[\"end\", \"" + std::string(kLineTextLimit, '7') + "\"]", true},
         LimitRow{"line text over it", "[\"end\", \"" + std::string(kLineTextLimit + 1, '7') + "\"]", false},
+        // The field counts UTF-16 units: an emoji takes two, a Cyrillic letter one (and two bytes).
+        LimitRow{"line text at the limit in emoji and a digit",
+                 "[\"end\", \"" + Repeated(kEmoji, kLineTextLimit / 2) + "7\"]", true},
+        LimitRow{"line text one unit over in emoji",
+                 "[\"end\", \"" + Repeated(kEmoji, kLineTextLimit / 2 + 1) + "\"]", false},
+        LimitRow{"line text of as many emoji as the limit",
+                 "[\"end\", \"" + Repeated(kEmoji, kLineTextLimit) + "\"]", false},
+        LimitRow{"line text at the limit in Cyrillic", "[\"end\", \"" + Repeated("ж", kLineTextLimit) + "\"]",
+                 true},
+        LimitRow{"line text over it in Cyrillic", "[\"end\", \"" + Repeated("ж", kLineTextLimit + 1) + "\"]",
+                 false},
         LimitRow{"line text a number", "[\"end\", 7]", false},
         LimitRow{"fix with depth 9", "[\"fix\", \"1\", 9]", true},
         LimitRow{"fix with depth 10", "[\"fix\", \"1\", 10]", false},

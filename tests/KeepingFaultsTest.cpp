@@ -12,6 +12,7 @@
 #include "support/TestDialogs.h"
 #include "support/TestWindow.h"
 
+#include "ExerciseFile.h"
 #include "Random.h"
 #include "WriteFaults.h"
 
@@ -50,7 +51,8 @@
 
 namespace {
 
-enum class Format { Pdf, Svg, Png, Csv, PrintToFile };
+// The exercise file is kept by the same write; it is not among AddFormatRows' formats.
+enum class Format { Pdf, Svg, Png, Csv, PrintToFile, Exercise };
 
 const char* Suffix(Format format) {
     switch (format) {
@@ -60,6 +62,8 @@ const char* Suffix(Format format) {
         return "png";
     case Format::Csv:
         return "csv";
+    case Format::Exercise:
+        return "lovremina";
     case Format::Pdf:
     case Format::PrintToFile:
         break;
@@ -103,10 +107,10 @@ QWidget* LogWindow() {
     return nullptr;
 }
 
-void PressControl(QWidget* window, Qt::Key key) {
+void PressControl(QWidget* window, Qt::Key key, Qt::KeyboardModifiers more = {}) {
     window->activateWindow();
     QVERIFY(QTest::qWaitForWindowActive(window));
-    QTest::keyClick(window, key, Qt::ControlModifier);
+    QTest::keyClick(window, key, Qt::ControlModifier | more);
 }
 
 // Answers one window's dialogs: the save and print dialogs with path (a cancel when it is empty) and
@@ -166,6 +170,8 @@ ErrorBoxSeen Keep(TestWindow& w, Answers& answers, Format format, const QString&
             PressControl(w.Window(), Qt::Key_P);
             WaitForKeeping(w);
         });
+    case Format::Exercise:
+        return AnswerErrorBox([&] { PressControl(w.Window(), Qt::Key_S, Qt::ShiftModifier); });
     case Format::Csv:
         break;
     }
@@ -186,7 +192,10 @@ QString FailureLead(Format format, const QString& path) {
         return QStringLiteral("Не удалось напечатать карту в файл «%1»: ").arg(path);
     }
     return QStringLiteral("Не удалось сохранить %1 в «%2»: ")
-        .arg(format == Format::Csv ? QStringLiteral("журнал") : QStringLiteral("карту"), path);
+        .arg(format == Format::Csv        ? QStringLiteral("журнал")
+             : format == Format::Exercise ? QStringLiteral("упражнение")
+                                          : QStringLiteral("карту"),
+             path);
 }
 
 QString Run(const QString& program, const QStringList& arguments) {
@@ -208,7 +217,8 @@ QByteArray Bytes(const QString& path) {
 // counts the PDF's pages, the chart's and the tracing's, the overview's when the exercise went beyond
 // the chart's frame and the debrief's when a line was run; Qt's XML reader reads the SVG to its end,
 // past a circle for every fix (and the legend's and the overview's); Qt's image reader decodes the PNG;
-// Python's csv module reads the CSV's rows, one per event and the header.
+// Python's csv module reads the CSV's rows, one per event and the header; the exercise file reads back
+// with more inputs than the log's events (every tick is one).
 bool Whole(Format format, const QString& path, size_t events) {
     switch (format) {
     case Format::Pdf:
@@ -238,6 +248,10 @@ bool Whole(Format format, const QString& path, size_t events) {
                 Run(QStringLiteral("python3"), {QStringLiteral(CSV_READER), path}).toUtf8())
                 .object();
         return read[QStringLiteral("rows")].toArray().size() == qsizetype(events + 1);
+    }
+    case Format::Exercise: {
+        const ExerciseReading read = ReadExerciseFile(FromQt(path));
+        return read.Journal && read.Journal->Size() > events;
     }
     }
     return false;
@@ -440,8 +454,11 @@ private slots:
         QTest::addColumn<int>("format");
         QTest::addColumn<QString>("typed");
         QTest::addColumn<bool>("replace");
-        const std::pair<const char*, Format> formats[] = {
-            {"PDF", Format::Pdf}, {"SVG", Format::Svg}, {"PNG", Format::Png}, {"the log's CSV", Format::Csv}};
+        const std::pair<const char*, Format> formats[] = {{"PDF", Format::Pdf},
+                                                          {"SVG", Format::Svg},
+                                                          {"PNG", Format::Png},
+                                                          {"the log's CSV", Format::Csv},
+                                                          {"the exercise", Format::Exercise}};
         for (const auto& [name, format] : formats) {
             for (const bool replace : {false, true}) {
                 QTest::newRow(
@@ -663,6 +680,127 @@ private slots:
         QCOMPARE(after.st_uid, before.st_uid);
         QCOMPARE(after.st_gid, before.st_gid);
         QCOMPARE(Entries(dir.path()), QStringList{QFileInfo(path).fileName()});
+    }
+
+    // A save cancelled once its writer has drawn everything (the window closed while the file was
+    // being synced) still leaves the old file: the write looks at the word last, before the rename.
+    void aCancelAfterTheDrawingStillKeepsTheOldFile() {
+        QTemporaryDir dir;
+        const QString path = dir.filePath(QStringLiteral("sheet.svg"));
+        QVERIFY(WriteFile(path, kOld));
+        std::atomic<bool> cancelled{false};
+        const TWriteOutcome outcome = WriteWhole(
+            FromQt(path),
+            [&](QIODevice& device) {
+                const bool put = device.write(QByteArray("the new sheet")) == 13;
+                cancelled = true;
+                return put;
+            },
+            &cancelled);
+        QVERIFY(!outcome.Written);
+        QVERIFY(Bytes(path) == kOld);
+        QCOMPARE(Entries(dir.path()), QStringList{QStringLiteral("sheet.svg")});
+        // Without the word, the same write replaces it.
+        cancelled = false;
+        QVERIFY(WriteWhole(
+                    FromQt(path), [](QIODevice& device) { return device.write("new", 3) == 3; }, &cancelled)
+                    .Written);
+        QCOMPARE(Bytes(path), QByteArray("new"));
+    }
+
+    // A save killed mid-way leaves its hidden temporary file; the next save into that folder removes
+    // it, and nothing else: not a temporary a live writer holds (another trainer saving into the same
+    // folder), nor anything whose name, kind or owner is not that of a temporary of ours.
+    void theNextSaveRemovesTheTemporariesOfKilledSavesOnly() {
+        enum class Kind { File, Held, Link, Folder, Fifo, Others };
+        const struct {
+            const char* name;
+            Kind kind;
+            bool removed;
+        } entries[] = {
+            {".sheet.svg.k3XzQa~", Kind::File, true},  {".карта.pdf.Zz09aB~", Kind::File, true},
+            {".a.000000~", Kind::File, true},          {".sheet.svg.k3XzQa~.bak", Kind::File, false},
+            {".sheet.svg.k3XzQ~", Kind::File, false},  {".sheet.svg.k3XzQab~", Kind::File, false},
+            {".sheet.svg.k3XzQa", Kind::File, false},  {"sheet.svg.k3XzQa~", Kind::File, false},
+            {".sheet.svg-k3XzQa~", Kind::File, false}, {".sheet.svg.k3X-Qa~", Kind::File, false},
+            {"..k3XzQa~", Kind::File, false},          {".held.svg.k3XzQa~", Kind::Held, false},
+            {".link.svg.k3XzQa~", Kind::Link, false},  {".folder.k3XzQa~", Kind::Folder, false},
+            {".fifo.k3XzQa~", Kind::Fifo, false},      {".theirs.k3XzQa~", Kind::Others, false},
+        };
+        QTemporaryDir dir;
+        const QString path = dir.filePath(QStringLiteral("sheet.svg"));
+        QVERIFY(WriteFile(path, kOld));
+        QStringList kept{QStringLiteral("sheet.svg")};
+        int held = -1;
+        for (const auto& entry : entries) {
+            const QString at = dir.filePath(QString::fromUtf8(entry.name));
+            const QByteArray native = QFile::encodeName(at);
+            switch (entry.kind) {
+            case Kind::File:
+                QVERIFY(WriteFile(at, "a save that was killed"));
+                break;
+            case Kind::Held: {
+                // As a saving trainer holds it: a write lock of its own opening of the file.
+                QVERIFY(WriteFile(at, "a save under way"));
+                held = ::open(native.constData(), O_WRONLY | O_CLOEXEC);
+                struct flock lock {};
+                lock.l_type = F_WRLCK;
+                lock.l_whence = SEEK_SET;
+                QCOMPARE(::fcntl(held, F_OFD_SETLK, &lock), 0);
+                break;
+            }
+            case Kind::Link:
+                QCOMPARE(::symlink("sheet.svg", native.constData()), 0);
+                break;
+            case Kind::Folder:
+                QVERIFY(QDir().mkpath(at));
+                break;
+            case Kind::Fifo:
+                QCOMPARE(::mkfifo(native.constData(), 0600), 0);
+                break;
+            case Kind::Others:
+                if (geteuid() != 0) {
+                    continue; // only root can give a file away
+                }
+                QVERIFY(WriteFile(at, "another user's"));
+                QCOMPARE(::chown(native.constData(), kNobody, kNobody), 0);
+                break;
+            }
+            if (!entry.removed) {
+                kept << QString::fromUtf8(entry.name);
+            }
+        }
+        kept.sort();
+
+        TestWindow w;
+        RunExercise(w);
+        Answers answers(w);
+        const ErrorBoxSeen seen = Keep(w, answers, Format::Svg, path);
+        ::close(held);
+        QVERIFY2(!seen.shown, qPrintable(seen.text));
+        QVERIFY(Whole(Format::Svg, path, 0));
+        QCOMPARE(Entries(dir.path()), kept);
+    }
+
+    // While a save writes, its temporary file is a live writer's: another trainer saving into the same
+    // folder at that moment leaves it, and the save ends whole.
+    void aLiveSavesTemporaryIsLeftToIt() {
+        QTemporaryDir dir;
+        const QString path = dir.filePath(QStringLiteral("sheet.svg"));
+        QVERIFY(WriteFile(path, kOld));
+        QStringList during;
+        int removed = -1;
+        const TWriteOutcome outcome = WriteWhole(FromQt(path), [&](QIODevice& device) {
+            removed = RemoveStaleTemporaries(FromQt(dir.path()));
+            during = Entries(dir.path());
+            return device.write("new", 3) == 3;
+        });
+        QVERIFY(outcome.Written);
+        QCOMPARE(removed, 0);
+        QCOMPARE(during.size(), 2);
+        QVERIFY(during.at(0).startsWith(QStringLiteral(".sheet.svg.")));
+        QCOMPARE(Bytes(path), QByteArray("new"));
+        QCOMPARE(Entries(dir.path()), QStringList{QStringLiteral("sheet.svg")});
     }
 
     // A failed save remembers nothing, and no pseudo file system is ever remembered: a dialog that

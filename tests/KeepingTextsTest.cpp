@@ -6,6 +6,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cctype>
+
 struct CsvCase {
     const char* what;
     std::string field;
@@ -28,6 +30,64 @@ INSTANTIATE_TEST_SUITE_P(
                     CsvCase{"a line feed is kept inside quotes", "a\nb", "\"a\nb\""},
                     CsvCase{"a carriage return is kept inside quotes", "a\rb", "\"a\rb\""},
                     CsvCase{"a leading space needs no quotes", " a", " a"}));
+
+struct CellCase {
+    const char* what;
+    std::string text;
+    TCsvColumn column;
+    std::string cell;
+};
+
+class SpreadsheetCellTest : public testing::TestWithParam<CellCase> {};
+
+TEST_P(SpreadsheetCellTest, RunsNothingAndCarriesNoControlCharacters) {
+    const CellCase& c = GetParam();
+    EXPECT_EQ(SpreadsheetCell(c.text, c.column, ","), c.cell) << c.what;
+}
+
+// What a spreadsheet would take for a formula, however it is dressed, and what it shows as typed.
+const std::string kReplaced = "\xEF\xBF\xBD"; // U+FFFD
+const auto kText = TCsvColumn::Text;
+const auto kNumber = TCsvColumn::Number;
+
+INSTANTIATE_TEST_SUITE_P(
+    Cells, SpreadsheetCellTest,
+    testing::Values(
+        CellCase{"an equals sign first", "=1+1", kText, "'=1+1"},
+        CellCase{"a plus first", "+7", kText, "'+7"}, CellCase{"a minus first", "-7", kText, "'-7"},
+        CellCase{"an at sign first", "@SUM(A1)", kText, "'@SUM(A1)"},
+        CellCase{"a tab first", "\tabc", kText, "'\tabc"}, CellCase{"a CR first", "\rabc", kText, "'\rabc"},
+        CellCase{"after a space", " =1+1", kText, "' =1+1"},
+        CellCase{"after spaces and a tab", "  \t+1", kText, "'  \t+1"},
+        CellCase{"after a no-break space", "\u00A0=1", kText, "'\u00A0=1"},
+        CellCase{"after an em space", "\u2003-1", kText, "'\u2003-1"},
+        CellCase{"after an ideographic space", "\u3000@A1", kText, "'\u3000@A1"},
+        CellCase{"after a zero-width space", "\u200B=1", kText, "'\u200B=1"},
+        CellCase{"after a line feed", "\n=1", kText, "'\n=1"},
+        CellCase{"a full-width equals sign", "\uFF1D1+1", kText, "'\uFF1D1+1"},
+        CellCase{"a full-width plus", "\uFF0B1", kText, "'\uFF0B1"},
+        CellCase{"a full-width minus", "\uFF0D1", kText, "'\uFF0D1"},
+        CellCase{"a full-width at sign", "\uFF20A1", kText, "'\uFF20A1"},
+        CellCase{"after a NUL, which is replaced", std::string("\0=1", 3), kText, "'" + kReplaced + "=1"},
+        CellCase{"a control character inside is replaced", "a\x01z", kText, "a" + kReplaced + "z"},
+        CellCase{"DEL is replaced", "a\x7Fz", kText, "a" + kReplaced + "z"},
+        CellCase{"a C1 control (NEL) is replaced", "a\u0085z", kText, "a" + kReplaced + "z"},
+        CellCase{"an escape sequence loses its escape", "\x1B[31mred", kText, kReplaced + "[31mred"},
+        CellCase{"tab, CR and LF inside stay", "a\tb\r\nc", kText, "a\tb\r\nc"},
+        CellCase{"a sign inside is no formula", "1-2", kText, "1-2"},
+        CellCase{"a caption with an equals sign", "г= 1", kText, "г= 1"},
+        CellCase{"spaces before plain text", "  abc", kText, "  abc"},
+        CellCase{"a no-break space before plain text", "\u00A0abc", kText, "\u00A0abc"},
+        CellCase{"empty", "", kText, ""}, CellCase{"Cyrillic", "Галс 2", kText, "Галс 2"},
+        CellCase{"a number keeps its sign", "-12,5", kNumber, "-12.5"},
+        CellCase{"a number is no text", "+3", kNumber, "+3"}),
+    [](const testing::TestParamInfo<CellCase>& info) {
+        std::string name;
+        for (const char ch : std::string(info.param.what)) {
+            name += std::isalnum(static_cast<unsigned char>(ch)) ? ch : '_';
+        }
+        return name;
+    });
 
 TEST(CsvText, EveryRecordEndsWithCrLf) {
     EXPECT_EQ(CsvText({{"x", "y"}, {"1", "2"}, {}}), "x,y\r\n1,2\r\n\r\n");

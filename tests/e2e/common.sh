@@ -14,6 +14,7 @@ rm -rf "$XDG_STATE_HOME"
 mkdir -p "$XDG_STATE_HOME"
 RECOVERY_DIR="$XDG_STATE_HOME/lovremina/recovery"
 [ -v TRAINER_ARGS ] || TRAINER_ARGS=()
+[ -v TRAINER_PREFIX ] || TRAINER_PREFIX=()
 
 # fail WHY: ends the test, with what was on the screen then: the titles of the visible windows, a
 # picture of the screen and the end of the trainer's output.
@@ -67,8 +68,8 @@ start_trainer() {
     # server's map and types it by switching the group (see type_text).
     setxkbmap -layout us,ru || fail "setxkbmap could not add the Russian layout"
     # TRAINER_ENV: more of the desktop's environment, such as its platform theme; TRAINER_ARGS: the
-    # trainer's arguments.
-    env LC_ALL=C.UTF-8 QT_QPA_PLATFORM=xcb "${TRAINER_ENV[@]}" "$BINARY" "${TRAINER_ARGS[@]}" >"$OUT/trainer.log" 2>&1 &
+    # trainer's arguments; TRAINER_PREFIX: a command that runs it, such as one that sets a limit.
+    "${TRAINER_PREFIX[@]}" env LC_ALL=C.UTF-8 QT_QPA_PLATFORM=xcb "${TRAINER_ENV[@]}" "$BINARY" "${TRAINER_ARGS[@]}" >"$OUT/trainer.log" 2>&1 &
     APP_PID=$!
     # The server is waited for: one that is still ending when the next test's starts can take away the
     # socket the new one has just made under the same display number.
@@ -149,4 +150,61 @@ marker_top() {
     top=$(convert "$OUT/$1.png" -crop "1x$((WIN_H - 115))+108+115" +repage -colorspace Gray -depth 8 gray:- |
         od -An -v -tu1 -w1 | awk '$1 < 100 { print NR - 1 + 115; exit }')
     echo "${top:--1}"
+}
+
+# Boxes, questions and the save dialog, for the tests that keep an exercise. A test that gives the
+# trainer a home of its own names it in $home.
+
+# A visible window titled TITLE other than the trainer's own: a question carries the window's title.
+box() {
+    local found=""
+    for _ in $(seq 200); do
+        found=$(xdotool search --onlyvisible --name "$1" 2>/dev/null | grep -vx "$WINDOW" | head -n1 || true)
+        [ -n "$found" ] && break
+        sleep 0.1
+    done
+    if [ -z "$found" ]; then
+        import -window root "$OUT/no-box.png" 2>/dev/null || true
+        fail "$2: no box titled $1 opened (the screen: $OUT/no-box.png; the home: $(ls -A "${home:-$HOME}" | tr '\n' ' '))"
+    fi
+}
+
+# answer TITLE KEYS WHAT: the box titled TITLE opens, takes KEYS and closes.
+answer() {
+    box "$1" "$3"
+    sleep 0.3
+    local keys
+    read -ra keys <<<"$2"
+    xdotool key "${keys[@]}"
+    for _ in $(seq 50); do
+        xdotool search --onlyvisible --name "$1" 2>/dev/null | grep -qvx "$WINDOW" || return 0
+        sleep 0.1
+    done
+    import -window root "$OUT/stayed.png" 2>/dev/null || true
+    fail "$3: the box titled $1 stayed open (the screen: $OUT/stayed.png)"
+}
+
+# There is no window manager to give the trainer's window the keyboard back once a box has closed.
+focus_trainer() {
+    xdotool windowfocus "$WINDOW"
+    sleep 0.3
+}
+
+# A question's «Да»: the focus goes from «Нет», its default, to it, and the space bar presses it: keys
+# that mean the same in either of the server's layouts.
+YES="Tab space"
+
+# save_as NAME: Ctrl+S, the trainee's name as offered, and NAME typed into Qt's save dialog.
+save_as() {
+    focus_trainer
+    xdotool key ctrl+s
+    wait_window '^Обучаемый$' >/dev/null
+    sleep 0.3
+    xdotool key Return
+    wait_window 'Сохранить' >/dev/null
+    sleep 0.5
+    xdotool key ctrl+a
+    type_text "$1"
+    sleep 0.5
+    xdotool key Return
 }

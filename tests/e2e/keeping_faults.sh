@@ -1,9 +1,10 @@
 #!/usr/bin/env bash
 # Keeping that never loses a file, on the built trainer with Qt's own dialogs: a save and a print to a
 # file over files on a disk that is really full, a name typed without its suffix beside a file that
-# has it, a named pipe, a symbolic link and /proc at the path. Each ends with the old file as it was,
-# nothing beside it, and a box; the trainer answers throughout. (What each box says is checked in
-# KeepingFaultsTest, which reads the boxes' texts; here they are seen to open.)
+# has it (the sheet and the exercise), a named pipe, a symbolic link and /proc at the path. Each ends
+# with the old file as it was, nothing beside it, and a box or a question; the trainer answers
+# throughout. (What each box says is checked in KeepingFaultsTest, which reads the boxes' texts; here
+# they are seen to open.)
 #
 # Every step works in the trainer's home, where its dialogs open, and types a short name (type_text).
 source "$(dirname "$0")/common.sh"
@@ -31,56 +32,14 @@ sleep 1.2
 click 301 65
 click 39 65 # stopped
 
-# A visible window titled TITLE other than the trainer's own: a question carries the window's title.
-box() {
-    local found=""
-    for _ in $(seq 200); do
-        found=$(xdotool search --onlyvisible --name "$1" 2>/dev/null | grep -vx "$WINDOW" | head -n1 || true)
-        [ -n "$found" ] && break
-        sleep 0.1
-    done
-    if [ -z "$found" ]; then
-        import -window root "$OUT/no-box.png" 2>/dev/null || true
-        fail "$2: no box titled $1 opened (the screen: $OUT/no-box.png; the home: $(ls -A "$home" | tr '\n' ' '))"
-    fi
-}
-
-# answer TITLE KEYS WHAT: the box titled TITLE opens, takes KEYS and closes.
-answer() {
-    box "$1" "$3"
-    sleep 0.3
-    local keys
-    read -ra keys <<<"$2"
-    xdotool key "${keys[@]}"
-    for _ in $(seq 50); do
-        xdotool search --onlyvisible --name "$1" 2>/dev/null | grep -qvx "$WINDOW" || return 0
-        sleep 0.1
-    done
-    import -window root "$OUT/stayed.png" 2>/dev/null || true
-    fail "$3: the box titled $1 stayed open (the screen: $OUT/stayed.png)"
-}
-
-# There is no window manager to give the trainer's window the keyboard back once a box has closed.
-focus_trainer() {
-    xdotool windowfocus "$WINDOW"
-    sleep 0.3
-}
-
-# A question's «Да»: the focus goes from «Нет», its default, to it, and the space bar presses it: keys
-# that mean the same in either of the server's layouts.
-YES="Tab space"
-
 # files: the home's entries, in one line.
 files() { ls -A "$home" | LC_ALL=C sort | tr '\n' ' '; }
 
-# save_as NAME: Ctrl+S, the trainee's name as offered, and NAME typed into Qt's save dialog.
-save_as() {
+# save_exercise_as NAME: Ctrl+Shift+S and NAME typed into Qt's save dialog.
+save_exercise_as() {
     focus_trainer
-    xdotool key ctrl+s
-    wait_window '^Обучаемый$' >/dev/null
-    sleep 0.3
-    xdotool key Return
-    wait_window 'Сохранить' >/dev/null
+    xdotool key ctrl+shift+s
+    wait_window 'Сохранить упражнение' >/dev/null
     sleep 0.5
     xdotool key ctrl+a
     type_text "$1"
@@ -130,7 +89,26 @@ sleep 1
 rm "$home/отчёт.pdf"
 echo "suffix: asked before replacing отчёт.pdf; nothing written"
 
-# 3. A named pipe at the path is refused, and stays a pipe.
+# 3. The exercise itself, saved under a name typed without its suffix beside the file that has it:
+# asked about упражнение.lovremina like the sheet; "no" leaves it, "yes" replaces it.
+printf 'старое упражнение\n' >"$home/упражнение.lovremina"
+save_exercise_as "упражнение"
+answer '^Ловремина$' Return "exercise suffix" # «Нет»
+sleep 1
+[ "$(cat "$home/упражнение.lovremina")" = "старое упражнение" ] || fail "exercise suffix: replaced after «Нет»"
+[ "$(files)" = "упражнение.lovremina " ] || fail "exercise suffix: left beside it: $(files)"
+save_exercise_as "упражнение"
+answer '^Ловремина$' "$YES" "exercise suffix"
+for _ in $(seq 50); do
+    grep -q '"lovremina-exercise"' "$home/упражнение.lovremina" && break
+    sleep 0.1
+done
+grep -q '"lovremina-exercise"' "$home/упражнение.lovremina" || fail "exercise suffix: not replaced after «Да»"
+[ "$(files)" = "упражнение.lovremina " ] || fail "exercise suffix: left beside it: $(files)"
+rm "$home/упражнение.lovremina"
+echo "exercise suffix: asked before replacing упражнение.lovremina; «Нет» kept it, «Да» replaced it"
+
+# 4. A named pipe at the path is refused, and stays a pipe.
 mkfifo "$home/канал.svg"
 save_as "канал.svg"
 answer '^Error$' Return "pipe"
@@ -139,7 +117,7 @@ answer '^Error$' Return "pipe"
 rm "$home/канал.svg"
 echo "pipe: refused with a box"
 
-# 4. A symbolic link at the path is refused; the link and the file it points to stay as they were.
+# 5. A symbolic link at the path is refused; the link and the file it points to stay as they were.
 printf 'старая карта\n' >"$home/цель.svg"
 chmod 640 "$home/цель.svg"
 ln -s цель.svg "$home/ссылка.svg"
@@ -151,7 +129,7 @@ answer '^Error$' Return "link"
 [ "$(files)" = "ссылка.svg цель.svg " ] || fail "link: left beside it: $(files)"
 echo "link: refused with a box"
 
-# 5. A save into /proc fails with a box, and the next save dialog opens and answers: one that opened
+# 6. A save into /proc fails with a box, and the next save dialog opens and answers: one that opened
 # in /proc read /proc/kmsg and hung for good. Typing the path lists /proc in the field's completions,
 # which hung the same way.
 save_as "/proc/карта.svg"
