@@ -1,5 +1,7 @@
 #include "SheetExport.h"
 
+#include "CommandBinding.h"
+
 #include "Dispatch.h"
 #include "Exception.h"
 #include "NativeWidget.h"
@@ -85,6 +87,14 @@ void GiveBackFreedMemory() {
 }
 
 } // namespace
+
+namespace {
+std::function<void()> g_jobFault;
+} // namespace
+
+void SetSheetJobFaultForTesting(std::function<void()> fault) {
+    g_jobFault = std::move(fault);
+}
 
 struct TSheetExport::Job {
     TJobProgress progress;
@@ -318,7 +328,9 @@ void TSheetExport::Start(std::unique_ptr<Job> job, const std::string& doing) {
     j.dialog->setAutoReset(false);
     j.dialog->setMinimumDuration(kQuietMs);
     j.dialog->setValue(0);
-    QObject::connect(j.dialog, &QProgressDialog::canceled, m_closeWatch.get(), [this, started = &j] {
+    // Every way in from the loop (the button, the timers, the thread's end) goes through the dispatch,
+    // so whatever it meets ends in the one box and the exercise goes on.
+    ConnectCommand(j.dialog.data(), &QProgressDialog::canceled, m_closeWatch.get(), [this, started = &j] {
         if (m_job.get() == started && !started->thread) {
             Cancel(); // still copying, on this thread
         } else if (m_job.get() == started) {
@@ -327,7 +339,7 @@ void TSheetExport::Start(std::unique_ptr<Job> job, const std::string& doing) {
     });
     j.ticker = new QTimer(m_closeWatch.get());
     j.ticker->setInterval(100);
-    QObject::connect(j.ticker, &QTimer::timeout, m_closeWatch.get(), [&j] {
+    ConnectCommand(j.ticker.data(), &QTimer::timeout, m_closeWatch.get(), [&j] {
         const long total = std::max(1L, j.progress.total.load());
         j.dialog->setValue(int(std::min(999L, j.progress.done.load() * 1000 / total)));
     });
@@ -335,7 +347,7 @@ void TSheetExport::Start(std::unique_ptr<Job> job, const std::string& doing) {
     // The copy goes on a slice a turn; once whole, the job's thread takes it.
     j.copying = new QTimer(m_closeWatch.get());
     j.copying->setInterval(0);
-    QObject::connect(j.copying, &QTimer::timeout, m_closeWatch.get(), [this, started = &j] {
+    ConnectCommand(j.copying.data(), &QTimer::timeout, m_closeWatch.get(), [this, started = &j] {
         if (m_job.get() == started && started->copy->Continue(kCopySlice)) {
             Copied();
         }
@@ -348,10 +360,24 @@ void TSheetExport::Copied() {
     j.copying->stop();
     j.scene = std::make_shared<const TSheetScene>(j.copy->Take());
     j.copy.reset();
-    j.thread.reset(QThread::create([&j] { j.failure = j.work(*j.scene, j.progress); }));
+    // Nothing may escape the job's thread, where no one would catch it and the program, with the
+    // trainee's exercise, would end: whatever the writers throw is the job's failure, told in the box.
+    // The writes are whole or nothing, so the old file is as it was.
+    j.thread.reset(QThread::create([&j] {
+        try {
+            if (g_jobFault) {
+                g_jobFault();
+            }
+            j.failure = j.work(*j.scene, j.progress);
+        } catch (const std::exception& error) {
+            j.failure = "Карта не сохранена и не напечатана: " + std::string(error.what());
+        } catch (...) {
+            j.failure = "Карта не сохранена и не напечатана: непредвиденная ошибка";
+        }
+    }));
     // The thread's object lives here, so its end is heard on the window's thread. A job cancelled
     // meanwhile is gone, and its end is not this one's.
-    QObject::connect(j.thread.get(), &QThread::finished, m_closeWatch.get(), [this, started = &j] {
+    ConnectCommand(j.thread.get(), &QThread::finished, m_closeWatch.get(), [this, started = &j] {
         if (m_job.get() == started) {
             Finished();
         }

@@ -64,3 +64,7 @@ private:
     std::unique_ptr<Job> m_job;
     std::unique_ptr<QObject> m_closeWatch; // cancels the job when the window closes
 };
+
+// Runs fault on the thread of every sheet job, before its work, as a fault deep in a writer would:
+// tests throw from there. None by default; set only while no job runs.
+void SetSheetJobFaultForTesting(std::function<void()> fault);

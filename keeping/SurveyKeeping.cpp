@@ -28,8 +28,12 @@ SurveyKeeping::SurveyKeeping(TForm& form, Survey& survey, const TKeptControls& c
     content.Planned = [this] { return PlannedStrokes(); };
     m_export = std::make_unique<TSheetExport>(form, content);
     m_commands = std::make_unique<TCommands>(form, std::vector<TControl*>{chart, tracing});
-    m_commands->Add("Сохранить карту…", "Ctrl+S", [this] { m_export->Save(); });
-    m_commands->Add("Печать…", "Ctrl+P", [this] { m_export->Print(); });
+    // One sheet job runs at a time: while one does, the menu shows these greyed.
+    const auto idle = [this] { return !m_export->Busy(); };
+    m_commands->Add(
+        "Сохранить карту…", "Ctrl+S", [this] { m_export->Save(); }, idle);
+    m_commands->Add(
+        "Печать…", "Ctrl+P", [this] { m_export->Print(); }, idle);
     m_commands->Add("Журнал…", "Ctrl+L", [this] { ShowLog(); });
     m_commands->Add("Обзор", "Ctrl+M", [this] { ShowOverview(); });
     survey.AfterEvent = [this] {

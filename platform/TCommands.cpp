@@ -22,6 +22,7 @@ const TControl* NativeHost(const TControl* control) {
 struct Command {
     QString entry;
     std::function<void()> handler;
+    std::function<bool()> enabled; // none: always
 };
 
 } // namespace
@@ -48,7 +49,7 @@ struct TCommands::Impl : QObject {
     void ShowMenu(QWidget* parent, const QPoint& at) {
         QMenu menu(parent);
         for (const Command& command : commands) {
-            menu.addAction(command.entry);
+            menu.addAction(command.entry)->setEnabled(!command.enabled || command.enabled());
         }
         const QList<QAction*> actions = menu.actions();
         const qsizetype chosen = actions.indexOf(menu.exec(at));
@@ -81,8 +82,10 @@ TCommands::~TCommands() {
     }
 }
 
-void TCommands::Add(const std::string& text, const std::string& keys, std::function<void()> handler) {
+void TCommands::Add(const std::string& text, const std::string& keys, std::function<void()> handler,
+                    std::function<bool()> enabled) {
     const QKeySequence sequence = QKeySequence::fromString(ToQt(keys), QKeySequence::PortableText);
     m_impl->shortcuts.emplace_back(AddCommandKeys(m_impl->window, sequence, handler));
-    m_impl->commands.push_back({ToQt(text) + QLatin1Char('\t') + ToQt(keys), std::move(handler)});
+    m_impl->commands.push_back(
+        {ToQt(text) + QLatin1Char('\t') + ToQt(keys), std::move(handler), std::move(enabled)});
 }

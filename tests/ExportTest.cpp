@@ -416,6 +416,33 @@ QProgressDialog* ShownProgress() {
     return nullptr;
 }
 
+// The chart's context menu, opened as a right click opens it: its entries that are enabled, or those
+// that are not, without the keys they show.
+QStringList MenuEntries(TForm1& f, bool enabled) {
+    QStringList entries;
+    QWidget* page = NativeWidget(f.TabItem1);
+    QTimer poll;
+    poll.setInterval(10);
+    QObject::connect(&poll, &QTimer::timeout, [&] {
+        auto* menu = qobject_cast<QMenu*>(QApplication::activePopupWidget());
+        if (!menu) {
+            return;
+        }
+        poll.stop();
+        for (const QAction* action : menu->actions()) {
+            if (action->isEnabled() == enabled) {
+                entries << action->text().section(QLatin1Char('\t'), 0, 0);
+            }
+        }
+        menu->close();
+    });
+    poll.start();
+    const QPoint at(300, 200);
+    QContextMenuEvent event(QContextMenuEvent::Mouse, at, page->mapToGlobal(at));
+    QApplication::sendEvent(page, &event);
+    return entries;
+}
+
 QStringList FilesIn(const QString& folder) {
     return QDir(folder).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden);
 }
@@ -1900,9 +1927,72 @@ private slots:
         // Nothing was asked: the refusal comes before any dialog.
         QCOMPARE(dialogs.requests.size(), size_t(1));
         QCOMPARE(dialogs.printRequests, 0);
+        // The menu shows the two greyed while the job runs, and the rest as ever.
+        const QStringList greyed = MenuEntries(f, false);
+        QCOMPARE(greyed, (QStringList{QStringLiteral("Сохранить карту…"), QStringLiteral("Печать…")}));
         QVERIFY(!AnswerErrorBox([&] { WaitForKeeping(w); }).shown);
+        QVERIFY(MenuEntries(f, false).isEmpty());
+        QCOMPARE(MenuEntries(f, true).size(), 7);
         QVERIFY(Bytes(first).endsWith("</svg>\n"));
         QCOMPARE(FilesIn(dir.path()), QStringList{QStringLiteral("first.svg")});
+    }
+
+    // Whatever a writer throws on the job's thread is one box; the old file stays, nothing is left
+    // beside it, and the exercise goes on.
+    void anExceptionInTheJobIsOneBoxAndTheOldFileStays_data() {
+        QTest::addColumn<bool>("standard");
+        QTest::newRow("a std::exception") << true;
+        QTest::newRow("anything else") << false;
+    }
+
+    void anExceptionInTheJobIsOneBoxAndTheOldFileStays() {
+        QFETCH(bool, standard);
+        TestWindow w;
+        TForm1& f = w.Form();
+        w.ClickSwitch();
+        w.Tick(3);
+        w.TakeFix();
+        Dialogs dialogs(w);
+        QTemporaryDir dir;
+        const QString path = dir.filePath(QStringLiteral("sheet.png"));
+        {
+            QFile old(path);
+            QVERIFY(old.open(QIODevice::WriteOnly));
+            old.write("the old sheet");
+        }
+        SetSheetJobFaultForTesting([standard] {
+            if (standard) {
+                throw std::runtime_error("нет памяти для страницы");
+            }
+            throw 42;
+        });
+        dialogs.Choose(path, QStringLiteral("*.png"), true);
+        const ErrorBoxSeen seen = AnswerErrorBox([&] {
+            PressControl(w.Window(), Qt::Key_S);
+            WaitForKeeping(w);
+        });
+        SetSheetJobFaultForTesting({});
+        QVERIFY(seen.shown);
+        QCOMPARE(seen.title, QStringLiteral("Error"));
+        QVERIFY2(seen.text.startsWith(QStringLiteral("Карта не сохранена и не напечатана: ")),
+                 qPrintable(seen.text));
+        if (standard) {
+            QVERIFY2(seen.text.contains(QStringLiteral("нет памяти для страницы")), qPrintable(seen.text));
+        }
+        QCOMPARE(Bytes(path), QByteArray("the old sheet"));
+        QCOMPARE(FilesIn(dir.path()), QStringList{QStringLiteral("sheet.png")});
+        QVERIFY(!f.Keeping().Busy());
+        // The exercise runs on, and the next save works.
+        const int fixes = w.S().Model().n;
+        w.Tick(1);
+        w.TakeFix();
+        QCOMPARE(w.S().Model().n, fixes + 1);
+        dialogs.Choose(path, QStringLiteral("*.png"), true);
+        QVERIFY(!AnswerErrorBox([&] {
+                     PressControl(w.Window(), Qt::Key_S);
+                     WaitForKeeping(w);
+                 }).shown);
+        QVERIFY(Bytes(path).startsWith("\x89PNG"));
     }
 
     // A straight run of 30,000 units east: the PNG is the sheet's pages at their resolution, the map

@@ -20,7 +20,10 @@ public:
     TCommands& operator=(const TCommands&) = delete;
 
     // text is the menu entry; keys a portable key text ("Ctrl+S"), which the entry shows after a tab.
-    void Add(const std::string& text, const std::string& keys, std::function<void()> handler);
+    // enabled, when given, says whether the command can run now: the menu shows it greyed when it
+    // cannot, as a toolkit's action does. Its keys still run the handler, which then says why not.
+    void Add(const std::string& text, const std::string& keys, std::function<void()> handler,
+             std::function<bool()> enabled = {});
 
 private:
     struct Impl;
