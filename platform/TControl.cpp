@@ -15,25 +15,11 @@ struct TControl::Extra {
     std::function<std::string()> accessibleDescription;
 };
 
-namespace {
-
-// Where each point property lies inside a TControl: the same for every control, whatever its class.
-template <TPointKind Kind> std::ptrdiff_t& OffsetInControl() {
-    static std::ptrdiff_t offset = 0;
-    return offset;
-}
-
-} // namespace
-
-template <TPointKind Kind> TControl& TPointProperty<Kind>::Control() {
-    return *reinterpret_cast<TControl*>(reinterpret_cast<char*>(this) - OffsetInControl<Kind>());
-}
-
 template <TPointKind Kind> void TPointProperty<Kind>::SetPoint(TPointF point) {
     if (point == m_point) {
         return;
     }
-    TControl& control = Control();
+    TControl& control = m_control;
     const TRectF oldBounds = control.HostBounds();
     m_point = point;
     control.GeometryChanged(oldBounds, Kind == TPointKind::Position || control.RotationAngle() != 0);
@@ -42,15 +28,7 @@ template <TPointKind Kind> void TPointProperty<Kind>::SetPoint(TPointF point) {
 template class TPointProperty<TPointKind::Position>;
 template class TPointProperty<TPointKind::RotationCenter>;
 
-TControl::TControl(TComponent* AOwner) : TComponent(AOwner) {
-    static const bool measured = [this] {
-        const auto* base = reinterpret_cast<const char*>(this);
-        OffsetInControl<TPointKind::Position>() = reinterpret_cast<const char*>(&Position) - base;
-        OffsetInControl<TPointKind::RotationCenter>() = reinterpret_cast<const char*>(&RotationCenter) - base;
-        return true;
-    }();
-    (void)measured;
-}
+TControl::TControl(TComponent* AOwner) : TComponent(AOwner) {}
 
 TControl::Extra& TControl::Ensure() {
     if (!m_extra) {

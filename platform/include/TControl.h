@@ -25,7 +25,8 @@ enum class TAccessibleRole { None, StaticText, Chart };
 // its own address, as a pointer back would add half again to the size of every plotted item's points.
 template <TPointKind Kind> class TPointProperty {
 public:
-    explicit TPointProperty(TPointF initial) : m_point(initial) {}
+    // control is the one whose property this is, which a change repaints; the property lives inside it.
+    TPointProperty(TControl& control, TPointF initial) : m_control(control), m_point(initial) {}
     TPointProperty(const TPointProperty&) = delete;
     TPointProperty& operator=(const TPointProperty&) = delete;
 
@@ -37,9 +38,8 @@ public:
     void SetPoint(TPointF point);
 
 private:
-    friend class TControl;
-    TControl& Control();
-
+    friend class TControl; // which sets a point together with the size, as one change
+    TControl& m_control;
     TPointF m_point;
 };
 
@@ -70,9 +70,9 @@ public:
     void SetParent(TControl* parent);
     const std::vector<TControl*>& Controls() const;
 
-    TPosition Position{{0, 0}};
+    TPosition Position{*this, {0, 0}};
     // Fractions of the width and height; the default turns the control about the centre of its box.
-    TRotationCenter RotationCenter{{0.5f, 0.5f}};
+    TRotationCenter RotationCenter{*this, {0.5f, 0.5f}};
 
     float Width() const { return m_width; }
     float Height() const { return m_height; }
