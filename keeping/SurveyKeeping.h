@@ -33,8 +33,11 @@ struct TKeptControls {
     TControl* Vessel = nullptr;  // the marker
 };
 
-// Keeps what the trainee did: records every fix and sounding as the exercise runs, and on the user's
-// command saves or prints the sheet or opens the log. It changes nothing in the exercise.
+// Keeps what the trainee did: records every fix and sounding as the exercise runs and keeps the
+// journal in the recovery file, and on the user's command saves or prints the sheet, opens the log, the
+// overview and the plan dialog, and saves or opens an exercise. Of the exercise itself it changes only
+// what the user asks: an opened or restored exercise is replayed into a fresh window, and a plan is
+// drawn on the sheet.
 class SurveyKeeping {
 public:
     // The chart and the tracing are the panels a saved sheet shows, and a right click on them offers

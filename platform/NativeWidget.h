@@ -1,7 +1,8 @@
 #pragma once
 
-// The Qt widgets and timers behind native controls and timers. Only platform sources and the test-only header
-// include it.
+// The Qt widgets and timers behind native controls and timers. Platform sources include it, and so do
+// the keeping layer (through lovremina_platform_qt, for the windows it parents to the form) and the
+// tests (through testing/PlatformTesting.h); no public header does.
 
 #include "Forward.h"
 

@@ -1,6 +1,7 @@
 #pragma once
 
-// The one place where our value types turn into Qt's. Only platform sources include this.
+// The one place where our value types turn into Qt's. Platform sources include it, and the keeping layer
+// through lovremina_platform_qt; no public header does.
 
 #include "Geometry.h"
 
