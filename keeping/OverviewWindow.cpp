@@ -28,6 +28,7 @@
 #include <QMouseEvent>
 #include <QPaintEvent>
 #include <QPainter>
+#include <QPainterPath>
 #include <QPushButton>
 #include <QSlider>
 #include <QTimer>
@@ -39,6 +40,7 @@
 #include <array>
 #include <cmath>
 #include <optional>
+#include <unordered_map>
 
 using SurveyRules::ModelItem;
 
@@ -167,6 +169,72 @@ public:
     virtual ModelItem Tracing(std::size_t index) const = 0;
 };
 
+// Items by the cells of a grid of chart units that their boxes reach into, so that a pan draws only the
+// items that came into view rather than all of them. Items only accumulate, so it grows with the source
+// and starts over when the source is another or lost items (a seek back).
+class ItemGrid {
+public:
+    void Clear() {
+        m_cells.clear();
+        m_wide.clear();
+        m_count = 0;
+    }
+    std::size_t Count() const { return m_count; }
+
+    void Add(const QRectF& box) {
+        const std::uint32_t index = static_cast<std::uint32_t>(m_count++);
+        const QRect cells = Cells(box);
+        if (std::int64_t(cells.width()) * cells.height() > kMostCells) {
+            m_wide.push_back(index); // a track across half the world is looked at by every query
+            return;
+        }
+        for (int y = cells.top(); y <= cells.bottom(); ++y) {
+            for (int x = cells.left(); x <= cells.right(); ++x) {
+                m_cells[Key(x, y)].push_back(index);
+            }
+        }
+    }
+
+    // The items whose boxes may reach into area, each once, in the order they were laid; only those
+    // below count, so that a source that shrank is read as it stands.
+    void Into(const QRectF& area, std::size_t count, std::vector<std::uint32_t>& found) const {
+        const QRect cells = Cells(area);
+        if (std::int64_t(cells.width()) * cells.height() > kMostCells) {
+            for (std::size_t i = 0; i < std::min(count, m_count); ++i) {
+                found.push_back(std::uint32_t(i));
+            }
+            return;
+        }
+        for (int y = cells.top(); y <= cells.bottom(); ++y) {
+            for (int x = cells.left(); x <= cells.right(); ++x) {
+                if (const auto cell = m_cells.find(Key(x, y)); cell != m_cells.end()) {
+                    found.insert(found.end(), cell->second.begin(), cell->second.end());
+                }
+            }
+        }
+        found.insert(found.end(), m_wide.begin(), m_wide.end());
+        std::sort(found.begin(), found.end());
+        found.erase(std::unique(found.begin(), found.end()), found.end());
+        found.erase(std::lower_bound(found.begin(), found.end(), std::uint32_t(std::min(count, m_count))),
+                    found.end());
+    }
+
+private:
+    static constexpr double kCell = 64;
+    static constexpr std::int64_t kMostCells = 4096;
+
+    static QRect Cells(const QRectF& box) {
+        const auto cell = [](double v) { return int(std::clamp(std::floor(v / kCell), -1e9, 1e9)); };
+        return QRect(QPoint(cell(box.left()), cell(box.top())),
+                     QPoint(cell(box.right()), cell(box.bottom())));
+    }
+    static std::int64_t Key(int x, int y) { return (std::int64_t(x) << 32) ^ std::uint32_t(y); }
+
+    std::unordered_map<std::int64_t, std::vector<std::uint32_t>> m_cells;
+    std::vector<std::uint32_t> m_wide;
+    std::size_t m_count = 0;
+};
+
 class OverviewView : public QWidget {
 public:
     explicit OverviewView(QWidget* parent) : QWidget(parent) {
@@ -210,6 +278,7 @@ public:
         const std::size_t chart = source->ChartCount();
         const std::size_t tracing = depths ? source->TracingCount() : 0;
         if (chart < m_drawnChart || tracing < m_drawnTracing) {
+            m_indexed = nullptr;
             Invalidate();
             return;
         }
@@ -268,9 +337,79 @@ public:
         Invalidate();
     }
 
+    // A pan by whole device pixels keeps what the cache holds, shifted, and draws only the strips that
+    // came into view: the vessel followed across a long exercise costs the same at its end as at its
+    // start.
     void PanBy(QPointF delta) {
+        const qreal dpr = devicePixelRatioF();
+        delta = QPointF(std::round(delta.x() * dpr) / dpr, std::round(delta.y() * dpr) / dpr);
         toView *= QTransform::fromTranslate(delta.x(), delta.y());
-        Invalidate();
+        const QRectF view(QPointF(0, 0), QSizeF(size()));
+        if (!m_cacheValid || !source || m_cache.size() != size() * dpr || std::abs(delta.x()) >= width() ||
+            std::abs(delta.y()) >= height()) {
+            Invalidate();
+            return;
+        }
+        QImage shifted(m_cache.size(), m_cache.format());
+        shifted.setDevicePixelRatio(dpr);
+        shifted.fill(kPaper);
+        QPainter painter(&shifted);
+        painter.drawImage(delta, m_cache);
+        // The strips the shift uncovered, at most one across and one down, in whole device pixels.
+        std::vector<QRectF> exposed;
+        if (delta.x() > 0) {
+            exposed.emplace_back(0, 0, delta.x(), view.height());
+        } else if (delta.x() < 0) {
+            exposed.emplace_back(view.width() + delta.x(), 0, -delta.x(), view.height());
+        }
+        if (delta.y() > 0) {
+            exposed.emplace_back(0, 0, view.width(), delta.y());
+        } else if (delta.y() < 0) {
+            exposed.emplace_back(0, view.height() + delta.y(), view.width(), -delta.y());
+        }
+        QPainterPath uncovered;
+        for (const QRectF& strip : exposed) {
+            uncovered.addRect(strip);
+        }
+        painter.setClipPath(uncovered.simplified());
+        painter.setPen(QPen(kSheetFrame, 0));
+        painter.setBrush(Qt::NoBrush);
+        painter.drawRect(toView.mapRect(sheet));
+        const QTransform toChart = toView.inverted();
+        // A mark is never drawn smaller than a few pixels, so it may reach a little past its box.
+        const double reach = 4.0 / std::max(toView.m11(), 1e-9);
+        const auto drawInto = [&](ItemGrid& grid, std::size_t count, QPointF offset, bool chart) {
+            IndexUpTo(grid, count, offset, chart);
+            std::vector<std::uint32_t> found;
+            for (const QRectF& strip : exposed) {
+                grid.Into(toChart.mapRect(strip).adjusted(-reach, -reach, reach, reach), count, found);
+            }
+            std::sort(found.begin(), found.end());
+            found.erase(std::unique(found.begin(), found.end()), found.end());
+            for (const std::uint32_t i : found) {
+                DrawItem(painter, chart ? source->Chart(i) : source->Tracing(i), offset);
+            }
+        };
+        drawInto(m_chartGrid, m_drawnChart, {}, true);
+        if (depths) {
+            drawInto(m_tracingGrid, m_drawnTracing, tracingOffset, false);
+        }
+        painter.end();
+        m_cache = std::move(shifted);
+        update();
+    }
+
+    // Brings a grid up to the first count items of the source, starting over when the source is another
+    // than the one indexed.
+    void IndexUpTo(ItemGrid& grid, std::size_t count, QPointF offset, bool chart) {
+        if (m_indexed != source) {
+            m_chartGrid.Clear();
+            m_tracingGrid.Clear();
+            m_indexed = source;
+        }
+        for (std::size_t i = grid.Count(); i < count; ++i) {
+            grid.Add(ItemBox(chart ? source->Chart(i) : source->Tracing(i), offset));
+        }
     }
 
     // Lets the cache go; the next paint draws it again.
@@ -403,7 +542,7 @@ private:
         return comfortable.contains(VesselInView().boundingRect());
     }
 
-    // A jump rather than a glide: each one redraws every item, so it happens once every so many ticks.
+    // A jump rather than a glide, once every so many ticks: the view stays still between.
     void CentreOnVessel() {
         const QPointF at = toView.map(vessel.center());
         PanBy(QPointF(width() / 2.0, height() / 2.0) - at);
@@ -478,6 +617,9 @@ private:
     VesselLook m_vesselLook;
     std::size_t m_drawnChart = 0;
     std::size_t m_drawnTracing = 0;
+    ItemGrid m_chartGrid; // of the source's items, for drawing what a pan brings into view
+    ItemGrid m_tracingGrid;
+    const ItemSource* m_indexed = nullptr; // the source the grids are of
     ItemImages m_images;
     QRect m_vesselDrawn; // where the last paint put the vessel
     bool m_fitted = true;
