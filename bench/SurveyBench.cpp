@@ -18,6 +18,7 @@
 #include "Exception.h"
 #include "ExerciseFile.h"
 #include "ExerciseReplay.h"
+#include "JournalCheck.h"
 #include "LogWindow.h"
 #include "NumberTexts.h"
 #include "OverviewWindow.h"
@@ -699,6 +700,43 @@ bool ResetPeakMemory() {
     return refs.open(QIODevice::WriteOnly) && refs.write("5") == 1;
 }
 
+// A journal of `events` events with the mix JournaledExercise runs, built straight as events and
+// checked through the rules as it grows, so that each depth stands where the exercise lays one: a live
+// window would take minutes to run millions of events.
+SurveyJournal RuledJournal(std::size_t events) {
+    SurveyJournal journal;
+    SurveyRules::JournalChecker checker;
+    std::mt19937_64 random(20261216);
+    const auto pick = [&](std::uint64_t n) { return random() % n; };
+    std::string line = "1";
+    journal.Add(JournalEvent::Switched(true, 0));
+    while (true) {
+        if (const auto fault = checker.Check(journal, journal.Size() - 1)) {
+            if (fault->kind != SurveyRules::JournalFault::Kind::MissingDepth) {
+                std::fprintf(stderr, "the built journal broke the rules\n");
+                std::exit(1);
+            }
+            journal.SetLastDepth(int(pick(10)));
+        }
+        if (journal.Size() >= events) {
+            return journal;
+        }
+        const std::uint64_t kind = pick(100);
+        if (kind < 84) {
+            journal.Add(JournalEvent::Ticked(double(1 + pick(10))));
+        } else if (kind < 94) {
+            journal.Add(JournalEvent::DialTurned(true, double(pick(36000)) / 100 - 179.99));
+        } else if (kind < 99) {
+            journal.Add(JournalEvent::FixTaken(journal.AddText(line)));
+        } else {
+            const bool number = pick(8) != 0;
+            const std::string text = number ? std::to_string(pick(1000)) : "abc";
+            journal.Add(JournalEvent::LineEnded(journal.AddText(text)));
+            line = number ? std::to_string(std::stoi(text) + 1) : line;
+        }
+    }
+}
+
 std::string BenchExercisePath() {
     return (QDir::tempPath() +
             QStringLiteral("/survey_bench-%1-big.lovremina").arg(QCoreApplication::applicationPid()))
@@ -1018,7 +1056,7 @@ int main(int argc, char** argv) {
         const std::string path = BenchExercisePath();
         std::size_t events = 0;
         {
-            const SurveyJournal built = BuiltJournal(std::size_t(openEvents));
+            const SurveyJournal built = RuledJournal(std::size_t(openEvents));
             events = built.Size();
             WriteExercise(path, built);
         }
