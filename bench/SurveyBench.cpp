@@ -3,18 +3,22 @@
 // an empty Qt window, memory per item, the journal: its bytes per event and the replay of 10^5
 // events into a hidden window, the overview: a tick with it open, and the seek of its replay, the
 // exercise file of that journal: the time to save it, to open it (read, check, replay into a fresh
-// window) and its bytes per event, the log window: opening it over 10^6 rows, and a tick while it is
+// window) and its bytes per event, and of a 10^6-event exercise the peak memory of its live run, of
+// reading its file and of opening it, the log window: opening it over 10^6 rows, and a tick while it is
 // open, and saving the sheet of a million items as PNG, SVG and PDF: the time, the process's peak
 // memory and the longest the window's event loop stood still meanwhile. Prints one "name: value" line
 // per figure, then a table.
 //
 // Run: scripts/bench (or build/bench/survey_bench [--max-items N] [--journal-only] [--overview-only]
-// [--exercise-only] [--log-only] [--export-only] [--recovery-only]; it sets the offscreen platform).
+// [--exercise-only] [--log-only] [--export-only] [--recovery-only] [--open-events N]; it sets the
+// offscreen platform). --open-events N prints only the time and peak memory of opening an exercise of
+// N events.
 
 #include "Debrief.h"
 #include "Exception.h"
 #include "ExerciseFile.h"
 #include "ExerciseReplay.h"
+#include "JournalCheck.h"
 #include "LogWindow.h"
 #include "NumberTexts.h"
 #include "OverviewWindow.h"
@@ -355,7 +359,7 @@ FormPtr JournaledExercise(std::size_t events) {
 // The debrief of a journal of `events` events with the mix JournaledExercise runs, built straight as
 // events (a live window would take minutes to run so many), against a plan of twenty lines: the median
 // of 3 runs, in milliseconds.
-double MeasureDebrief(std::size_t events) {
+SurveyJournal BuiltJournal(std::size_t events) {
     SurveyJournal journal;
     std::mt19937_64 random(20261216);
     const auto pick = [&](std::uint64_t n) { return random() % n; };
@@ -378,6 +382,11 @@ double MeasureDebrief(std::size_t events) {
             line = pick(8) == 0 ? line : line + 1;
         }
     }
+    return journal;
+}
+
+double MeasureDebrief(std::size_t events) {
+    const SurveyJournal journal = BuiltJournal(events);
     SurveyRules::PlanPattern pattern;
     pattern.start = {100, 400};
     pattern.end = {900, 400};
@@ -691,6 +700,141 @@ bool ResetPeakMemory() {
     return refs.open(QIODevice::WriteOnly) && refs.write("5") == 1;
 }
 
+// A journal of `events` events with the mix JournaledExercise runs, built straight as events and
+// checked through the rules as it grows, so that each depth stands where the exercise lays one: a live
+// window would take minutes to run millions of events.
+SurveyJournal RuledJournal(std::size_t events) {
+    SurveyJournal journal;
+    SurveyRules::JournalChecker checker;
+    std::mt19937_64 random(20261216);
+    const auto pick = [&](std::uint64_t n) { return random() % n; };
+    std::string line = "1";
+    journal.Add(JournalEvent::Switched(true, 0));
+    while (true) {
+        if (const auto fault = checker.Check(journal, journal.Size() - 1)) {
+            if (fault->kind != SurveyRules::JournalFault::Kind::MissingDepth) {
+                std::fprintf(stderr, "the built journal broke the rules\n");
+                std::exit(1);
+            }
+            journal.SetLastDepth(int(pick(10)));
+        }
+        if (journal.Size() >= events) {
+            return journal;
+        }
+        const std::uint64_t kind = pick(100);
+        if (kind < 84) {
+            journal.Add(JournalEvent::Ticked(double(1 + pick(10))));
+        } else if (kind < 94) {
+            journal.Add(JournalEvent::DialTurned(true, double(pick(36000)) / 100 - 179.99));
+        } else if (kind < 99) {
+            journal.Add(JournalEvent::FixTaken(journal.AddText(line)));
+        } else {
+            const bool number = pick(8) != 0;
+            const std::string text = number ? std::to_string(pick(1000)) : "abc";
+            journal.Add(JournalEvent::LineEnded(journal.AddText(text)));
+            line = number ? std::to_string(std::stoi(text) + 1) : line;
+        }
+    }
+}
+
+std::string BenchExercisePath() {
+    return (QDir::tempPath() +
+            QStringLiteral("/survey_bench-%1-big.lovremina").arg(QCoreApplication::applicationPid()))
+        .toStdString();
+}
+
+void WriteExercise(const std::string& path, const SurveyJournal& journal) {
+    const std::string text =
+        ExerciseFileText(journal, {"lovremina bench", "2026-12-16T12:00:00+00:00", 525, 530});
+    const TWriteOutcome outcome = WriteWhole(path, [&](QIODevice& device) {
+        return device.write(text.data(), qint64(text.size())) == qint64(text.size());
+    });
+    if (!outcome.Written) {
+        std::fprintf(stderr, "the exercise file could not be written: %s\n", outcome.Reason.c_str());
+        std::exit(1);
+    }
+}
+
+struct OpenFigures {
+    double ms = 0;
+    long peakKib = -1;
+    std::size_t items = 0;
+};
+
+// Opens the file as the window's command does, into a fresh hidden window, and frees it again.
+OpenFigures OpenExercise(const std::string& path, std::size_t events) {
+    malloc_trim(0);
+    OpenFigures figures;
+    const bool peakReset = ResetPeakMemory();
+    const auto start = Clock::now();
+    {
+        FormPtr opened = HiddenForm();
+        {
+            const ExerciseReading reading = ReadExerciseFile(path);
+            if (!reading.Journal) {
+                std::fprintf(stderr, "the exercise file was refused: %s\n", reading.Problem.c_str());
+                std::exit(1);
+            }
+            opened->Keeping().Adopt(*reading.Journal);
+        }
+        figures.ms = std::chrono::duration<double, std::milli>(Clock::now() - start).count();
+        figures.peakKib = peakReset ? StatusKib("VmHWM") : -1;
+        if (opened->Exercise().Journal().Size() != events) {
+            std::fprintf(stderr, "the opened exercise has another length\n");
+            std::exit(1);
+        }
+        for (const TPanel* panel : {opened->Panel2, opened->Panel5}) {
+            for (const TControl* child : panel->Controls()) {
+                figures.items += child->IsItem() ? 1 : 0;
+            }
+        }
+    }
+    malloc_trim(0);
+    return figures;
+}
+
+// An exercise of 10^6 events: the live run's peak, then its file read alone (the reader, no window)
+// and opened into a fresh hidden window, each peak from a process that holds no other exercise.
+struct BigExerciseFigures {
+    std::size_t events = 0;
+    double fileMib = 0;
+    long startKib = 0;
+    long livePeakKib = -1;
+    double readMs = 0;
+    long readPeakKib = -1;
+    OpenFigures open;
+};
+
+BigExerciseFigures MeasureBigExercise(std::size_t events) {
+    BigExerciseFigures figures;
+    const std::string path = BenchExercisePath();
+    malloc_trim(0);
+    figures.startKib = StatusKib("VmRSS");
+    {
+        const bool peakReset = ResetPeakMemory();
+        const FormPtr live = JournaledExercise(events);
+        figures.livePeakKib = peakReset ? StatusKib("VmHWM") : -1;
+        figures.events = live->Exercise().Journal().Size();
+        WriteExercise(path, live->Exercise().Journal());
+    }
+    figures.fileMib = double(QFileInfo(QString::fromStdString(path)).size()) / (1 << 20);
+    malloc_trim(0);
+    {
+        const bool peakReset = ResetPeakMemory();
+        const auto start = Clock::now();
+        const ExerciseReading reading = ReadExerciseFile(path);
+        figures.readMs = std::chrono::duration<double, std::milli>(Clock::now() - start).count();
+        figures.readPeakKib = peakReset ? StatusKib("VmHWM") : -1;
+        if (!reading.Journal || reading.Journal->Size() != figures.events) {
+            std::fprintf(stderr, "the exercise file read back otherwise: %s\n", reading.Problem.c_str());
+            std::exit(1);
+        }
+    }
+    figures.open = OpenExercise(path, figures.events);
+    QFile::remove(QString::fromStdString(path));
+    return figures;
+}
+
 // Saves through exporter as the window's command does, while a 1 ms timer probes the event loop, and
 // prints the save's time, the process's peak memory during it and how much of that the save added to
 // what the process held at the command, the file's size and the longest the loop did not run, each
@@ -820,6 +964,7 @@ int main(int argc, char** argv) {
     bool logOnly = false;
     bool exportOnly = false;
     bool recoveryOnly = false;
+    long openEvents = 0;
     for (int i = 1; i < argc; ++i) {
         if (std::strcmp(argv[i], "--journal-only") == 0) {
             journalOnly = true;
@@ -833,6 +978,8 @@ int main(int argc, char** argv) {
             exportOnly = true;
         } else if (std::strcmp(argv[i], "--recovery-only") == 0) {
             recoveryOnly = true;
+        } else if (std::strcmp(argv[i], "--open-events") == 0 && i + 1 < argc) {
+            openEvents = std::atol(argv[++i]);
         } else if (std::strcmp(argv[i], "--max-items") == 0 && i + 1 < argc) {
             maxItems = std::atol(argv[++i]);
         } else if (std::strcmp(argv[i], "--startup-runs") == 0 && i + 1 < argc) {
@@ -903,6 +1050,30 @@ int main(int argc, char** argv) {
         return 0;
     }
 
+    if (openEvents > 0) {
+        // One exercise of that many events, built with the live run's mix of inputs, saved and opened
+        // into a fresh hidden window: how large an exercise opens within a given memory.
+        const std::string path = BenchExercisePath();
+        std::size_t events = 0;
+        {
+            const SurveyJournal built = RuledJournal(std::size_t(openEvents));
+            events = built.Size();
+            WriteExercise(path, built);
+        }
+        const double fileMib = double(QFileInfo(QString::fromStdString(path)).size()) / (1 << 20);
+        const OpenFigures open = OpenExercise(path, events);
+        QFile::remove(QString::fromStdString(path));
+        std::printf("exercise of %zu events, a file of %.1f MiB, opened into a fresh hidden window: %zu "
+                    "items\n",
+                    events, fileMib, open.items);
+        std::printf("exercise_open_events: %zu\n", events);
+        std::printf("exercise_open_ms: %.0f\n", open.ms);
+        std::printf("exercise_open_peak_mib: %.1f\n", open.peakKib / 1024.0);
+        return 0;
+    }
+
+    // The 10^6-event exercise first, while the process holds nothing else large.
+    const BigExerciseFigures big = journalOnly ? BigExerciseFigures{} : MeasureBigExercise(1000000);
     const JournalFigures journal = MeasureJournal(100000);
     const auto printJournal = [&] {
         std::printf("journal of %zu events replayed into a hidden window: %zu items, median of 3 runs\n",
@@ -921,6 +1092,15 @@ int main(int argc, char** argv) {
         std::printf("exercise_save_1e5_ms: %.1f\n", journal.saveMs);
         std::printf("exercise_open_1e5_ms: %.1f\n", journal.openMs);
         std::printf("exercise_bytes_per_event: %.2f\n", journal.fileBytesPerEvent);
+        std::printf("exercise of %zu events run live in a hidden window, its file of %.1f MiB read alone "
+                    "and opened into a fresh hidden window (%zu items): peaks of the process, which held "
+                    "%.1f MiB before\n",
+                    big.events, big.fileMib, big.open.items, big.startKib / 1024.0);
+        std::printf("exercise_live_1e6_peak_mib: %.1f\n", big.livePeakKib / 1024.0);
+        std::printf("exercise_read_1e6_ms: %.0f\n", big.readMs);
+        std::printf("exercise_read_1e6_peak_mib: %.1f\n", big.readPeakKib / 1024.0);
+        std::printf("exercise_open_1e6_ms: %.0f\n", big.open.ms);
+        std::printf("exercise_open_1e6_peak_mib: %.1f\n", big.open.peakKib / 1024.0);
     };
     if (journalOnly) {
         printJournal();

@@ -4,14 +4,11 @@
 
 #include "JournalCheck.h"
 
-#include <QJsonArray>
-#include <QJsonDocument>
-#include <QJsonObject>
-#include <QJsonParseError>
-#include <QJsonValue>
+#include "JsonPull.h"
 
 #include <charconv>
 #include <cmath>
+#include <vector>
 
 // [SECTION] Writing
 // [SECTION] Reading the header and the events
@@ -121,6 +118,9 @@ void AppendEventText(std::string& out, const SurveyJournal& journal, const Journ
 
 namespace {
 
+using Scalar = JsonPull::Scalar;
+using JsonKind = JsonPull::Kind;
+
 struct Refusal {
     std::string problem;
 };
@@ -139,11 +139,12 @@ std::string NumberText(double value) {
     return std::string(text, result.ptr);
 }
 
-double NumberIn(const QJsonValue& value, double lo, double hi, const std::string& what) {
-    if (!value.isDouble()) {
+// A value that is missing reads as no number, as a missing key of an object did.
+double NumberIn(const Scalar* value, double lo, double hi, const std::string& what) {
+    if (value == nullptr || value->kind != JsonKind::Number) {
         Refuse(what + " — не число");
     }
-    const double number = value.toDouble();
+    const double number = value->number;
     if (!std::isfinite(number) || number < lo || number > hi) {
         Refuse(what + " " + NumberText(number) + " вне пределов от " + NumberText(lo) + " до " +
                NumberText(hi));
@@ -151,24 +152,33 @@ double NumberIn(const QJsonValue& value, double lo, double hi, const std::string
     return number;
 }
 
-QJsonValue Field(const QJsonObject& object, const char* key) {
-    QJsonValue value = object.value(QLatin1String(key));
-    if (value.isUndefined()) {
-        Refuse(std::string("нет поля «") + key + "»");
-    }
-    return value;
+const Scalar* Get(const std::optional<Scalar>& value) {
+    return value ? &*value : nullptr;
 }
 
-ExerciseHeader ReadHeader(const QJsonObject& root) {
-    const QJsonValue format = root.value(QStringLiteral("format"));
-    if (format.isUndefined()) {
+// The header's values as the file gives them, the last of each key where a key comes twice, as a JSON
+// object keeps it; they are judged once the whole file is read, whatever order the keys came in.
+struct HeaderValues {
+    std::optional<Scalar> format, version, program, saved;
+    std::optional<JsonKind> client;
+    std::optional<Scalar> width, height;
+};
+
+const Scalar& Field(const std::optional<Scalar>& value, const char* key) {
+    if (!value) {
+        Refuse(std::string("нет поля «") + key + "»");
+    }
+    return *value;
+}
+
+ExerciseHeader CheckHeader(const HeaderValues& values) {
+    if (!values.format) {
         Refuse("это не файл упражнения: нет поля «format»");
     }
-    if (format.toString().toStdString() != kFormatName) {
+    if (values.format->kind != JsonKind::String || values.format->text != kFormatName) {
         Refuse("это не файл упражнения: формат не «" + std::string(kFormatName) + "»");
     }
-    const QJsonValue versionValue = Field(root, "version");
-    const double version = NumberIn(versionValue, 1, 1e9, "версия формата");
+    const double version = NumberIn(&Field(values.version, "version"), 1, 1e9, "версия формата");
     if (version != std::floor(version)) {
         Refuse("версия формата " + NumberText(version) + " — не целое число");
     }
@@ -177,104 +187,145 @@ ExerciseHeader ReadHeader(const QJsonObject& root) {
                std::to_string(kExerciseFormatVersion) + ")");
     }
     ExerciseHeader header;
-    const QJsonValue program = Field(root, "program");
-    const QJsonValue saved = Field(root, "saved");
-    if (!program.isString() || !saved.isString()) {
+    const Scalar& program = Field(values.program, "program");
+    const Scalar& saved = Field(values.saved, "saved");
+    if (program.kind != JsonKind::String || saved.kind != JsonKind::String) {
         Refuse("поля «program» и «saved» должны быть строками");
     }
-    header.Program = program.toString().toStdString();
-    header.Saved = saved.toString().toStdString();
-    const QJsonValue client = Field(root, "client");
-    if (!client.isObject()) {
+    header.Program = program.text;
+    header.Saved = saved.text;
+    if (!values.client) {
+        Refuse("нет поля «client»");
+    }
+    if (*values.client != JsonKind::Object) {
         Refuse("поле «client» — не объект");
     }
-    const QJsonObject size = client.toObject();
-    header.ClientWidth =
-        static_cast<int>(NumberIn(size.value(QStringLiteral("width")), 1, 100000, "ширина окна"));
-    header.ClientHeight =
-        static_cast<int>(NumberIn(size.value(QStringLiteral("height")), 1, 100000, "высота окна"));
+    header.ClientWidth = static_cast<int>(NumberIn(Get(values.width), 1, 100000, "ширина окна"));
+    header.ClientHeight = static_cast<int>(NumberIn(Get(values.height), 1, 100000, "высота окна"));
     return header;
 }
 
-JournalKind KindOf(const QJsonValue& value, const std::string& place) {
-    const QString name = value.toString();
-    if (name == QLatin1String("tick")) {
-        return JournalKind::Tick;
-    }
-    if (name == QLatin1String("dial")) {
-        return JournalKind::Dial;
-    }
-    if (name == QLatin1String("fix")) {
-        return JournalKind::Fix;
-    }
-    if (name == QLatin1String("switch")) {
-        return JournalKind::Switch;
-    }
-    if (name == QLatin1String("end")) {
-        return JournalKind::EndLine;
+JournalKind KindOf(const Scalar& value, const std::string& place) {
+    if (value.kind == JsonKind::String) {
+        const std::string& name = value.text;
+        if (name == "tick") {
+            return JournalKind::Tick;
+        }
+        if (name == "dial") {
+            return JournalKind::Dial;
+        }
+        if (name == "fix") {
+            return JournalKind::Fix;
+        }
+        if (name == "switch") {
+            return JournalKind::Switch;
+        }
+        if (name == "end") {
+            return JournalKind::EndLine;
+        }
     }
     Refuse(place + ": неизвестный вид события");
 }
 
-std::string LineText(const QJsonValue& value, const std::string& place) {
-    if (!value.isString()) {
+const std::string& LineText(const Scalar& value, const std::string& place) {
+    if (value.kind != JsonKind::String) {
         Refuse(place + ": текст галса — не строка");
     }
-    // A QString's size is in UTF-16 units, as the field's is.
-    const QString text = value.toString();
-    if (static_cast<std::size_t>(text.size()) > kLineTextLimit) {
+    // Counted in UTF-16 units, as the field counts.
+    if (value.utf16 > kLineTextLimit) {
         Refuse(place + ": текст галса длиннее " + Number(kLineTextLimit) +
                " знаков, которые вмещает поле «Галс» (эмодзи и другие знаки вне основной плоскости Юникода "
                "занимают в нём по два)");
     }
-    return text.toStdString();
+    return value.text;
 }
 
-void ReadEvent(SurveyJournal& journal, const QJsonValue& value, std::size_t index) {
-    const std::string place = EventPlace(index);
-    if (!value.isArray()) {
-        Refuse(place + ": не массив");
+// The values of one event's array: only its own values are kept, a container among them is checked
+// and skipped. The vector and its strings are used again for the next event.
+struct EventFields {
+    std::vector<Scalar> values;
+    std::size_t count = 0;
+
+    void Read(JsonPull& json) {
+        count = 0;
+        while (json.NextElement()) {
+            if (count == values.size()) {
+                values.emplace_back();
+            }
+            json.ReadValue(values[count++]);
+        }
     }
-    const QJsonArray fields = value.toArray();
-    if (fields.isEmpty()) {
+};
+
+// One event, its values checked, before it goes into a journal.
+struct ParsedEvent {
+    JournalKind kind = JournalKind::Tick;
+    bool checked = false;
+    double value = 0;
+    const std::string* text = nullptr;
+    int depth = -1;
+};
+
+ParsedEvent ParseEvent(const EventFields& fields, std::size_t index) {
+    const std::string place = EventPlace(index);
+    if (fields.count == 0) {
         Refuse(place + ": пустой массив");
     }
-    const JournalKind kind = KindOf(fields.at(0), place);
+    const auto at = [&](std::size_t i) -> const Scalar& { return fields.values[i]; };
+    ParsedEvent event;
+    event.kind = KindOf(at(0), place);
     // The values each kind takes, then an optional depth.
-    const qsizetype values = kind == JournalKind::Switch || kind == JournalKind::Dial ? 2 : 1;
-    if (fields.size() < 1 + values || fields.size() > 2 + values) {
+    const std::size_t values = event.kind == JournalKind::Switch || event.kind == JournalKind::Dial ? 2 : 1;
+    if (fields.count < 1 + values || fields.count > 2 + values) {
         Refuse(place + ": неверное число значений");
     }
-    JournalEvent event;
-    switch (kind) {
+    switch (event.kind) {
     case JournalKind::Switch:
-    case JournalKind::Dial: {
-        if (!fields.at(1).isBool()) {
+    case JournalKind::Dial:
+        if (at(1).kind != JsonKind::Bool) {
             Refuse(place + ": состояние хода — не true или false");
         }
-        const bool checked = fields.at(1).toBool();
-        const double dial = NumberIn(fields.at(2), -180, 180, place + ": положение курса");
-        event = kind == JournalKind::Switch ? JournalEvent::Switched(checked, dial)
-                                            : JournalEvent::DialTurned(checked, dial);
+        event.checked = at(1).boolean;
+        event.value = NumberIn(&at(2), -180, 180, place + ": положение курса");
         break;
-    }
     case JournalKind::Tick:
-        event = JournalEvent::Ticked(NumberIn(fields.at(1), 1, 10, place + ": скорость"));
+        event.value = NumberIn(&at(1), 1, 10, place + ": скорость");
         break;
     case JournalKind::Fix:
-        event = JournalEvent::FixTaken(journal.AddText(LineText(fields.at(1), place)));
-        break;
     case JournalKind::EndLine:
-        event = JournalEvent::LineEnded(journal.AddText(LineText(fields.at(1), place)));
+        event.text = &LineText(at(1), place);
         break;
     }
-    journal.Add(event);
-    if (fields.size() == 2 + values) {
-        const double depth = NumberIn(fields.at(1 + values), 0, 9, place + ": глубина");
+    if (fields.count == 2 + values) {
+        const double depth = NumberIn(&at(1 + values), 0, 9, place + ": глубина");
         if (depth != std::floor(depth)) {
             Refuse(place + ": глубина " + NumberText(depth) + " — не целое число");
         }
-        journal.SetLastDepth(static_cast<int>(depth));
+        event.depth = static_cast<int>(depth);
+    }
+    return event;
+}
+
+void AddEvent(SurveyJournal& journal, const ParsedEvent& parsed) {
+    switch (parsed.kind) {
+    case JournalKind::Switch:
+        journal.Add(JournalEvent::Switched(parsed.checked, parsed.value));
+        break;
+    case JournalKind::Dial:
+        journal.Add(JournalEvent::DialTurned(parsed.checked, parsed.value));
+        break;
+    case JournalKind::Tick:
+        journal.Add(JournalEvent::Ticked(parsed.value));
+        break;
+    case JournalKind::Fix:
+        journal.Add(JournalEvent::FixTaken(journal.AddText(*parsed.text)));
+        break;
+    case JournalKind::EndLine:
+        journal.Add(JournalEvent::LineEnded(journal.AddText(*parsed.text)));
+        break;
+    }
+    if (parsed.depth >= 0) {
+        journal.SetLastDepth(parsed.depth);
     }
 }
 
@@ -291,37 +342,144 @@ std::string FaultText(const SurveyRules::JournalFault& fault) {
     return place + " не на своём месте";
 }
 
+// The "events" of a file, read, checked and journaled one at a time. The first problem is kept and
+// said only once the whole file has read as JSON and its header is right, as a reader of the whole
+// document would say it: a fault of order gives way to a wrong value anywhere after it. The journal is
+// dropped at the first problem, since the file will be refused.
+struct EventsReading {
+    bool seen = false;
+    bool array = false;
+    std::optional<SurveyJournal> journal;
+    std::string problem;
+    std::optional<SurveyRules::JournalFault> fault;
+
+    void Read(JsonPull& json) {
+        // A key that comes again replaces what came before.
+        *this = EventsReading();
+        seen = true;
+        if (!json.AtArray()) {
+            json.SkipValue();
+            return;
+        }
+        array = true;
+        journal.emplace();
+        SurveyRules::JournalChecker checker;
+        EventFields fields;
+        json.EnterArray();
+        for (std::size_t index = 0; json.NextElement(); ++index) {
+            if (!problem.empty() || !json.AtArray()) {
+                if (problem.empty()) {
+                    problem = EventPlace(index) + ": не массив";
+                    journal.reset();
+                }
+                json.SkipValue();
+                continue;
+            }
+            json.EnterArray();
+            fields.Read(json);
+            try {
+                const ParsedEvent event = ParseEvent(fields, index);
+                if (!journal) {
+                    continue; // after a fault of order, only the values are checked
+                }
+                AddEvent(*journal, event);
+                fault = checker.Check(*journal, index);
+                if (fault) {
+                    journal.reset();
+                }
+            } catch (const Refusal& refusal) {
+                problem = refusal.problem;
+                journal.reset();
+            }
+        }
+    }
+};
+
+void ReadClient(JsonPull& json, HeaderValues& header) {
+    header.width.reset();
+    header.height.reset();
+    if (!json.AtObject()) {
+        Scalar value;
+        json.ReadValue(value);
+        header.client = value.kind;
+        return;
+    }
+    header.client = JsonKind::Object;
+    json.EnterObject();
+    std::string key;
+    while (json.NextMember(key)) {
+        if (key == "width") {
+            json.ReadValue(header.width.emplace());
+        } else if (key == "height") {
+            json.ReadValue(header.height.emplace());
+        } else {
+            json.SkipValue();
+        }
+    }
+}
+
 } // namespace
 
 ExerciseReading ReadExercise(std::string_view bytes) {
     ExerciseReading reading;
     try {
-        QJsonParseError error{};
-        const QJsonDocument document = QJsonDocument::fromJson(
-            QByteArray::fromRawData(bytes.data(), static_cast<qsizetype>(bytes.size())), &error);
-        if (error.error != QJsonParseError::NoError) {
-            Refuse(bytes.empty() ? std::string("файл пуст")
-                                 : "это не JSON или файл обрезан: ошибка в байте " +
-                                       std::to_string(error.offset + 1) + " из " + Number(bytes.size()));
+        if (bytes.empty()) {
+            Refuse("файл пуст");
         }
-        if (!document.isObject()) {
+        HeaderValues header;
+        EventsReading events;
+        bool object = false;
+        try {
+            JsonPull json(bytes);
+            if (json.BeginDocument() == '[') {
+                json.OpenArray();
+                while (json.NextElement()) {
+                    json.SkipValue();
+                }
+            } else {
+                object = true;
+                json.OpenObject();
+                std::string key;
+                while (json.NextMember(key)) {
+                    if (key == "events") {
+                        events.Read(json);
+                    } else if (key == "format") {
+                        json.ReadValue(header.format.emplace());
+                    } else if (key == "version") {
+                        json.ReadValue(header.version.emplace());
+                    } else if (key == "program") {
+                        json.ReadValue(header.program.emplace());
+                    } else if (key == "saved") {
+                        json.ReadValue(header.saved.emplace());
+                    } else if (key == "client") {
+                        ReadClient(json, header);
+                    } else {
+                        json.SkipValue();
+                    }
+                }
+            }
+            json.EndDocument();
+        } catch (const JsonPull::SyntaxError& error) {
+            Refuse("это не JSON или файл обрезан: ошибка в байте " + Number(error.offset + 1) + " из " +
+                   Number(bytes.size()));
+        }
+        if (!object) {
             Refuse("это не файл упражнения: в нём не объект JSON");
         }
-        const QJsonObject root = document.object();
-        reading.Header = ReadHeader(root);
-        const QJsonValue eventsValue = Field(root, "events");
-        if (!eventsValue.isArray()) {
+        reading.Header = CheckHeader(header);
+        if (!events.seen) {
+            Refuse("нет поля «events»");
+        }
+        if (!events.array) {
             Refuse("поле «events» — не массив");
         }
-        const QJsonArray events = eventsValue.toArray();
-        SurveyJournal journal;
-        for (qsizetype i = 0; i < events.size(); ++i) {
-            ReadEvent(journal, events.at(i), static_cast<std::size_t>(i));
+        if (!events.problem.empty()) {
+            Refuse(events.problem);
         }
-        if (const auto fault = SurveyRules::FirstFault(journal)) {
-            Refuse(FaultText(*fault));
+        if (events.fault) {
+            Refuse(FaultText(*events.fault));
         }
-        reading.Journal = std::move(journal);
+        reading.Journal = std::move(events.journal);
     } catch (const Refusal& refusal) {
         reading.Problem = refusal.problem;
     }
@@ -330,13 +488,19 @@ ExerciseReading ReadExercise(std::string_view bytes) {
 
 std::string ReadEventText(SurveyJournal& journal, std::string_view text, std::size_t index) {
     try {
-        QJsonParseError error{};
-        const QJsonDocument document = QJsonDocument::fromJson(
-            QByteArray::fromRawData(text.data(), static_cast<qsizetype>(text.size())), &error);
-        if (error.error != QJsonParseError::NoError || !document.isArray()) {
+        EventFields fields;
+        try {
+            JsonPull json(text);
+            if (json.BeginDocument() != '[') {
+                Refuse(EventPlace(index) + ": не массив JSON");
+            }
+            json.OpenArray();
+            fields.Read(json);
+            json.EndDocument();
+        } catch (const JsonPull::SyntaxError&) {
             Refuse(EventPlace(index) + ": не массив JSON");
         }
-        ReadEvent(journal, document.array(), index);
+        AddEvent(journal, ParseEvent(fields, index));
     } catch (const Refusal& refusal) {
         return refusal.problem;
     }

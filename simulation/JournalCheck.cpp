@@ -32,27 +32,36 @@ private:
 
 } // namespace
 
+JournalChecker::JournalChecker(const ExerciseStart& start)
+    : m_start(start), m_texts(StateTexts()), m_model(StartModel(start)) {}
+
+std::optional<JournalFault> JournalChecker::Check(const SurveyJournal& journal, std::size_t index) {
+    const JournalEvent& event = journal[index];
+    // The switch's state as the events saw it: a dial event reads it as well, so after a reopened
+    // exercise stopped its vessel the next dial event says so.
+    if (event.kind == JournalKind::Tick && !m_model.running) {
+        return JournalFault{index, JournalFault::Kind::TickWhileStopped};
+    }
+    CheckedDepth depth(event);
+    ApplyEvent(m_model, event, LineText(journal, event), depth, m_texts, m_start);
+    // Only the state decides what comes next; the items would only cost memory.
+    m_model.chart.clear();
+    m_model.tracing.clear();
+    const bool hasDepth = event.depth != JournalEvent::kNoDepth;
+    if (depth.Asked() && !hasDepth) {
+        return JournalFault{index, JournalFault::Kind::MissingDepth};
+    }
+    if (!depth.Asked() && hasDepth) {
+        return JournalFault{index, JournalFault::Kind::StrayDepth};
+    }
+    return std::nullopt;
+}
+
 std::optional<JournalFault> FirstFault(const SurveyJournal& journal, const ExerciseStart& start) {
-    const TextRules texts = StateTexts();
-    ExerciseModel model = StartModel(start);
+    JournalChecker checker(start);
     for (std::size_t i = 0; i < journal.Size(); ++i) {
-        const JournalEvent& event = journal[i];
-        // The switch's state as the events saw it: a dial event reads it as well, so after a reopened
-        // exercise stopped its vessel the next dial event says so.
-        if (event.kind == JournalKind::Tick && !model.running) {
-            return JournalFault{i, JournalFault::Kind::TickWhileStopped};
-        }
-        CheckedDepth depth(event);
-        ApplyEvent(model, event, LineText(journal, event), depth, texts, start);
-        // Only the state decides what comes next; the items would only cost memory.
-        model.chart.clear();
-        model.tracing.clear();
-        const bool hasDepth = event.depth != JournalEvent::kNoDepth;
-        if (depth.Asked() && !hasDepth) {
-            return JournalFault{i, JournalFault::Kind::MissingDepth};
-        }
-        if (!depth.Asked() && hasDepth) {
-            return JournalFault{i, JournalFault::Kind::StrayDepth};
+        if (auto fault = checker.Check(journal, i)) {
+            return fault;
         }
     }
     return std::nullopt;
