@@ -69,6 +69,7 @@
 #include <cstring>
 #include <functional>
 #include <memory>
+#include <numeric>
 #include <random>
 #include <string>
 #include <vector>
@@ -144,8 +145,6 @@ public:
             form->Button1Click(form->Button1);
             if (++m_fixes % 30 == 0) {
                 form->Button2Click(form->Button2);
-                m_eastward = !m_eastward;
-                SteerAcross();
             }
         }
         ShowBoth();
@@ -153,11 +152,12 @@ public:
 
     void Tick() {
         form->Timer1Timer(form->Timer1);
-        // Back to the sheet's near edge when the vessel has run across it.
-        TEllipse* marker = form->Ellipse1;
-        if (marker->Position.X() < 80 || marker->Position.X() > 420 || marker->Position.Y() < 90 ||
-            marker->Position.Y() > 330) {
-            marker->Position.SetPoint({m_eastward ? 90.0f : 410.0f, 110.0f + float(m_fixes % 200)});
+        // The vessel turns back at the sheet's edges, as a trainee's does, so the items stay on the sheet
+        // and the journal is one that replays (a marker moved by code is no input it could hold).
+        const float x = form->Ellipse1->Position.X();
+        if ((m_eastward && x > 420) || (!m_eastward && x < 80)) {
+            m_eastward = !m_eastward;
+            SteerAcross();
         }
     }
 
@@ -179,8 +179,9 @@ public:
 
 private:
     void SteerAcross() {
-        // Slightly off east or west, so the lines slant across the sheet.
-        form->ArcDial1->SetValue(m_eastward ? -80.0 : 80.0);
+        // Slightly north of east, then slightly south of west: the runs slant across the sheet and
+        // their drifts cancel.
+        form->ArcDial1->SetValue(m_eastward ? -80.0 : 100.0);
     }
 
     long m_fixes = 0;
@@ -508,6 +509,49 @@ void MeasureOverviewTick(OverviewFigures& figures, long items) {
     }
     figures.tickWithout = Median(without);
     figures.tickWith = Median(with);
+}
+
+struct FollowFigures {
+    double firstUs = 0; // mean of the first tenth of the ticks
+    double lastUs = 0;  // of the last tenth
+    double worstMs = 0;
+    long items = 0;
+};
+
+// A straight run east at full speed, a fix every ten ticks, with the overview open and following: the
+// vessel leaves the fitted view again and again, and each time the view moves on. A tick of the last
+// tenth should cost what one of the first did, however many items lie behind.
+FollowFigures MeasureOverviewFollow(long ticks) {
+    FollowFigures figures;
+    FormPtr form = HiddenForm();
+    form->Show();
+    QApplication::processEvents();
+    form->Switch1->SetIsChecked(true);
+    form->Timer1->SetEnabled(false); // ticks come from here
+    form->ArcDial1->SetValue(-90);   // course 90, east
+    form->Keeping().ShowOverview();
+    QApplication::processEvents();
+    std::vector<double> micros;
+    micros.reserve(std::size_t(ticks));
+    for (long i = 0; i < ticks; ++i) {
+        const auto start = Clock::now();
+        form->Timer1Timer(form->Timer1);
+        if (i % 10 == 0) {
+            form->Button1Click(form->Button1);
+        }
+        QApplication::processEvents();
+        micros.push_back(std::chrono::duration<double, std::micro>(Clock::now() - start).count());
+    }
+    const std::size_t tenth = micros.size() / 10;
+    const auto mean = [&](std::size_t from) {
+        return std::accumulate(micros.begin() + long(from), micros.begin() + long(from + tenth), 0.0) /
+               double(std::max<std::size_t>(tenth, 1));
+    };
+    figures.firstUs = mean(0);
+    figures.lastUs = mean(micros.size() - tenth);
+    figures.worstMs = *std::max_element(micros.begin(), micros.end()) / 1000;
+    figures.items = long(form->Panel2->Controls().size() + form->Panel5->Controls().size());
+    return figures;
 }
 
 // Seeks to random positions of a journal of `events` events through the rules' replay, and through the
@@ -1005,6 +1049,13 @@ int main(int argc, char** argv) {
         std::printf("tick_with_overview_ratio: %.3f\n",
                     figures.tickWithout > 0 ? figures.tickWith / figures.tickWithout : 0.0);
         std::printf("replay_seek_1e5_ms: %.3f\n", figures.worstSeekMs);
+        const FollowFigures follow = MeasureOverviewFollow(100000);
+        std::printf("overview following a run east over 10^5 ticks (%ld items at the end): a tick %.1f us in "
+                    "the first tenth, %.1f us in the last, at worst %.1f ms\n",
+                    follow.items, follow.firstUs, follow.lastUs, follow.worstMs);
+        std::printf("overview_follow_tick_1e5_us: %.1f\n", follow.lastUs);
+        std::printf("overview_follow_last_vs_first: %.3f\n",
+                    follow.firstUs > 0 ? follow.lastUs / follow.firstUs : 0.0);
     };
     const auto printRecovery = [] {
         const RecoveryFigures recovery = MeasureRecovery(9, 200);
