@@ -1008,6 +1008,7 @@ int main(int argc, char** argv) {
     bool logOnly = false;
     bool exportOnly = false;
     bool recoveryOnly = false;
+    bool startupOnly = false;
     long openEvents = 0;
     for (int i = 1; i < argc; ++i) {
         if (std::strcmp(argv[i], "--journal-only") == 0) {
@@ -1022,6 +1023,8 @@ int main(int argc, char** argv) {
             exportOnly = true;
         } else if (std::strcmp(argv[i], "--recovery-only") == 0) {
             recoveryOnly = true;
+        } else if (std::strcmp(argv[i], "--startup-only") == 0) {
+            startupOnly = true;
         } else if (std::strcmp(argv[i], "--open-events") == 0 && i + 1 < argc) {
             openEvents = std::atol(argv[++i]);
         } else if (std::strcmp(argv[i], "--max-items") == 0 && i + 1 < argc) {
@@ -1072,6 +1075,22 @@ int main(int argc, char** argv) {
     }
     if (recoveryOnly) {
         printRecovery();
+        return 0;
+    }
+    if (startupOnly) {
+        const QString dir = QCoreApplication::applicationDirPath();
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+        std::vector<double> trainer, label;
+        for (int i = 0; i < startupRuns; ++i) {
+            trainer.push_back(ProcessSeconds(dir + QStringLiteral("/first_frame"), {}, env));
+            label.push_back(
+                ProcessSeconds(dir + QStringLiteral("/empty_window"), {QStringLiteral("--label")}, env));
+        }
+        std::printf(
+            "start-up to first frame: trainer %.1f ms, a window with one label %.1f ms (medians of %d)\n",
+            Median(trainer) * 1000, Median(label) * 1000, startupRuns);
+        std::printf("startup_vs_label_window: %.3f\n", Median(trainer) / Median(label));
         return 0;
     }
     if (logOnly) {
@@ -1167,13 +1186,16 @@ int main(int argc, char** argv) {
     const QString dir = QCoreApplication::applicationDirPath();
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
     env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
-    std::vector<double> trainer, empty;
+    std::vector<double> trainer, empty, label;
     for (int i = 0; i < startupRuns; ++i) {
         trainer.push_back(ProcessSeconds(dir + QStringLiteral("/first_frame"), {}, env));
         empty.push_back(ProcessSeconds(dir + QStringLiteral("/empty_window"), {}, env));
+        label.push_back(
+            ProcessSeconds(dir + QStringLiteral("/empty_window"), {QStringLiteral("--label")}, env));
     }
     const double startupTrainer = Median(trainer);
     const double startupEmpty = Median(empty);
+    const double startupLabel = Median(label);
 
     Exercise e;
     const long rss0 = StatusKib("VmRSS");
@@ -1220,8 +1242,9 @@ int main(int argc, char** argv) {
         std::printf("QGraphicsScene of %ld items: tick %.1f us, full repaint of both views %.1f us\n",
                     baselineItems, baselineTick, baselineFull);
     }
-    std::printf("start-up to first frame: trainer %.1f ms, empty window %.1f ms (medians of %d each)\n",
-                startupTrainer * 1000, startupEmpty * 1000, startupRuns);
+    std::printf("start-up to first frame: trainer %.1f ms, empty window %.1f ms, a window with one label "
+                "%.1f ms (medians of %d each)\n",
+                startupTrainer * 1000, startupEmpty * 1000, startupLabel * 1000, startupRuns);
     std::printf("resident memory: %.1f MiB at %ld items, %.1f MiB at %ld items, peak %.1f MiB\n\n",
                 rss0 / 1024.0, items0, rss1 / 1024.0, items1, peak / 1024.0);
 
@@ -1235,6 +1258,7 @@ int main(int argc, char** argv) {
         std::printf("full_vs_baseline_1e5: %.4f\n", ratio(oursFull1e5, baselineFull));
     }
     std::printf("startup_vs_empty_window: %.3f\n", ratio(startupTrainer, startupEmpty));
+    std::printf("startup_vs_label_window: %.3f\n", ratio(startupTrainer, startupLabel));
     std::printf("bytes_per_item: %.1f\n",
                 items1 > items0 ? (rss1 - rss0) * 1024.0 / double(items1 - items0) : 0.0);
     std::printf("peak_mib_%s: %.1f\n", scale, peak / 1024.0);
