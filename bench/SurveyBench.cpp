@@ -511,6 +511,27 @@ void MeasureOverviewTick(OverviewFigures& figures, long items) {
     figures.tickWith = Median(with);
 }
 
+struct StartupFigures {
+    double trainer = 0; // seconds to the first frame, medians
+    double empty = 0;
+    double label = 0;
+};
+
+// The trainer, an empty window and a window with one label, each a child process, alternated.
+StartupFigures MeasureStartup(int runs) {
+    const QString dir = QCoreApplication::applicationDirPath();
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+    std::vector<double> trainer, empty, label;
+    for (int i = 0; i < runs; ++i) {
+        trainer.push_back(ProcessSeconds(dir + QStringLiteral("/first_frame"), {}, env));
+        empty.push_back(ProcessSeconds(dir + QStringLiteral("/empty_window"), {}, env));
+        label.push_back(
+            ProcessSeconds(dir + QStringLiteral("/empty_window"), {QStringLiteral("--label")}, env));
+    }
+    return {Median(trainer), Median(empty), Median(label)};
+}
+
 struct FollowFigures {
     double firstUs = 0; // mean of the first tenth of the ticks
     double lastUs = 0;  // of the last tenth
@@ -1078,19 +1099,11 @@ int main(int argc, char** argv) {
         return 0;
     }
     if (startupOnly) {
-        const QString dir = QCoreApplication::applicationDirPath();
-        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-        env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
-        std::vector<double> trainer, label;
-        for (int i = 0; i < startupRuns; ++i) {
-            trainer.push_back(ProcessSeconds(dir + QStringLiteral("/first_frame"), {}, env));
-            label.push_back(
-                ProcessSeconds(dir + QStringLiteral("/empty_window"), {QStringLiteral("--label")}, env));
-        }
+        const StartupFigures startup = MeasureStartup(startupRuns);
         std::printf(
             "start-up to first frame: trainer %.1f ms, a window with one label %.1f ms (medians of %d)\n",
-            Median(trainer) * 1000, Median(label) * 1000, startupRuns);
-        std::printf("startup_vs_label_window: %.3f\n", Median(trainer) / Median(label));
+            startup.trainer * 1000, startup.label * 1000, startupRuns);
+        std::printf("startup_vs_label_window: %.3f\n", startup.trainer / startup.label);
         return 0;
     }
     if (logOnly) {
@@ -1183,19 +1196,10 @@ int main(int argc, char** argv) {
 
     // Start-up first, while this process is still small and the machine quiet: the trainer and an
     // empty window, each a child process, alternated.
-    const QString dir = QCoreApplication::applicationDirPath();
-    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-    env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
-    std::vector<double> trainer, empty, label;
-    for (int i = 0; i < startupRuns; ++i) {
-        trainer.push_back(ProcessSeconds(dir + QStringLiteral("/first_frame"), {}, env));
-        empty.push_back(ProcessSeconds(dir + QStringLiteral("/empty_window"), {}, env));
-        label.push_back(
-            ProcessSeconds(dir + QStringLiteral("/empty_window"), {QStringLiteral("--label")}, env));
-    }
-    const double startupTrainer = Median(trainer);
-    const double startupEmpty = Median(empty);
-    const double startupLabel = Median(label);
+    const StartupFigures startup = MeasureStartup(startupRuns);
+    const double startupTrainer = startup.trainer;
+    const double startupEmpty = startup.empty;
+    const double startupLabel = startup.label;
 
     Exercise e;
     const long rss0 = StatusKib("VmRSS");

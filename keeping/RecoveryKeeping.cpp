@@ -105,7 +105,13 @@ void SurveyKeeping::KeepRecoveryForNextStart() {
 }
 
 void SurveyKeeping::OfferRecoveryAtStart() {
-    QTimer::singleShot(0, NativeWidget(&m_form), [this] { DispatchCommand([this] { OfferRecovery(); }); });
+    if (!m_recovery) {
+        return;
+    }
+    QTimer& soon = m_recovery->offerSoon;
+    soon.setSingleShot(true);
+    ConnectCommand(&soon, &QTimer::timeout, &soon, [this] { OfferRecovery(); });
+    soon.start(0);
 }
 
 // The offer is a window beside the trainer's, shown without taking the focus and without blocking it:

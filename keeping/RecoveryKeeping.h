@@ -27,6 +27,7 @@ struct SurveyKeeping::Recovery {
 
     TRecoveryWriter writer;
     QTimer timer;
+    QTimer offerSoon;      // the offer waits for the event loop, so the window shows first
     bool reported = false; // a failure is told once: the exercise goes on without the file
     // A file left behind that the offer window offers back, locked while it is offered.
     std::optional<TOrphanedRecovery> offered;

@@ -235,7 +235,8 @@ int TApplication::Run() {
     m_mainForm->Show();
     // The save dialogs open in the home folder at first, where a save killed in an earlier run most
     // likely left its temporary file; tidied once the window shows.
-    QTimer::singleShot(0, [] { RemoveStaleTemporaries(FromQt(QDir::homePath())); });
+    QMetaObject::invokeMethod(
+        qApp, [] { RemoveStaleTemporaries(FromQt(QDir::homePath())); }, Qt::QueuedConnection);
     return QApplication::exec();
 }
 

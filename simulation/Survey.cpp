@@ -45,6 +45,17 @@ private:
 
 const std::string kNoCaption;
 
+// A label is created with its panel as owner and parent, then placed and given its text, in the order a
+// plotted label always has been.
+TLabel* MakeLabel(TPanel* panel, const ModelItem& item) {
+    auto* label = new TLabel(panel);
+    label->SetParent(panel);
+    label->Position.SetX(item.position.x);
+    label->Position.SetY(item.position.y);
+    label->SetText(item.text);
+    return label;
+}
+
 } // namespace
 
 TextRules WindowNumberTexts() {
@@ -185,11 +196,7 @@ void Survey::ShowChartItems(std::size_t from, std::size_t to) {
             E->SetHeight(item.height);
             break;
         case ModelItem::Kind::Label:
-            L = new TLabel(c.Panel2);
-            L->SetParent(c.Panel2);
-            L->Position.SetX(item.position.x);
-            L->Position.SetY(item.position.y);
-            L->SetText(item.text);
+            L = MakeLabel(c.Panel2, item);
             break;
         case ModelItem::Kind::Track:
             Li = new TLine(c.Panel2);
@@ -208,11 +215,7 @@ void Survey::ShowChartItems(std::size_t from, std::size_t to) {
 void Survey::ShowTracingItems(std::size_t from) {
     const std::vector<ModelItem>& items = m_engine.Model().tracing;
     for (std::size_t i = from; i < items.size(); ++i) {
-        L = new TLabel(c.Panel5);
-        L->SetParent(c.Panel5);
-        L->Position.SetX(items[i].position.x);
-        L->Position.SetY(items[i].position.y);
-        L->SetText(items[i].text);
+        L = MakeLabel(c.Panel5, items[i]);
     }
 }
 

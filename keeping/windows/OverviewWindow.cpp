@@ -843,7 +843,7 @@ struct TOverviewWindow::Impl {
 
 // ---- The public face ------------------------------------------------------------------------------
 
-TOverviewWindow::TOverviewWindow(TForm& owner, TOverviewContent content)
+TOverviewWindow::TOverviewWindow(TForm& owner, const TOverviewContent& content)
     : m_impl(std::make_unique<Impl>(content)) {
     Impl& d = *m_impl;
     d.onMoment = &OnMoment;

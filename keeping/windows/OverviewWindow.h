@@ -32,7 +32,7 @@ struct TOverviewContent {
 // draw everything again. A hidden overview does nothing at all and lets its cache and replay go.
 class TOverviewWindow {
 public:
-    TOverviewWindow(TForm& owner, TOverviewContent content);
+    TOverviewWindow(TForm& owner, const TOverviewContent& content);
     ~TOverviewWindow();
     TOverviewWindow(const TOverviewWindow&) = delete;
     TOverviewWindow& operator=(const TOverviewWindow&) = delete;
