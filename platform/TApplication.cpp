@@ -1,5 +1,6 @@
 #include "TApplication.h"
 
+#include "Dispatch.h"
 #include "ErrorBox.h"
 #include "NumberTexts.h"
 #include "QtBridge.h"
@@ -235,8 +236,13 @@ int TApplication::Run() {
     m_mainForm->Show();
     // The save dialogs open in the home folder at first, where a save killed in an earlier run most
     // likely left its temporary file; tidied once the window shows.
-    QMetaObject::invokeMethod(
-        qApp, [] { RemoveStaleTemporaries(FromQt(QDir::homePath())); }, Qt::QueuedConnection);
+    auto* tidy = new QTimer(qApp); // the application owns it until it has run
+    tidy->setSingleShot(true);
+    QObject::connect(tidy, &QTimer::timeout, tidy, [tidy] {
+        tidy->deleteLater();
+        DispatchCommand([] { RemoveStaleTemporaries(FromQt(QDir::homePath())); });
+    });
+    tidy->start(0);
     return QApplication::exec();
 }
 
