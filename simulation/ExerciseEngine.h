@@ -83,6 +83,12 @@ public:
         m_model.markerRotation = rotation;
     }
 
+    // The items laid so far go: a view that made its own from them needs no second copy.
+    void ForgetItems() {
+        m_model.chart.clear();
+        m_model.tracing.clear();
+    }
+
     const ExerciseModel& Model() const { return m_model; }
     const ExerciseStart& Start() const { return m_start; }
     const TextRules& Texts() const { return m_texts; }

@@ -136,6 +136,8 @@ void Survey::Run(const JournalEvent& event, DepthSource& depths) {
     const ExerciseChange change = m_engine.Apply(event, line, depths);
     Show(change);
     Report(change);
+    // The window's controls hold the items now; the engine's copies would double an exercise's memory.
+    m_engine.ForgetItems();
     if (OnJournaled) {
         OnJournaled(event);
     }

@@ -57,7 +57,8 @@ public:
     // exercise shows but the switch, and the next dial or switch event journals the switch as it is.
     void Open(const SurveyJournal& journal);
     const SurveyJournal& Journal() const { return m_journal; }
-    // The exercise as the engine holds it: the state variables, the items, the lists' texts.
+    // The exercise as the engine holds it: the state variables and the lists' texts. Its items are the
+    // window's controls once shown, and the engine keeps none of them.
     const SurveyRules::ExerciseModel& Model() const { return m_engine.Model(); }
     // The window's layout as the exercise starts from it.
     const SurveyRules::ExerciseStart& StartLayout() const { return m_engine.Start(); }
