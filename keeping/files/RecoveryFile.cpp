@@ -71,7 +71,7 @@ bool WriteAll(int fd, const char* data, std::size_t size) {
 
 std::string DefaultRecoveryFolder() {
     const char* state = std::getenv("XDG_STATE_HOME");
-    // The base directory specification takes only an absolute path; any other is to be ignored.
+    // Only an absolute path counts as a state home; a relative one is ignored, as desktops do.
     if (state && state[0] == '/') {
         return (fs::path(state) / "lovremina" / "recovery").string();
     }
