@@ -49,6 +49,8 @@ void SurveyKeeping::SaveExercise() {
     header.Saved = now.toOffsetFromUtc(now.offsetFromUtc()).toString(Qt::ISODate).toStdString();
     header.ClientWidth = static_cast<int>(m_form.Width());
     header.ClientHeight = static_cast<int>(m_form.Height());
+    header.Trainee = Trainee();
+    header.Plan = m_plan;
     const std::string text = ExerciseFileText(journal, header);
     const std::size_t events = journal.Size();
     if (SaveWhole(path, "упражнение", [&](QIODevice& device) {
@@ -82,7 +84,7 @@ void SurveyKeeping::OpenExercise() {
         return;
     }
     if (OnOpened) {
-        OnOpened(*reading.Journal);
+        OnOpened({*reading.Journal, reading.Header.Plan, reading.Header.Trainee});
     }
 }
 
@@ -105,6 +107,7 @@ void SurveyKeeping::Adopt(const SurveyJournal& journal) {
 void SurveyKeeping::OpenAtStart(const std::string& path) {
     const ExerciseReading reading = ReadExerciseFile(path);
     if (reading.Journal) {
+        TakeAlong({*reading.Journal, reading.Header.Plan, reading.Header.Trainee});
         Adopt(*reading.Journal);
         return;
     }

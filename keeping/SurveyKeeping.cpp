@@ -123,6 +123,23 @@ void SurveyKeeping::ShowPlan() {
     m_planDialog->Show();
 }
 
+const std::string& SurveyKeeping::Trainee() const {
+    return m_export->Trainee();
+}
+
+void SurveyKeeping::SetTrainee(std::string name) {
+    m_export->SetTrainee(std::move(name));
+}
+
+void SurveyKeeping::TakeAlong(const TOpenedExercise& opened) {
+    if (opened.Plan) {
+        SetPlan(*opened.Plan);
+    }
+    if (opened.Trainee) {
+        SetTrainee(*opened.Trainee);
+    }
+}
+
 void SurveyKeeping::SetPlan(SurveyRules::SurveyPlan plan) {
     m_plan = std::move(plan);
     if (TPanel* sheet = Sheet()) {

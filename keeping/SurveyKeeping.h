@@ -6,6 +6,7 @@
 
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -33,6 +34,14 @@ struct TKeptControls {
     TControl* Vessel = nullptr;  // the marker
 };
 
+// An exercise checked whole and ready to open: its journal and what came with it. A file of the first
+// version, and a recovery file, bring no plan and no name, and the ones in force stay.
+struct TOpenedExercise {
+    const SurveyJournal& Journal;
+    std::optional<SurveyRules::SurveyPlan> Plan;
+    std::optional<std::string> Trainee;
+};
+
 // Keeps what the trainee did: records every fix and sounding as the exercise runs and keeps the
 // journal in the recovery file, and on the user's command saves or prints the sheet, opens the log, the
 // overview and the plan dialog, and saves or opens an exercise. Of the exercise itself it changes only
@@ -58,7 +67,7 @@ public:
 
     // Where an exercise read from a file goes once it has been checked whole: a window never takes a
     // second exercise, so whoever holds the window makes a fresh one for it.
-    std::function<void(const SurveyJournal&)> OnOpened;
+    std::function<void(const TOpenedExercise&)> OnOpened;
     // Replays a checked journal into this window's exercise, which must be fresh, and counts it saved.
     void Adopt(const SurveyJournal& journal);
     // Opens the file named on the command line into this fresh window before it shows; a file that
@@ -66,6 +75,13 @@ public:
     void OpenAtStart(const std::string& path);
     // Whether the sheet is being saved or printed, which goes on beside the exercise.
     bool Busy() const;
+
+    // The trainee's name, as last given for a sheet or brought by an opened exercise; saved with the
+    // exercise.
+    const std::string& Trainee() const;
+    void SetTrainee(std::string name);
+    // Takes the plan and the name an opened exercise brings; what it does not say stays as it is.
+    void TakeAlong(const TOpenedExercise& opened);
 
     // The plan the lines run are held against; none until the user sets one.
     const SurveyRules::SurveyPlan& Plan() const { return m_plan; }

@@ -191,6 +191,48 @@ private slots:
         QCOMPARE(opened.Exercise().Journal().Size(), journal.Size() + 3);
     }
 
+    // The plan in force and the trainee's name are saved with the exercise and come back with it, into
+    // a window that had another plan and name; a file of the first version leaves the window's own.
+    void thePlanAndTheTraineeComeBackWithTheExercise() {
+        TestWindow w;
+        TestDialogs dialogs;
+        w.Form().Keeping().SetDialogs(dialogs);
+        SurveyRules::SurveyPlan plan;
+        plan.lines.push_back({1, {108.5, 400}, {108.5, 100}, 12.5, 4});
+        w.Form().Keeping().SetPlan(plan);
+        w.Form().Keeping().SetTrainee("Иванова Анна");
+        QTemporaryDir dir;
+        const QString path = dir.filePath(QStringLiteral("с планом.lovremina"));
+        const QByteArray bytes = GoodFile(w, dialogs, path);
+        QVERIFY(!bytes.isEmpty());
+        const TSheetTable debrief = w.Form().Keeping().Debrief();
+        QVERIFY(!debrief.rows.empty());
+
+        SurveyRules::SurveyPlan other;
+        other.lines.push_back({7, {0, 0}, {50, 0}, 1, std::nullopt});
+        const auto setOthers = [&] {
+            w.Form().Keeping().SetPlan(other);
+            w.Form().Keeping().SetTrainee("Петров Пётр");
+        };
+        setOthers();
+        QVERIFY(w.Form().Keeping().Debrief().columns != debrief.columns ||
+                w.Form().Keeping().Debrief().rows != debrief.rows);
+        OpenWithKeys(w, dialogs, path.toStdString());
+        QCOMPARE(w.Form().Keeping().Plan(), plan);
+        QCOMPARE(w.Form().Keeping().Trainee(), std::string("Иванова Анна"));
+        QCOMPARE(w.Form().Keeping().Debrief().columns, debrief.columns);
+        QCOMPARE(w.Form().Keeping().Debrief().rows, debrief.rows);
+
+        setOthers();
+        QByteArray first = bytes;
+        first.replace("\"version\": 2", "\"version\": 1");
+        const QString firstPath = dir.filePath(QStringLiteral("первая версия.lovremina"));
+        WriteBytes(firstPath, first);
+        OpenWithKeys(w, dialogs, firstPath.toStdString());
+        QCOMPARE(w.Form().Keeping().Plan(), other);
+        QCOMPARE(w.Form().Keeping().Trainee(), std::string("Петров Пётр"));
+    }
+
     void openingAsksBeforeItDropsUnsavedInputs_data() {
         QTest::addColumn<int>("inputsAfterSave");
         QTest::addColumn<bool>("answer");
@@ -319,7 +361,8 @@ private slots:
         SurveyJournal journal;
         journal.Add(JournalEvent::FixTaken(journal.AddText(FromQt(name))));
         journal.SetLastDepth(4);
-        WriteBytes(path, QByteArray::fromStdString(ExerciseFileText(journal, {"test", "now", 525, 530})));
+        WriteBytes(path, QByteArray::fromStdString(ExerciseFileText(
+                             journal, {"test", "now", 525, 530, std::nullopt, std::nullopt})));
 
         TForm1* before = &w.Form();
         const ErrorBoxSeen box = AnswerErrorBox([&] { OpenWithKeys(w, dialogs, path.toStdString()); });
@@ -350,8 +393,8 @@ private slots:
                                << "файл пуст";
         QTest::newRow("no exercise: another JSON object") << "other object"
                                                           << "нет поля «format»";
-        QTest::newRow("a newer format version") << "version 2"
-                                                << "версия формата 2 новее";
+        QTest::newRow("a newer format version") << "version 3"
+                                                << "версия формата 3 новее";
         QTest::newRow("events out of order: a tick with the switch off") << "tick stopped"
                                                                          << "такт при выключенном ходе";
         QTest::newRow("events out of order: a fix without its depth") << "fix no depth"
@@ -405,8 +448,8 @@ private slots:
             WriteBytes(path, {});
         } else if (kind == "other object") {
             WriteBytes(path, "{\"name\": \"карта\", \"size\": 3}\n");
-        } else if (kind == "version 2") {
-            WriteBytes(path, replaced("\"version\": 1", "\"version\": 2"));
+        } else if (kind == "version 3") {
+            WriteBytes(path, replaced("\"version\": 2", "\"version\": 3"));
         } else if (kind == "tick stopped") {
             WriteBytes(path, replaced("\"events\": [", events + "\n  [\"tick\",10],"));
         } else if (kind == "fix no depth") {

@@ -22,7 +22,8 @@
 namespace {
 
 std::string Saved(const SurveyJournal& journal) {
-    return ExerciseFileText(journal, {"lovremina test", "2026-12-16T12:00:00Z", 525, 530});
+    return ExerciseFileText(journal,
+                            {"lovremina test", "2026-12-16T12:00:00Z", 525, 530, std::nullopt, std::nullopt});
 }
 
 // A file of one event, given as its JSON array, after the switch was turned on.
@@ -57,7 +58,87 @@ TEST(ExerciseFileText, TheDocumentedExampleLoads) {
     ASSERT_TRUE(reading.Journal) << reading.Problem;
     EXPECT_EQ(reading.Journal->Size(), 9u);
     EXPECT_EQ(reading.Header.ClientWidth, 525);
+    EXPECT_EQ(reading.Header.Trainee, "Иванова Анна");
+    ASSERT_TRUE(reading.Header.Plan);
+    ASSERT_EQ(reading.Header.Plan->lines.size(), 1u);
+    EXPECT_EQ(reading.Header.Plan->lines[0].interval, 20);
 }
+
+// The plan in force and the trainee's name go with the exercise, the plan's numbers bit for bit; a
+// file saved without either says so, and an old file says nothing, so the ones in force stay.
+TEST(ExerciseFileText, ThePlanAndTheTraineeTravelWithTheExercise) {
+    SurveyJournal journal;
+    journal.Add(JournalEvent::Switched(true, 0));
+    SurveyRules::SurveyPlan plan;
+    plan.lines.push_back({3, {118.5, 0.1 + 0.2}, {418.5, 402.5}, 7.25, 20});
+    plan.lines.push_back({-4, {-1e6, 1e6}, {1, 2}, 0, std::nullopt});
+    ExerciseHeader header{"lovremina test", "2026-12-16T12:00:00Z", 525, 530, std::nullopt, std::nullopt};
+    header.Trainee = "Петров \"Пётр\"\nВторая строка";
+    header.Plan = plan;
+    ExerciseReading reading = ReadExercise(ExerciseFileText(journal, header));
+    ASSERT_TRUE(reading.Journal) << reading.Problem;
+    EXPECT_EQ(reading.Header.Trainee, header.Trainee);
+    EXPECT_EQ(reading.Header.Plan, plan);
+
+    header.Trainee.reset();
+    header.Plan.reset();
+    reading = ReadExercise(ExerciseFileText(journal, header));
+    ASSERT_TRUE(reading.Journal) << reading.Problem;
+    EXPECT_EQ(reading.Header.Trainee, "");
+    ASSERT_TRUE(reading.Header.Plan);
+    EXPECT_TRUE(reading.Header.Plan->lines.empty());
+
+    reading = ReadExercise(WithEvent("[\"dial\", true, 45]"));
+    ASSERT_TRUE(reading.Journal) << reading.Problem;
+    EXPECT_FALSE(reading.Header.Trainee);
+    EXPECT_FALSE(reading.Header.Plan);
+}
+
+struct HeaderRow {
+    const char* what;
+    std::string keys;    // what the file holds beside the required header
+    std::string problem; // the start of the problem said, or empty when the file loads
+};
+
+class ExerciseFileWithPlan : public testing::TestWithParam<HeaderRow> {};
+
+TEST_P(ExerciseFileWithPlan, IsCheckedAsAPlanFileIs) {
+    const std::string text = "{\"format\": \"lovremina-exercise\", \"version\": 2, \"program\": \"p\", "
+                             "\"saved\": \"s\", \"client\": {\"width\": 525, \"height\": 530}, " +
+                             GetParam().keys + "\"events\": []}";
+    const ExerciseReading reading = ReadExercise(text);
+    EXPECT_EQ(reading.Problem.substr(0, GetParam().problem.size()), GetParam().problem);
+    EXPECT_EQ(reading.Journal.has_value(), GetParam().problem.empty()) << reading.Problem;
+}
+
+const std::string kPlanStart = "{\"format\": \"lovremina-plan\", \"version\": 1, \"lines\": ";
+
+INSTANTIATE_TEST_SUITE_P(
+    Rows, ExerciseFileWithPlan,
+    testing::Values(
+        HeaderRow{"neither", "", ""}, HeaderRow{"a null plan", "\"plan\": null, ", ""},
+        HeaderRow{"a plan",
+                  "\"plan\": " + kPlanStart + "[{\"number\": 1, \"start\": [0, 0], \"end\": [1, 0]}]}, ", ""},
+        HeaderRow{"a plan of two lines numbered alike",
+                  "\"plan\": " + kPlanStart +
+                      "[{\"number\": 1, \"start\": [0, 0], \"end\": [1, 0]}, "
+                      "{\"number\": 1, \"start\": [0, 5], \"end\": [1, 5]}]}, ",
+                  "план в файле: номер галса 1 встречается дважды"},
+        HeaderRow{"a plan that is a number", "\"plan\": 5, ", "поле «plan» — не объект и не null"},
+        HeaderRow{"a plan of another format", "\"plan\": {\"format\": \"x\"}, ",
+                  "план в файле: это не файл плана"},
+        HeaderRow{"a name at the limit", "\"trainee\": \"" + std::string(kTraineeTextLimit, 'a') + "\", ",
+                  ""},
+        HeaderRow{"a name over it", "\"trainee\": \"" + std::string(kTraineeTextLimit + 1, 'a') + "\", ",
+                  "имя обучаемого длиннее 1000 знаков"},
+        HeaderRow{"a name that is a number", "\"trainee\": 5, ", "поле «trainee» — не строка"}),
+    [](const testing::TestParamInfo<HeaderRow>& info) {
+        std::string name;
+        for (const char ch : std::string(info.param.what)) {
+            name += std::isalnum(static_cast<unsigned char>(ch)) ? ch : '_';
+        }
+        return name;
+    });
 
 TEST(ExerciseFileText, TextsAndNumbersComeBackBitForBit) {
     SurveyJournal journal;

@@ -142,7 +142,7 @@ TForm1::TForm1(TComponent* AOwner) : TForm(AOwner) {
     kept.Sheet = Panel3;
     kept.Vessel = Ellipse1;
     m_keeping = std::make_unique<SurveyKeeping>(*this, *m_survey, kept);
-    m_keeping->OnOpened = [this](const SurveyJournal& journal) { OpenInNewWindow(journal); };
+    m_keeping->OnOpened = [this](const TOpenedExercise& opened) { OpenInNewWindow(opened); };
 
     OnCreate = [this](TObject* sender) { FormCreate(sender); };
     OnResize = [this](TObject* sender) { FormResize(sender); };
@@ -210,16 +210,18 @@ void TForm1::NameForScreenReaders() {
 // Items never leave a window, so an exercise that is opened gets a fresh one: it replays the file
 // while hidden, shows where this one stood, and this one goes. Until the replay is whole the trainee
 // still sees this window, untouched.
-void TForm1::OpenInNewWindow(const SurveyJournal& journal) {
+void TForm1::OpenInNewWindow(const TOpenedExercise& opened) {
     auto* next = new TForm1(Owner());
     try {
         next->Keeping().SetDialogs(m_keeping->Dialogs());
-        // The plan is the instructor's, not the exercise's: it stays for the exercise opened.
+        // What the exercise does not bring stays: a file of the first version kept no plan and no name.
         next->Keeping().SetPlan(m_keeping->Plan());
+        next->Keeping().SetTrainee(m_keeping->Trainee());
+        next->Keeping().TakeAlong(opened);
         if (!m_keeping->RecoveryFolder().empty()) {
             next->Keeping().KeepRecovery(m_keeping->RecoveryFolder());
         }
-        next->Keeping().Adopt(journal);
+        next->Keeping().Adopt(opened.Journal);
     } catch (...) {
         TComponent::Free(next);
         throw;

@@ -8,6 +8,7 @@
 class Survey;
 class SurveyJournal;
 class SurveyKeeping;
+struct TOpenedExercise;
 class TArcDial;
 class TButton;
 class TEdit;
@@ -74,7 +75,7 @@ protected:
 private:
     void BindSteeringKeys();
     void NameForScreenReaders();
-    void OpenInNewWindow(const SurveyJournal& journal);
+    void OpenInNewWindow(const TOpenedExercise& opened);
 
     std::unique_ptr<Survey> m_survey;
     std::unique_ptr<SurveyKeeping> m_keeping; // the log, saving and printing, all on the user's command

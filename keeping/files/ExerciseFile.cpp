@@ -5,6 +5,7 @@
 #include "JournalCheck.h"
 
 #include "JsonPull.h"
+#include "PlanFile.h"
 
 #include <charconv>
 #include <cmath>
@@ -80,7 +81,25 @@ std::string ExerciseFileText(const SurveyJournal& journal, const ExerciseHeader&
     out += ",\n  \"saved\": ";
     AppendString(out, header.Saved);
     out += ",\n  \"client\": {\"width\": " + std::to_string(header.ClientWidth) +
-           ", \"height\": " + std::to_string(header.ClientHeight) + "},\n  \"events\": [";
+           ", \"height\": " + std::to_string(header.ClientHeight) + "},\n  \"trainee\": ";
+    AppendString(out, header.Trainee.value_or(std::string()));
+    // The plan in the plan file's own form, so that it can be cut out and opened as one.
+    out += ",\n  \"plan\": ";
+    if (header.Plan && !header.Plan->lines.empty()) {
+        std::string plan = PlanFileText(*header.Plan);
+        while (!plan.empty() && plan.back() == '\n') {
+            plan.pop_back();
+        }
+        for (const char ch : plan) {
+            out += ch;
+            if (ch == '\n') {
+                out += "  ";
+            }
+        }
+    } else {
+        out += "null";
+    }
+    out += ",\n  \"events\": [";
     for (std::size_t i = 0; i < journal.Size(); ++i) {
         out += i == 0 ? "\n  " : ",\n  ";
         AppendEventText(out, journal, journal[i]);
@@ -162,6 +181,9 @@ struct HeaderValues {
     std::optional<Scalar> format, version, program, saved;
     std::optional<JsonKind> client;
     std::optional<Scalar> width, height;
+    std::optional<Scalar> trainee;
+    std::optional<std::string_view> plan; // an object's bytes, read by the plan file's reader
+    std::optional<JsonKind> planKind;
 };
 
 const Scalar& Field(const std::optional<Scalar>& value, const char* key) {
@@ -202,6 +224,30 @@ ExerciseHeader CheckHeader(const HeaderValues& values) {
     }
     header.ClientWidth = static_cast<int>(NumberIn(Get(values.width), 1, 100000, "ширина окна"));
     header.ClientHeight = static_cast<int>(NumberIn(Get(values.height), 1, 100000, "высота окна"));
+    if (version < 2) {
+        return header; // the first version kept neither, and whatever such a file holds beside is ignored
+    }
+    header.Trainee.emplace();
+    if (values.trainee) {
+        if (values.trainee->kind != JsonKind::String) {
+            Refuse("поле «trainee» — не строка");
+        }
+        if (values.trainee->utf16 > kTraineeTextLimit) {
+            Refuse("имя обучаемого длиннее " + Number(kTraineeTextLimit) + " знаков");
+        }
+        header.Trainee = values.trainee->text;
+    }
+    header.Plan.emplace();
+    if (values.planKind && *values.planKind != JsonKind::Object && *values.planKind != JsonKind::Null) {
+        Refuse("поле «plan» — не объект и не null");
+    }
+    if (values.plan) {
+        PlanReading plan = ReadPlan(*values.plan);
+        if (!plan.Plan) {
+            Refuse("план в файле: " + plan.Problem);
+        }
+        header.Plan = std::move(*plan.Plan);
+    }
     return header;
 }
 
@@ -453,6 +499,20 @@ ExerciseReading ReadExercise(std::string_view bytes) {
                         json.ReadValue(header.saved.emplace());
                     } else if (key == "client") {
                         ReadClient(json, header);
+                    } else if (key == "trainee") {
+                        json.ReadValue(header.trainee.emplace());
+                    } else if (key == "plan") {
+                        header.plan.reset();
+                        if (json.AtObject()) {
+                            const std::size_t start = json.Offset();
+                            json.SkipValue();
+                            header.plan = bytes.substr(start, json.Offset() - start);
+                            header.planKind = JsonKind::Object;
+                        } else {
+                            Scalar value;
+                            json.ReadValue(value);
+                            header.planKind = value.kind;
+                        }
                     } else {
                         json.SkipValue();
                     }

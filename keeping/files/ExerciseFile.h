@@ -5,6 +5,7 @@
 // before anything of the exercise changes.
 
 #include "SurveyJournal.h"
+#include "SurveyPlan.h"
 #include "TEdit.h"
 
 #include <cstdint>
@@ -17,6 +18,11 @@ struct ExerciseHeader {
     std::string Saved;   // the date and time, ISO 8601 with the offset
     int ClientWidth = 0;
     int ClientHeight = 0;
+    // What travels with the exercise since the second version: the trainee's name (empty when none
+    // was given) and the plan in force when it was saved (no lines when none was). A file of the first
+    // version says neither, and reads as nothing here.
+    std::optional<std::string> Trainee;
+    std::optional<SurveyRules::SurveyPlan> Plan;
 };
 
 // Either the journal or, in Russian, the first problem found.
@@ -26,7 +32,9 @@ struct ExerciseReading {
     std::string Problem;
 };
 
-constexpr int kExerciseFormatVersion = 1;
+constexpr int kExerciseFormatVersion = 2;
+// A name is one line of a title block; this is far more than any name and keeps a hostile file small.
+constexpr std::size_t kTraineeTextLimit = 1000;
 // The largest file read. A long exercise takes some 20 bytes an event: this is three million events.
 constexpr std::int64_t kExerciseFileLimit = std::int64_t(64) << 20;
 // A line text is at most what the line field holds, counted as the field counts: in UTF-16 units, of

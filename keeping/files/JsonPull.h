@@ -60,6 +60,9 @@ public:
     // Reads any value; a container is checked and skipped, and only its kind is kept.
     void ReadValue(Scalar& out);
     void SkipValue();
+    // Where the reader stands in the bytes: after NextElement or NextMember, at the value's first byte,
+    // so that a value can be handed whole to a reader of its own.
+    std::size_t Offset() const { return m_pos; }
 
 private:
     [[noreturn]] void Fail(std::size_t offset) const;

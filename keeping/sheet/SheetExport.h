@@ -6,6 +6,7 @@ struct TSheetTitle;
 #include <functional>
 #include <memory>
 #include <string>
+#include <utility>
 
 class QObject;
 class TFileDialogs;
@@ -40,6 +41,10 @@ public:
     void Write(const std::string& path, TSheetFormat format, TTracingPlacement placement);
     // Whether a save or print runs.
     bool Busy() const { return m_job != nullptr; }
+
+    // The trainee's name the title block prints, as given last; an opened exercise brings its own.
+    const std::string& Trainee() const { return m_trainee; }
+    void SetTrainee(std::string name) { m_trainee = std::move(name); }
 
     // The dialogs Save and Print ask through; the system's until others are handed in.
     void SetDialogs(TFileDialogs& dialogs) { m_dialogs = &dialogs; }
