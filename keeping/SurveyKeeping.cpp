@@ -181,7 +181,8 @@ TSheetTable SurveyKeeping::Debrief() {
         m_debriefer->SetPlan(m_plan);
     }
     m_debriefer->Follow(m_survey.Journal());
-    SurveyRules::DebriefTable table =
-        SurveyRules::MakeDebriefTable(m_debriefer->Lines(), !m_plan.lines.empty());
-    return {std::move(table.columns), std::move(table.rows)};
+    const bool withPlan = !m_plan.lines.empty();
+    SurveyRules::DebriefTable table = SurveyRules::MakeDebriefTable(m_debriefer->Lines(), withPlan);
+    return {std::move(table.columns), std::move(table.rows), std::move(table.totals),
+            withPlan ? SurveyRules::PassRuleText(m_plan.passWithin) : std::string(), table.planFrom};
 }

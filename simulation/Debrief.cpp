@@ -325,6 +325,9 @@ LineDebrief Debriefer::Figures(const RunLine& line, const RunLine* previous) con
                     return std::llabs(interval - target) * 10 > std::llabs(target);
                 });
         }
+        d.tolerance = planned->tolerance;
+        d.plannedInterval = planned->interval;
+        d.passed = *d.withinPercent >= m_plan.passWithin && d.offInterval.value_or(0) == 0;
     }
     return d;
 }
@@ -351,15 +354,37 @@ std::vector<LineDebrief> Debrief(const SurveyJournal& journal, const TextRules& 
     return debriefer.Lines();
 }
 
-DebriefTable MakeDebriefTable(const std::vector<LineDebrief>& lines, bool withPlan) {
+DebriefTable MakeDebriefTable(const std::vector<LineDebrief>& lines, bool withPlan, double unitMetres) {
     DebriefTable table;
-    table.columns = {
-        "Галс",        "ОМС",     "Длина", "Курс ср.", "Интервал ср./мин./макс.", "Уклонение ср./макс.",
-        "Межгалсовое", "Промеров"};
+    table.columns = {"Галс",
+                     "Число ОМС",
+                     "Длина, м",
+                     "Курс средний, °",
+                     "Интервал средний, с",
+                     "Интервал наименьший, с",
+                     "Интервал наибольший, с",
+                     "Уклонение среднее, м",
+                     "Уклонение наибольшее, м",
+                     "Межгалсовое расстояние, м",
+                     "Число глубин"};
     if (withPlan) {
-        table.columns.insert(table.columns.end(),
-                             {"От плана ср./макс.", "В допуске, %", "Покрытие, %", "Вне интервала"});
+        table.planFrom = table.columns.size();
+        table.columns.insert(table.columns.end(), {"Допуск, м", "Интервал по плану, с", "От плана среднее, м",
+                                                   "От плана наибольшее, м", "В допуске, %", "Покрытие, %",
+                                                   "Интервалов вне плана", "Зачёт"});
     }
+    const auto metres = [unitMetres](const std::optional<double>& units) {
+        return units ? std::optional<double>(*units * unitMetres) : std::nullopt;
+    };
+    const auto seconds = [](const std::optional<std::int32_t>& ticks) {
+        return ticks ? std::optional<std::int64_t>(*ticks) : std::nullopt;
+    };
+    std::int64_t fixes = 0;
+    std::int64_t soundings = 0;
+    std::int64_t offIntervals = 0;
+    double length = 0;
+    int judged = 0;
+    int passed = 0;
     table.rows.reserve(lines.size());
     for (const LineDebrief& line : lines) {
         // A course a hair short of 360 reads as 0, as the readout never shows 360.
@@ -367,25 +392,53 @@ DebriefTable MakeDebriefTable(const std::vector<LineDebrief>& lines, bool withPl
         if (course == "360.0") {
             course = "0.0";
         }
-        std::vector<std::string> row = {line.number, std::to_string(line.fixes), Fixed(line.length, 2),
-                                        std::move(course)};
-        row.push_back(line.intervalMean ? Fixed(*line.intervalMean, 1) + "/" + Cell(line.intervalLeast) +
-                                              "/" + Cell(line.intervalMost)
-                                        : std::string());
-        row.push_back(line.keepingMean ? Fixed(*line.keepingMean, 2) + "/" + Cell(line.keepingLargest, 2)
-                                       : std::string());
-        row.push_back(Cell(line.spacing, 2));
-        row.push_back(std::to_string(line.soundings));
+        std::vector<std::string> row = {line.number,
+                                        std::to_string(line.fixes),
+                                        Fixed(line.length * unitMetres, 2),
+                                        std::move(course),
+                                        Cell(line.intervalMean, 1),
+                                        Cell(line.intervalLeast),
+                                        Cell(line.intervalMost),
+                                        Cell(metres(line.keepingMean), 2),
+                                        Cell(metres(line.keepingLargest), 2),
+                                        Cell(metres(line.spacing), 2),
+                                        std::to_string(line.soundings)};
+        fixes += line.fixes;
+        soundings += line.soundings;
+        length += line.length * unitMetres;
         if (withPlan) {
-            row.push_back(line.crossMean ? Fixed(*line.crossMean, 2) + "/" + Cell(line.crossLargest, 2)
-                                         : std::string());
+            row.push_back(Cell(metres(line.tolerance), 2));
+            row.push_back(Cell(seconds(line.plannedInterval)));
+            row.push_back(Cell(metres(line.crossMean), 2));
+            row.push_back(Cell(metres(line.crossLargest), 2));
             row.push_back(Cell(line.withinPercent, 1));
             row.push_back(Cell(line.coveredPercent, 1));
             row.push_back(Cell(line.offInterval));
+            row.push_back(line.passed ? (*line.passed ? "да" : "нет") : "");
+            offIntervals += line.offInterval.value_or(0);
+            judged += line.passed ? 1 : 0;
+            passed += line.passed.value_or(false) ? 1 : 0;
         }
         table.rows.push_back(std::move(row));
     }
+    table.totals.assign(table.columns.size(), std::string());
+    table.totals[0] = "Итого";
+    table.totals[1] = std::to_string(fixes);
+    table.totals[2] = Fixed(length, 2);
+    table.totals[10] = std::to_string(soundings);
+    if (withPlan) {
+        table.totals[17] = std::to_string(offIntervals);
+        table.totals[18] = std::to_string(passed) + " из " + std::to_string(judged);
+    }
     return table;
+}
+
+std::string PassRuleText(double passWithin) {
+    std::string share = Fixed(passWithin, passWithin == std::floor(passWithin) ? 0 : 1);
+    std::replace(share.begin(), share.end(), '.', ',');
+    return "Галс зачтён, если в допуске не менее " + share +
+           " % его положений, а при плановом интервале каждый интервал между ОМС отличается от планового не "
+           "более чем на десятую часть.";
 }
 
 } // namespace SurveyRules

@@ -51,6 +51,11 @@ struct LineDebrief {
     // Fix intervals more than a tenth of the planned interval away from it; none without a planned
     // interval or below two fixes.
     std::optional<std::int64_t> offInterval;
+    std::optional<double> tolerance;             // the planned line's
+    std::optional<std::int32_t> plannedInterval; // the planned line's, when it has one
+    // Whether the line meets the plan: at least the plan's share of its positions within the tolerance
+    // and, with a planned interval, every fix interval within a tenth of it.
+    std::optional<bool> passed;
 
     friend bool operator==(const LineDebrief&, const LineDebrief&) = default;
 };
@@ -116,13 +121,20 @@ private:
 std::vector<LineDebrief> Debrief(const SurveyJournal& journal, const TextRules& texts,
                                  const ExerciseStart& start = {}, const SurveyPlan& plan = {});
 
-// The debrief as a table of texts, one row per line; the columns against the plan only when withPlan.
-// Numbers have a fixed number of decimals and a decimal point whatever the locale; a figure that is
-// none leaves its cell empty.
+// The debrief as a table of texts, one row per line and one number per cell, each column's unit in its
+// title; the columns against the plan only when withPlan. Lengths are in metres, unitMetres to a chart
+// unit; times in seconds, a tick being one. Numbers have a fixed number of decimals and a decimal point
+// whatever the locale; a figure that is none leaves its cell empty. The totals are for the whole
+// exercise, in the same columns.
 struct DebriefTable {
     std::vector<std::string> columns;
     std::vector<std::vector<std::string>> rows;
+    std::vector<std::string> totals;
+    std::size_t planFrom = 0; // the first column against the plan; 0 without them
 };
-DebriefTable MakeDebriefTable(const std::vector<LineDebrief>& lines, bool withPlan);
+DebriefTable MakeDebriefTable(const std::vector<LineDebrief>& lines, bool withPlan, double unitMetres = 1);
+
+// What a line's pass or fail is judged by, as a sentence for the debrief's page.
+std::string PassRuleText(double passWithin);
 
 } // namespace SurveyRules

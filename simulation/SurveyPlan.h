@@ -25,7 +25,12 @@ struct PlannedLine {
 };
 
 struct SurveyPlan {
+    static constexpr double kDefaultPassWithin = 95;
+
     std::vector<PlannedLine> lines;
+    // A line passes when at least this share of its positions, in per cent, lies within its tolerance
+    // (and, with a planned interval, every fix interval is within a tenth of it).
+    double passWithin = kDefaultPassWithin;
 
     // The planned line with this number; null when there is none.
     const PlannedLine* Find(std::int32_t number) const;

@@ -226,17 +226,62 @@ TEST(Debrief, SpacingIsTakenWhereTheLinesLieAbreast) {
         EXPECT_FALSE(lines[i].withinPercent) << i;
         EXPECT_FALSE(lines[i].coveredPercent) << i;
     }
+    // One number a cell, the plan's tolerance and interval stated beside the figures against it, a
+    // pass only where there is a planned line, and the totals over every line.
     const DebriefTable table = MakeDebriefTable(lines, true);
-    ASSERT_EQ(table.columns.size(), 12u);
+    ASSERT_EQ(table.columns.size(), 19u);
     EXPECT_EQ(table.columns[0], "Галс");
+    EXPECT_EQ(table.columns[9], "Межгалсовое расстояние, м");
     const std::vector<std::vector<std::string>> rows = {
-        {"1", "2", "200.00", "90.0", "20.0/20/20", "0.00/0.00", "", "6", "0.00/0.00", "100.0", "100.0", ""},
-        {"2", "2", "200.00", "270.0", "20.0/20/20", "0.00/0.00", "50.00", "7", "", "", "", ""},
-        {"3", "2", "30.00", "90.0", "3.0/3/3", "0.00/0.00", "", "1", "", "", "", ""},
+        {"1", "2", "200.00", "90.0", "20.0", "20", "20", "0.00", "0.00", "", "6", "10.00", "", "0.00", "0.00",
+         "100.0", "100.0", "", "да"},
+        {"2", "2", "200.00", "270.0", "20.0", "20", "20", "0.00", "0.00", "50.00", "7", "", "", "", "", "",
+         "", "", ""},
+        {"3", "2", "30.00", "90.0", "3.0", "3", "3", "0.00", "0.00", "", "1", "", "", "", "", "", "", "", ""},
     };
     EXPECT_EQ(table.rows, rows);
-    EXPECT_EQ(MakeDebriefTable(lines, false).columns.size(), 8u);
-    EXPECT_EQ(MakeDebriefTable(lines, false).rows[1].size(), 8u);
+    const std::vector<std::string> totals = {"Итого", "6", "430.00", "", "", "", "", "",  "",      "",
+                                             "14",    "",  "",       "", "", "", "", "0", "1 из 1"};
+    EXPECT_EQ(table.totals, totals);
+    const DebriefTable plain = MakeDebriefTable(lines, false, 2.5);
+    ASSERT_EQ(plain.columns.size(), 11u);
+    EXPECT_EQ(plain.rows[1].size(), 11u);
+    // Lengths in metres at 2.5 m a chart unit; the course and the times keep theirs.
+    EXPECT_EQ(plain.rows[1][2], "500.00");
+    EXPECT_EQ(plain.rows[1][3], "270.0");
+    EXPECT_EQ(plain.rows[1][4], "20.0");
+    EXPECT_EQ(plain.rows[1][9], "125.00");
+    EXPECT_EQ(plain.totals[2], "1075.00");
+}
+
+// A line passes on the plan's share of positions within tolerance, and fails on any interval off plan.
+TEST(Debrief, ALinePassesOnThePlansShareAndIntervals) {
+    struct Row {
+        const char* what;
+        double passWithin;
+        std::optional<std::int32_t> interval;
+        bool passed;
+    };
+    // Line 1 runs due east along y = 402.5 from x = 118.5 with a fix at ticks 0, 4 and 8; the planned
+    // line lies 12 to the south at its start, so with a tolerance of 10 the positions of the first
+    // ticks are outside it.
+    for (const Row& row :
+         {Row{"all within needed, some out", 100, std::nullopt, false},
+          Row{"half needed", 50, std::nullopt, true}, Row{"half needed, intervals as planned", 50, 4, true},
+          Row{"half needed, intervals off plan", 50, 6, false}}) {
+        Journal b;
+        b.Start(90).Fix("1").Ticks(4).Fix("1").Ticks(4).Fix("1");
+        SurveyPlan plan;
+        plan.passWithin = row.passWithin;
+        plan.lines.push_back(Planned(1, {118.5, 414.5}, {318.5, 394.5}, row.interval));
+        const std::vector<LineDebrief> lines = Debrief(b.j, PlainTexts(), {}, plan);
+        ASSERT_EQ(lines.size(), 1u) << row.what;
+        ASSERT_TRUE(lines[0].withinPercent) << row.what;
+        EXPECT_GT(*lines[0].withinPercent, 50) << row.what;
+        EXPECT_LT(*lines[0].withinPercent, 100) << row.what;
+        EXPECT_EQ(lines[0].passed, row.passed) << row.what;
+        EXPECT_EQ(MakeDebriefTable(lines, true).rows[0].back(), row.passed ? "да" : "нет") << row.what;
+    }
 }
 
 // A line field that is no number never matches a planned line.
@@ -249,7 +294,8 @@ TEST(Debrief, ALineThatIsNoNumberHasNoPlannedLine) {
     ASSERT_EQ(lines.size(), 1u);
     EXPECT_FALSE(lines[0].crossMean);
     EXPECT_FALSE(lines[0].offInterval);
-    EXPECT_EQ(MakeDebriefTable(lines, true).rows[0][8], "");
+    EXPECT_EQ(MakeDebriefTable(lines, true).rows[0][13], "");
+    EXPECT_EQ(MakeDebriefTable(lines, true).rows[0][18], "");
 }
 
 // The planned line from (0, 0) to (100, 0), tolerance 10: the stretches between consecutive positions

@@ -252,7 +252,7 @@ private slots:
         const SurveyRules::SurveyPlan plan = w.Form().Keeping().Plan();
         const TSheetTable debrief = w.Form().Keeping().Debrief();
         QCOMPARE(int(debrief.rows.size()), 1);
-        QCOMPARE(int(debrief.columns.size()), 12);
+        QCOMPARE(int(debrief.columns.size()), 19);
         const TForm1* before = &w.Form();
 
         QTemporaryDir folder;
@@ -334,12 +334,14 @@ private slots:
             }
             return all;
         };
+        // One number a cell, the totals last.
         const std::vector<QStringList> unplanned = {
-            {"1", "2", "100.00", "90.0", "10.0/10/10", "0.00/0.00", "", "3"},
-            {"2", "3", "100.00", "270.0", "5.0/4/6", "0.00/0.00", "50.00", "3"},
+            {"1", "2", "100.00", "90.0", "10.0", "10", "10", "0.00", "0.00", "", "3"},
+            {"2", "3", "100.00", "270.0", "5.0", "4", "6", "0.00", "0.00", "50.00", "3"},
+            {"Итого", "5", "200.00", "", "", "", "", "", "", "", "6"},
         };
         QTRY_COMPARE(rows(), unplanned);
-        QCOMPARE(model->headerData(4, Qt::Horizontal).toString(), QStringLiteral("Интервал ср./мин./макс."));
+        QCOMPARE(model->headerData(4, Qt::Horizontal).toString(), QStringLiteral("Интервал средний, с"));
 
         QWidget* dialog = OpenPlanDialog(w);
         SetField(dialog, "PlanStartX", 118.5);
@@ -351,18 +353,21 @@ private slots:
         SetField(dialog, "PlanInterval", 10);
         dialog->findChild<QComboBox*>(QStringLiteral("PlanSide"))->setCurrentIndex(1);
         QTest::mouseClick(Button(dialog, QStringLiteral("Построить")), Qt::LeftButton);
+        // Line 2's intervals of 4 and 6 ticks are off the planned 10: it fails.
         const std::vector<QStringList> planned = {
-            {"1", "2", "100.00", "90.0", "10.0/10/10", "0.00/0.00", "", "3", "0.00/0.00", "100.0", "33.3",
-             "0"},
-            {"2", "3", "100.00", "270.0", "5.0/4/6", "0.00/0.00", "50.00", "3", "0.00/0.00", "100.0", "33.3",
-             "2"},
+            {"1", "2", "100.00", "90.0", "10.0", "10", "10", "0.00", "0.00", "", "3", "10.00", "10", "0.00",
+             "0.00", "100.0", "33.3", "0", "да"},
+            {"2", "3", "100.00", "270.0", "5.0", "4", "6", "0.00", "0.00", "50.00", "3", "10.00", "10",
+             "0.00", "0.00", "100.0", "33.3", "2", "нет"},
+            {"Итого", "5", "200.00", "", "", "", "", "", "", "", "6", "", "", "", "", "", "", "2", "1 из 2"},
         };
         QTRY_COMPARE(rows(), planned);
 
         // The sheet prints the same table and the plan's strokes in chart coordinates.
         const TSheetTable table = f.Keeping().Debrief();
         QCOMPARE(int(table.rows.size()), 2);
-        QCOMPARE(QString::fromStdString(table.columns.back()), QStringLiteral("Вне интервала"));
+        QCOMPARE(QString::fromStdString(table.columns.back()), QStringLiteral("Зачёт"));
+        QVERIFY(QString::fromStdString(table.rule).contains(QStringLiteral("не менее 95 %")));
 
         QTemporaryDir folder;
         const QString path = folder.filePath(QStringLiteral("разбор"));
@@ -374,10 +379,10 @@ private slots:
                 .object();
         QVERIFY(csv.value(QStringLiteral("bom")).toBool());
         const QJsonArray records = csv.value(QStringLiteral("rows")).toArray();
-        QCOMPARE(records.size(), 3);
+        QCOMPARE(records.size(), 4);
         QCOMPARE(records.at(0).toArray().at(0).toString(), QStringLiteral("Галс"));
-        QCOMPARE(records.at(0).toArray().size(), 12);
-        for (int r = 0; r < 2; ++r) {
+        QCOMPARE(records.at(0).toArray().size(), 19);
+        for (int r = 0; r < 3; ++r) {
             QStringList row;
             for (const QJsonValue cell : records.at(r + 1).toArray()) {
                 row << cell.toString();

@@ -48,7 +48,11 @@ std::string PointText(PointD point) {
 std::string PlanFileText(const SurveyPlan& plan) {
     std::string out = "{\n  \"format\": \"";
     out += kFormatName;
-    out += "\",\n  \"version\": " + std::to_string(kPlanFormatVersion) + ",\n  \"lines\": [";
+    out += "\",\n  \"version\": " + std::to_string(kPlanFormatVersion) + ",\n";
+    if (plan.passWithin != SurveyPlan::kDefaultPassWithin) {
+        out += "  \"pass_within\": " + NumberText(plan.passWithin) + ",\n";
+    }
+    out += "  \"lines\": [";
     for (std::size_t i = 0; i < plan.lines.size(); ++i) {
         const PlannedLine& line = plan.lines[i];
         out += i == 0 ? "\n    {" : ",\n    {";
@@ -181,6 +185,10 @@ PlanReading ReadPlan(std::string_view bytes) {
                    std::to_string(kPlanLinesLimit));
         }
         SurveyPlan plan;
+        const QJsonValue passWithin = root.value(QStringLiteral("pass_within"));
+        if (!passWithin.isUndefined()) {
+            plan.passWithin = NumberIn(passWithin, 0, 100, "доля положений в допуске для зачёта");
+        }
         std::set<std::int32_t> numbers;
         for (qsizetype i = 0; i < lines.size(); ++i) {
             PlannedLine line = ReadLine(lines.at(i), static_cast<std::size_t>(i));

@@ -1137,11 +1137,14 @@ private:
         Object(m_pages,
                "<< /Type /Pages /Kids [" + kids + "] /Count " + std::to_string(m_pageObjects.size()) + " >>");
         const int info = Reserve();
-        Object(info,
-               "<< /Title " + TextString(m_settings.title) + " /Creator " + TextString(m_settings.creator) +
-                   " /Producer " + TextString(m_settings.creator) + " /CreationDate (D:" +
-                   QDateTime::currentDateTimeUtc().toString(QStringLiteral("yyyyMMddHHmmss")).toStdString() +
-                   "Z) >>");
+        Object(
+            info,
+            "<< /Title " + TextString(m_settings.title) +
+                (m_settings.author.isEmpty() ? std::string() : " /Author " + TextString(m_settings.author)) +
+                " /Creator " + TextString(m_settings.creator) + " /Producer " +
+                TextString(m_settings.creator) + " /CreationDate (D:" +
+                QDateTime::currentDateTimeUtc().toString(QStringLiteral("yyyyMMddHHmmss")).toStdString() +
+                "Z) >>");
         Object(m_catalog, "<< /Type /Catalog /Pages " + std::to_string(m_pages) + " 0 R >>");
         const std::uint64_t table = m_offset;
         std::string xref = "xref\n0 " + std::to_string(m_offsets.size() + 1) + "\n0000000000 65535 f \n";

@@ -24,6 +24,7 @@ public:
         QPageLayout layout; // the paper, its orientation and margins; painting starts at the margins
         int dotsPerInch = 300;
         QString title;
+        QString author; // none when empty
         QString creator;
     };
 

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstddef>
 #include <functional>
 #include <string>
 #include <vector>
@@ -13,10 +14,15 @@ enum class TSheetFormat { Png, Svg, Pdf };
 enum class TTracingPlacement { SecondPage, OverChart };
 
 // A table the sheet prints after the chart: the debrief of the lines run. Every row has as many cells
-// as there are columns.
+// as there are columns; so have the totals, when there are any, which close the table.
 struct TSheetTable {
     std::vector<std::string> columns;
     std::vector<std::vector<std::string>> rows;
+    std::vector<std::string> totals;
+    std::string rule; // how a line passes, when the lines are judged against a plan
+    // Where a page too narrow for every column breaks the table in two, one under the other, the first
+    // column repeated in the second part; 0 keeps it whole.
+    std::size_t split = 0;
 };
 
 // A planned line as the sheet draws it, dashed, in chart coordinates.

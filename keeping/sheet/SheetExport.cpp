@@ -155,7 +155,8 @@ TSheetTitle TSheetExport::Title() const {
     title.when = FromQt(QDateTime::currentDateTime().toString(QStringLiteral("dd.MM.yyyy HH:mm")));
     title.trainee = OneLine(m_trainee);
     title.summary = m_content.Summary ? OneLine(m_content.Summary()) : std::string();
-    title.line = title.program + " — " + title.when;
+    // Every page names the trainee, so that a loose page of the debrief still says whose it is.
+    title.line = title.program + (title.trainee.empty() ? "" : " — " + title.trainee) + " — " + title.when;
     if (!title.summary.empty()) {
         title.line += " — " + title.summary;
     }

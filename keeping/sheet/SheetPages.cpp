@@ -23,6 +23,7 @@
 #include <QSvgGenerator>
 
 #include <algorithm>
+#include <array>
 #include <climits>
 #include <cmath>
 #include <cstdint>
@@ -88,6 +89,10 @@ constexpr double kFooterMm = 34;  // legend, north arrow, scale bar and title bl
 constexpr double kEdgeMm = 6;     // the map frame's border strip, which carries the grid's coordinates
 constexpr double kGridMinMm = 12; // grid lines at least this far apart
 constexpr double kRowMm = 5.5;    // a row of the debrief table
+constexpr double kHeadRowMm = 12; // the table's header, its titles wrapped on up to three lines
+constexpr double kRuleMm = 10;    // the sentence on how a line passes, above the table
+constexpr double kRemarksMm = 52; // the instructor's remarks, mark and signature, after the totals
+constexpr double kPartGapMm = 5;  // between the parts of a table broken in two
 constexpr double kTextPoint = 9;
 // A little over the smallest size: a device sets its texts in whole pixels, and 8 points come out below
 // 8 at 300 dots an inch.
@@ -142,8 +147,18 @@ struct Page {
     size_t rows = 0;
 };
 
-size_t RowsAPage(const Geometry& g) {
-    return size_t(std::max(1.0, std::floor((g.page.height() - kHeaderMm - 2 * kRowMm) / kRowMm)));
+// The debrief's parts, one under the other: its columns from, up to the next part's first.
+std::vector<std::size_t> TableParts(const TSheetTable& table) {
+    if (table.split > 0 && table.split < table.columns.size()) {
+        return {0, table.split};
+    }
+    return {0};
+}
+
+// The rows of the debrief a page holds under the page's name and the rule, in every part.
+size_t RowsAPage(const Geometry& g, std::size_t parts) {
+    const double room = g.page.height() - kHeaderMm - kRuleMm - double(parts) * (kHeadRowMm + kPartGapMm);
+    return size_t(std::max(1.0, std::floor(room / (double(parts) * kRowMm))));
 }
 
 QRectF PlannedBounds(const TSheetScene& scene) {
@@ -163,10 +178,18 @@ std::vector<Page> PagesOf(const TSheetScene& scene, TTracingPlacement placement,
     if (!g.visible.contains(scene.extent) || !g.visible.contains(PlannedBounds(scene))) {
         pages.push_back({PageKind::Overview});
     }
-    const size_t perPage = RowsAPage(g);
+    const std::size_t parts = TableParts(scene.debrief).size();
+    const size_t perPage = RowsAPage(g, parts);
     if (!scene.debrief.columns.empty()) {
-        for (size_t row = 0; row < scene.debrief.rows.size() || row == 0; row += perPage) {
-            pages.push_back({PageKind::Table, row, std::min(perPage, scene.debrief.rows.size() - row)});
+        const size_t rows = scene.debrief.rows.size();
+        for (size_t row = 0; row < rows || row == 0; row += perPage) {
+            pages.push_back({PageKind::Table, row, std::min(perPage, rows - row)});
+        }
+        // The totals and the block the instructor signs close the table, on a page of their own when
+        // the last rows leave no room for them.
+        const double room = double((perPage - pages.back().rows) * parts) * kRowMm;
+        if (room < double(parts) * kRowMm + kRemarksMm) {
+            pages.push_back({PageKind::Table, rows, 0});
         }
     }
     return pages;
@@ -552,45 +575,97 @@ public:
         }
     }
 
-    void Table(const Page& page) {
+    void Table(const Page& page, bool last) {
         const TSheetTable& table = m_scene.debrief;
         const double width = m_page.width() / m_dpmm;
-        // The columns' widths are the same on every page of the table: measured once, over all rows.
+        // The columns' widths are the same on every page of the table: measured once, over all rows and
+        // the longest word of each title, which wraps.
         if (m_tableWidths.empty()) {
             const QFontMetricsF metrics(PaperFont(kTextPoint), &m_device);
+            const QFontMetricsF bold(PaperFont(kTextPoint, true), &m_device);
             m_tableWidths.assign(table.columns.size(), 0);
             for (size_t c = 0; c < table.columns.size(); ++c) {
-                double widest = QFontMetricsF(PaperFont(kTextPoint, true), &m_device)
-                                    .horizontalAdvance(ToQt(table.columns[c]));
+                double widest = 0;
+                for (const QString& word : ToQt(table.columns[c]).split(QLatin1Char(' '))) {
+                    widest = std::max(widest, bold.horizontalAdvance(word));
+                }
                 for (const std::vector<std::string>& row : table.rows) {
                     if (c < row.size()) {
                         widest = std::max(widest, metrics.horizontalAdvance(CellText(row[c])));
                     }
                 }
+                if (c < table.totals.size()) {
+                    widest = std::max(widest, bold.horizontalAdvance(CellText(table.totals[c])));
+                }
                 m_tableWidths[c] = widest / m_dpmm + 3;
             }
         }
-        const std::vector<double>& widths = m_tableWidths;
-        double all = 0;
-        for (const double w : widths) {
-            all += w;
-        }
-        const double fit = all > width ? width / all : 1;
         double y = kHeaderMm;
-        const auto row = [&](const std::vector<std::string>& cells, bool bold) {
-            double x = 0;
-            for (size_t c = 0; c < widths.size(); ++c) {
-                const double w = widths[c] * fit;
-                Text(QRectF(x + 0.5, y, w - 1, kRowMm), Qt::AlignLeft | Qt::AlignVCenter | Qt::TextSingleLine,
-                     c < cells.size() ? CellText(cells[c]) : QString(), kTextPoint, bold);
-                x += w;
+        if (!table.rule.empty()) {
+            Text(QRectF(0, y, width, kRuleMm - 1), Qt::AlignLeft | Qt::AlignTop | Qt::TextWordWrap,
+                 ToQt(table.rule), kTextPoint);
+        }
+        y += kRuleMm;
+        const std::vector<std::size_t> parts = TableParts(table);
+        for (std::size_t part = 0; part < parts.size(); ++part) {
+            // Each part leads with the line's name, so that a row reads on its own.
+            std::vector<std::size_t> columns{0};
+            const std::size_t end = part + 1 < parts.size() ? parts[part + 1] : table.columns.size();
+            for (std::size_t c = std::max<std::size_t>(parts[part], 1); c < end; ++c) {
+                columns.push_back(c);
             }
-            y += kRowMm;
-            Line(QPointF(0, y), QPointF(x, y), bold ? 0.3 : 0.1, Qt::black);
-        };
-        row(table.columns, true);
-        for (size_t r = page.firstRow; r < page.firstRow + page.rows; ++r) {
-            row(table.rows[r], false);
+            double all = 0;
+            for (const std::size_t c : columns) {
+                all += m_tableWidths[c];
+            }
+            const double fit = all > width ? width / all : 1;
+            const auto row = [&](const std::vector<std::string>& cells, bool bold, double height, int flags) {
+                double x = 0;
+                for (const std::size_t c : columns) {
+                    const double w = m_tableWidths[c] * fit;
+                    Text(QRectF(x + 0.5, y, w - 1, height), Qt::AlignLeft | flags,
+                         c < cells.size() ? CellText(cells[c]) : QString(), kTextPoint, bold);
+                    x += w;
+                }
+                y += height;
+                Line(QPointF(0, y), QPointF(x, y), bold ? 0.3 : 0.1, Qt::black);
+            };
+            row(table.columns, true, kHeadRowMm, Qt::AlignBottom | Qt::TextWordWrap);
+            for (size_t r = page.firstRow; r < page.firstRow + page.rows; ++r) {
+                row(table.rows[r], false, kRowMm, Qt::AlignVCenter | Qt::TextSingleLine);
+            }
+            if (last && !table.totals.empty()) {
+                row(table.totals, true, kRowMm, Qt::AlignVCenter | Qt::TextSingleLine);
+            }
+            y += kPartGapMm;
+        }
+        if (last) {
+            Remarks(y + 2, std::min(width, 180.0));
+        }
+    }
+
+    // Where the instructor writes: remarks on three ruled lines, then the mark, the signature and
+    // the date, each on a line of its own length.
+    void Remarks(double y, double width) {
+        const int flags = Qt::AlignLeft | Qt::AlignBottom | Qt::TextSingleLine;
+        Text(QRectF(0, y, width, kRowMm), flags, QStringLiteral("Замечания преподавателя:"), kTextPoint,
+             true);
+        y += kRowMm;
+        for (int i = 0; i < 3; ++i) {
+            y += 7;
+            Line(QPointF(0, y), QPointF(width, y), 0.15, Qt::black);
+        }
+        y += 10;
+        const std::array<std::pair<const char*, double>, 3> fields{
+            std::pair{"Оценка:", 0.0}, std::pair{"Подпись преподавателя:", 60.0}, std::pair{"Дата:", 135.0}};
+        for (std::size_t i = 0; i < fields.size(); ++i) {
+            const double x = fields[i].second * width / 180;
+            const double end = i + 1 < fields.size() ? fields[i + 1].second * width / 180 - 4 : width;
+            const QString label = QString::fromUtf8(fields[i].first);
+            const double labelMm =
+                QFontMetricsF(PaperFont(kTextPoint), &m_device).horizontalAdvance(label) / m_dpmm + 1.5;
+            Text(QRectF(x, y - kRowMm, labelMm, kRowMm), flags, label, kTextPoint);
+            Line(QPointF(x + labelMm, y), QPointF(end, y), 0.15, Qt::black);
         }
     }
 
@@ -747,7 +822,7 @@ bool PaintPages(QPainter& painter, const TPageTarget& target, const TSheetScene&
             break;
         case PageKind::Table:
             paint.Header(QStringLiteral("Разбор галсов"));
-            paint.Table(at);
+            paint.Table(at, size_t(p) == pages.size());
             progress.done.fetch_add(long(at.rows), std::memory_order_relaxed);
             break;
         }
@@ -764,6 +839,7 @@ bool WritePdf(QIODevice& device, const TSheetScene& scene, TTracingPlacement pla
     settings.layout = SheetPageLayout(scene.sheet, paper);
     settings.dotsPerInch = 300;
     settings.title = ToQt(scene.title.line);
+    settings.author = ToQt(scene.title.trainee);
     settings.creator = ToQt(scene.title.program);
     return WritePdf(device, settings, scene, placement, progress);
 }

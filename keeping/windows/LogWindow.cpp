@@ -14,6 +14,7 @@
 #include <QAbstractTableModel>
 #include <QColor>
 #include <QElapsedTimer>
+#include <QFont>
 #include <QFontMetrics>
 #include <QHBoxLayout>
 #include <QHeaderView>
@@ -186,33 +187,32 @@ bool WriteLogCsv(QIODevice& device, const SurveyRecord& record) {
     return true;
 }
 
-// The debrief's columns that hold one number each, and not a pair or a triple of them.
+// Every column of the debrief holds one number a cell, but the line's name and whether it passed.
 TCsvColumn DebriefColumnKind(const std::string& title) {
-    static const std::array kNumbers{"ОМС",      "Длина",        "Курс ср.",    "Межгалсовое",
-                                     "Промеров", "В допуске, %", "Покрытие, %", "Вне интервала"};
-    for (const char* number : kNumbers) {
-        if (title == number) {
-            return TCsvColumn::Number;
-        }
-    }
-    return TCsvColumn::Text;
+    return title == "Галс" || title == "Зачёт" ? TCsvColumn::Text : TCsvColumn::Number;
 }
 
 // The debrief as a table model over a copy of its texts: a row per line run, a few hundred at most.
 class DebriefModel : public QAbstractTableModel {
 public:
     int rowCount(const QModelIndex& parent) const override {
-        return parent.isValid() ? 0 : int(m_table.rows.size());
+        return parent.isValid() ? 0 : int(m_table.rows.size() + (m_table.totals.empty() ? 0 : 1));
     }
     int columnCount(const QModelIndex& parent) const override {
         return parent.isValid() ? 0 : int(m_table.columns.size());
     }
 
     QVariant data(const QModelIndex& index, int role) const override {
-        if (!index.isValid() || size_t(index.row()) >= m_table.rows.size()) {
+        if (!index.isValid() || index.row() >= rowCount(QModelIndex())) {
             return {};
         }
-        const std::vector<std::string>& row = m_table.rows[size_t(index.row())];
+        const bool totals = size_t(index.row()) == m_table.rows.size();
+        const std::vector<std::string>& row = totals ? m_table.totals : m_table.rows[size_t(index.row())];
+        if (role == Qt::FontRole && totals) {
+            QFont bold;
+            bold.setBold(true);
+            return bold;
+        }
         if (role == Qt::TextAlignmentRole) {
             return index.column() == 0 ? QVariant(Qt::AlignLeft | Qt::AlignVCenter)
                                        : QVariant(Qt::AlignRight | Qt::AlignVCenter);
@@ -231,14 +231,16 @@ public:
             return size_t(section) < m_table.columns.size() ? ToQt(m_table.columns[size_t(section)])
                                                             : QString();
         }
-        return section + 1;
+        return size_t(section) < m_table.rows.size() ? QVariant(section + 1) : QVariant(QString());
     }
 
     // Takes a new table; the view hears of it only when something in it changed.
     void Take(TSheetTable table) {
-        if (table.columns == m_table.columns && table.rows.size() == m_table.rows.size()) {
-            if (table.rows != m_table.rows) {
+        if (table.columns == m_table.columns && table.rows.size() == m_table.rows.size() &&
+            table.totals.size() == m_table.totals.size()) {
+            if (table.rows != m_table.rows || table.totals != m_table.totals) {
                 m_table.rows = std::move(table.rows);
+                m_table.totals = std::move(table.totals);
                 emit dataChanged(index(0, 0),
                                  index(rowCount(QModelIndex()) - 1, columnCount(QModelIndex()) - 1));
             }
@@ -262,7 +264,16 @@ bool WriteDebriefCsv(QIODevice& device, const TSheetTable& table) {
     if (!put(kUtf8ByteOrderMark) || !put(CsvRecord(table.columns))) {
         return false;
     }
+    std::vector<const std::vector<std::string>*> rows;
+    rows.reserve(table.rows.size() + 1);
     for (const std::vector<std::string>& texts : table.rows) {
+        rows.push_back(&texts);
+    }
+    if (!table.totals.empty()) {
+        rows.push_back(&table.totals);
+    }
+    for (const std::vector<std::string>* each : rows) {
+        const std::vector<std::string>& texts = *each;
         std::vector<std::string> row;
         row.reserve(texts.size());
         for (size_t c = 0; c < texts.size(); ++c) {

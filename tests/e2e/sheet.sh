@@ -106,9 +106,15 @@ table = [p for p in pages if any(w == "Разбор" for w, _ in p)]
 check(bool(table), "no debrief page")
 rows = 0
 for words in table:
-    below = sorted({round(b[1], 1) for w, b in words if b[1] > max(b2[3] for w2, b2 in words if w2 == "Разбор")})
-    rows += len(below) - 1  # the header's row
+    # The header's titles wrap and stand on the row's bottom, as "Галс" does; the totals close the
+    # table, and under them the instructor signs.
+    top = max(b[3] for w, b in words if w == "Галс")
+    end = min((b[1] for w, b in words if w == "Итого"), default=float("inf"))
+    rows += len({round(b[1], 1) for w, b in words if top < b[1] < end})
 check(rows == run, f"the debrief has {rows} rows for {run} lines")
+last = " ".join(w for w, _ in table[-1]) if table else ""
+for word in ("Итого", "Замечания", "Оценка:", "Подпись"):
+    check(word in last, f"no '{word}' on the debrief's last page")
 print(f"debrief: {rows} rows for {run} lines")
 
 for p in problems:
