@@ -51,6 +51,7 @@ void SurveyKeeping::SaveExercise() {
     header.ClientHeight = static_cast<int>(m_form.Height());
     header.Trainee = Trainee();
     header.Plan = m_plan;
+    header.Ground = m_ground;
     const std::string text = ExerciseFileText(journal, header);
     const std::size_t events = journal.Size();
     if (SaveWhole(path, "упражнение", [&](QIODevice& device) {
@@ -84,7 +85,7 @@ void SurveyKeeping::OpenExercise() {
         return;
     }
     if (OnOpened) {
-        OnOpened({*reading.Journal, reading.Header.Plan, reading.Header.Trainee});
+        OnOpened({*reading.Journal, reading.Header.Plan, reading.Header.Trainee, reading.Header.Ground});
     }
 }
 
@@ -107,7 +108,7 @@ void SurveyKeeping::Adopt(const SurveyJournal& journal) {
 void SurveyKeeping::OpenAtStart(const std::string& path) {
     const ExerciseReading reading = ReadExerciseFile(path);
     if (reading.Journal) {
-        TakeAlong({*reading.Journal, reading.Header.Plan, reading.Header.Trainee});
+        TakeAlong({*reading.Journal, reading.Header.Plan, reading.Header.Trainee, reading.Header.Ground});
         Adopt(*reading.Journal);
         return;
     }

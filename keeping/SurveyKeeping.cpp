@@ -20,12 +20,14 @@ SurveyKeeping::SurveyKeeping(TForm& form, Survey& survey, const TKeptControls& c
     TControl* chart = controls.Chart;
     TControl* tracing = controls.Tracing;
     survey.SetRecord(&m_record);
+    SetGround(m_ground);
     TSheetContent content;
     content.Chart = chart;
     content.Tracing = tracing;
     content.Summary = [this] { return Summary(); };
     content.Debrief = [this] { return Debrief(); };
     content.Planned = [this] { return PlannedStrokes(); };
+    content.Ground = [this] { return m_ground; };
     m_export = std::make_unique<TSheetExport>(form, content);
     m_commands = std::make_unique<TCommands>(form, std::vector<TControl*>{chart, tracing});
     // One sheet job runs at a time: while one does, the menu shows these greyed.
@@ -111,7 +113,7 @@ std::string SurveyKeeping::Summary() const {
     }
     return "галсы: " + (lines.empty() ? std::string("нет") : lines) +
            " — ОМС: " + IntToStr(m_record.Count(SurveyEvent::Kind::Fix)) +
-           ", промеров: " + IntToStr(m_record.Count(SurveyEvent::Kind::Sounding));
+           ", глубин: " + IntToStr(m_record.Count(SurveyEvent::Kind::Sounding));
 }
 
 void SurveyKeeping::ShowPlan() {
@@ -131,9 +133,19 @@ void SurveyKeeping::SetTrainee(std::string name) {
     m_export->SetTrainee(std::move(name));
 }
 
+void SurveyKeeping::SetGround(const SurveyRules::GroundFrame& ground) {
+    m_ground = ground;
+    const SurveyRules::PointF sheet = m_survey.StartLayout().sheet;
+    m_record.SetGround(m_ground, sheet.x, sheet.y);
+}
+
 void SurveyKeeping::TakeAlong(const TOpenedExercise& opened) {
     if (opened.Plan) {
         SetPlan(*opened.Plan);
+    }
+    // The exercise's own frame holds even where its plan said another: it is the one it was run in.
+    if (opened.Ground) {
+        SetGround(*opened.Ground);
     }
     if (opened.Trainee) {
         SetTrainee(*opened.Trainee);
@@ -142,6 +154,9 @@ void SurveyKeeping::TakeAlong(const TOpenedExercise& opened) {
 
 void SurveyKeeping::SetPlan(SurveyRules::SurveyPlan plan) {
     m_plan = std::move(plan);
+    if (m_plan.ground) {
+        SetGround(*m_plan.ground);
+    }
     if (TPanel* sheet = Sheet()) {
         // The plan is in chart coordinates, the sheet's strokes in its own.
         const float dx = sheet->Position.X();
@@ -182,7 +197,8 @@ TSheetTable SurveyKeeping::Debrief() {
     }
     m_debriefer->Follow(m_survey.Journal());
     const bool withPlan = !m_plan.lines.empty();
-    SurveyRules::DebriefTable table = SurveyRules::MakeDebriefTable(m_debriefer->Lines(), withPlan);
+    SurveyRules::DebriefTable table =
+        SurveyRules::MakeDebriefTable(m_debriefer->Lines(), withPlan, m_ground.unitMetres);
     return {std::move(table.columns), std::move(table.rows), std::move(table.totals),
             withPlan ? SurveyRules::PassRuleText(m_plan.passWithin) : std::string(), table.planFrom};
 }

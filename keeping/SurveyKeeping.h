@@ -40,6 +40,7 @@ struct TOpenedExercise {
     const SurveyJournal& Journal;
     std::optional<SurveyRules::SurveyPlan> Plan;
     std::optional<std::string> Trainee;
+    std::optional<SurveyRules::GroundFrame> Ground;
 };
 
 // Keeps what the trainee did: records every fix and sounding as the exercise runs and keeps the
@@ -80,7 +81,11 @@ public:
     // exercise.
     const std::string& Trainee() const;
     void SetTrainee(std::string name);
-    // Takes the plan and the name an opened exercise brings; what it does not say stays as it is.
+    // Where the chart lies on the ground: the log, the debrief and the sheet give places and lengths in
+    // its metres. A local grid at 1 m a unit until a plan or an opened exercise says otherwise.
+    const SurveyRules::GroundFrame& Ground() const { return m_ground; }
+    void SetGround(const SurveyRules::GroundFrame& ground);
+    // Takes the plan, the name and the ground an opened exercise brings; what it does not say stays.
     void TakeAlong(const TOpenedExercise& opened);
 
     // The plan the lines run are held against; none until the user sets one.
@@ -135,6 +140,7 @@ private:
     std::unique_ptr<TOverviewWindow> m_overview; // made when first opened
     std::unique_ptr<TPlanDialog> m_planDialog;   // made when first opened
     SurveyRules::SurveyPlan m_plan;
+    SurveyRules::GroundFrame m_ground;
     std::unique_ptr<SurveyRules::Debriefer> m_debriefer; // made when first asked
     std::size_t m_savedEvents = 0; // the journal's length when it was last saved or opened
     struct Recovery;

@@ -5,7 +5,8 @@ set -euo pipefail
 
 # Qt's own Russian texts (file and print dialogs, write errors) come from qt6-translations-l10n; libpng
 # writes a PNG of any size a band of rows at a time; zlib deflates a PDF's pages as they are drawn.
-build_pkgs=(cmake g++ make qt6-base-dev qt6-svg-dev libpng-dev zlib1g-dev qt6-qpa-plugins libgl-dev fonts-dejavu-core fonts-liberation2 qt6-translations-l10n)
+# PROJ checks the coordinate reference system an exercise is georeferenced in and names it.
+build_pkgs=(cmake g++ make qt6-base-dev qt6-svg-dev libpng-dev zlib1g-dev libproj-dev qt6-qpa-plugins libgl-dev fonts-dejavu-core fonts-liberation2 qt6-translations-l10n)
 # xdpyinfo (x11-utils) tells ./run whether the display it was given works; qt6-wayland opens a native
 # window on a Wayland desktop.
 run_pkgs=(xvfb x11-utils qt6-wayland)

@@ -4,6 +4,7 @@
 // in chart coordinates, with the distance off it that still counts as on the line and, optionally, the
 // number of ticks meant between fixes.
 
+#include "GroundFrame.h"
 #include "SurveyRules.h"
 
 #include <cstdint>
@@ -31,6 +32,8 @@ struct SurveyPlan {
     // A line passes when at least this share of its positions, in per cent, lies within its tolerance
     // (and, with a planned interval, every fix interval is within a tenth of it).
     double passWithin = kDefaultPassWithin;
+    // Where its chart lies on the ground, when the plan says; the exercise's own frame otherwise.
+    std::optional<GroundFrame> ground;
 
     // The planned line with this number; null when there is none.
     const PlannedLine* Find(std::int32_t number) const;

@@ -67,8 +67,22 @@ int SurveyRecord::Count(SurveyEvent::Kind kind) const {
                              [kind](const SurveyEvent& event) { return event.kind == kind; }));
 }
 
+void SurveyRecord::SetGround(const SurveyRules::GroundFrame& ground, double sheetX, double sheetY) {
+    m_ground = ground;
+    m_sheetX = sheetX;
+    m_sheetY = sheetY;
+}
+
 std::vector<std::string> SurveyRecord::Columns() {
-    return {"Событие", "Галс", "№ ОМС", "Время, с", "X", "Y", "X глубины", "Y глубины", "Глубина"};
+    return {"Событие",
+            "Галс",
+            "№ ОМС",
+            "Время, с",
+            "Восток ОМС, м",
+            "Север ОМС, м",
+            "Восток глубины, м",
+            "Север глубины, м",
+            "Глубина, м"};
 }
 
 const std::string& SurveyRecord::Line(const SurveyEvent& event) const {
@@ -80,13 +94,15 @@ std::vector<std::string> SurveyRecord::Row(const SurveyEvent& event) const {
     // Tenths of a second are as fine as a trainee's clicks are worth.
     const double seconds = std::round(event.seconds * 10) / 10;
     const bool fix = event.kind == SurveyEvent::Kind::Fix;
-    return {fix ? "ОМС" : "промер",
+    // Metres to the centimetre, with the locale's decimal sign as every number the window shows.
+    const auto metres = [](double value) { return FloatToStr(std::round(value * 100) / 100); };
+    return {fix ? "ОМС" : "глубина",
             Line(event),
             IntToStr(event.fix),
             FloatToStr(seconds),
-            fix ? FloatToStr(event.x) : std::string(),
-            fix ? FloatToStr(event.y) : std::string(),
-            FloatToStr(event.depthX),
-            FloatToStr(event.depthY),
+            fix ? metres(m_ground.East(event.x)) : std::string(),
+            fix ? metres(m_ground.North(event.y)) : std::string(),
+            metres(m_ground.East(event.depthX + m_sheetX)),
+            metres(m_ground.North(event.depthY + m_sheetY)),
             std::string(event.depth)};
 }

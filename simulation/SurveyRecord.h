@@ -1,5 +1,7 @@
 #pragma once
 
+#include "GroundFrame.h"
+
 #include <cstdint>
 #include <functional>
 #include <string>
@@ -35,7 +37,12 @@ public:
     std::vector<std::string> LinesRun() const;
     int Count(SurveyEvent::Kind kind) const;
 
-    // The log's table: its header, and one row of texts for an event.
+    // Where the chart lies on the ground, which the rows' coordinates are given in; the tracing's
+    // corner is at sheetX, sheetY on the chart. A local grid of 1 m a unit until set.
+    void SetGround(const SurveyRules::GroundFrame& ground, double sheetX, double sheetY);
+
+    // The log's table: its header, and one row of texts for an event. Places are eastings and
+    // northings in metres, to the centimetre, as the log shows and its CSV keeps them.
     static std::vector<std::string> Columns();
     std::vector<std::string> Row(const SurveyEvent& event) const;
     // The name of the line an event belongs to: its caption after "г= ".
@@ -47,6 +54,9 @@ public:
 private:
     void Add(SurveyEvent event);
 
+    SurveyRules::GroundFrame m_ground;
+    double m_sheetX = 0;
+    double m_sheetY = 0;
     std::vector<std::string> m_lines; // each line's name, in the order the lines began
     std::int32_t m_lastFix = 0;
     std::vector<SurveyEvent> m_events;

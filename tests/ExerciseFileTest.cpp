@@ -362,7 +362,7 @@ private slots:
         journal.Add(JournalEvent::FixTaken(journal.AddText(FromQt(name))));
         journal.SetLastDepth(4);
         WriteBytes(path, QByteArray::fromStdString(ExerciseFileText(
-                             journal, {"test", "now", 525, 530, std::nullopt, std::nullopt})));
+                             journal, {"test", "now", 525, 530, std::nullopt, std::nullopt, std::nullopt})));
 
         TForm1* before = &w.Form();
         const ErrorBoxSeen box = AnswerErrorBox([&] { OpenWithKeys(w, dialogs, path.toStdString()); });

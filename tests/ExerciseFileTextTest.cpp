@@ -22,8 +22,8 @@
 namespace {
 
 std::string Saved(const SurveyJournal& journal) {
-    return ExerciseFileText(journal,
-                            {"lovremina test", "2026-12-16T12:00:00Z", 525, 530, std::nullopt, std::nullopt});
+    return ExerciseFileText(journal, {"lovremina test", "2026-12-16T12:00:00Z", 525, 530, std::nullopt,
+                                      std::nullopt, std::nullopt});
 }
 
 // A file of one event, given as its JSON array, after the switch was turned on.
@@ -72,19 +72,25 @@ TEST(ExerciseFileText, ThePlanAndTheTraineeTravelWithTheExercise) {
     SurveyRules::SurveyPlan plan;
     plan.lines.push_back({3, {118.5, 0.1 + 0.2}, {418.5, 402.5}, 7.25, 20});
     plan.lines.push_back({-4, {-1e6, 1e6}, {1, 2}, 0, std::nullopt});
-    ExerciseHeader header{"lovremina test", "2026-12-16T12:00:00Z", 525, 530, std::nullopt, std::nullopt};
+    ExerciseHeader header{"lovremina test", "2026-12-16T12:00:00Z", 525,         530,
+                          std::nullopt,     std::nullopt,           std::nullopt};
     header.Trainee = "Петров \"Пётр\"\nВторая строка";
     header.Plan = plan;
+    header.Ground = SurveyRules::GroundFrame::Local(2.5);
+    header.Ground->eastOrigin = 0.1 + 0.2;
     ExerciseReading reading = ReadExercise(ExerciseFileText(journal, header));
     ASSERT_TRUE(reading.Journal) << reading.Problem;
     EXPECT_EQ(reading.Header.Trainee, header.Trainee);
     EXPECT_EQ(reading.Header.Plan, plan);
+    EXPECT_EQ(reading.Header.Ground, header.Ground);
 
     header.Trainee.reset();
     header.Plan.reset();
+    header.Ground.reset();
     reading = ReadExercise(ExerciseFileText(journal, header));
     ASSERT_TRUE(reading.Journal) << reading.Problem;
     EXPECT_EQ(reading.Header.Trainee, "");
+    EXPECT_EQ(reading.Header.Ground, SurveyRules::GroundFrame());
     ASSERT_TRUE(reading.Header.Plan);
     EXPECT_TRUE(reading.Header.Plan->lines.empty());
 
@@ -92,6 +98,7 @@ TEST(ExerciseFileText, ThePlanAndTheTraineeTravelWithTheExercise) {
     ASSERT_TRUE(reading.Journal) << reading.Problem;
     EXPECT_FALSE(reading.Header.Trainee);
     EXPECT_FALSE(reading.Header.Plan);
+    EXPECT_FALSE(reading.Header.Ground);
 }
 
 struct HeaderRow {

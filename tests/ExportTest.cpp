@@ -257,11 +257,12 @@ struct PdfPage {
                      [&](const PdfWord& w) { return w.text == text; });
         return found;
     }
-    // The number after "1 ед. =" in the stated scale; 0 when none is stated.
+    // The millimetres a chart unit (a metre on the ground by default) measures at the stated scale
+    // 1:N; 0 when none is stated.
     double StatedScale() const {
         const QRegularExpressionMatch m =
-            QRegularExpression(QStringLiteral("Масштаб: 1 ед\\. = (\\d+,\\d+) мм")).match(Text());
-        return m.hasMatch() ? m.captured(1).replace(QLatin1Char(','), QLatin1Char('.')).toDouble() : 0;
+            QRegularExpression(QStringLiteral("Масштаб 1:(\\d+)")).match(Text());
+        return m.hasMatch() ? 1000 / m.captured(1).toDouble() : 0;
     }
     // The grid's coordinates along the frame's top edge: each number's value and the centre of its
     // text, which the sheet centres on its grid line, in millimetres.
@@ -343,7 +344,7 @@ QString TitleRegex(const Done& done) {
     // The odd line name goes on the title's one line with its line break as a space.
     return QStringLiteral(
                "Ловремина — \\d\\d\\.\\d\\d\\.\\d{4} \\d\\d:\\d\\d — галсы: 1, Галс, \"Б\" второй — ОМС: %1, "
-               "промеров: %2")
+               "глубин: %2")
         .arg(std::count(done.kinds.begin(), done.kinds.end(), 'F'))
         .arg(std::count(done.kinds.begin(), done.kinds.end(), 'S'));
 }
@@ -572,11 +573,10 @@ struct PictureLayout {
     }
 };
 
-// The scale a sheet states, in millimetres a chart unit: "Масштаб: 1 ед. = 0,35 мм".
+// The scale a sheet states, "Масштаб 1:3000", in millimetres a chart unit of a metre.
 double StatedScaleIn(const QString& text) {
-    const QRegularExpressionMatch m =
-        QRegularExpression(QStringLiteral("Масштаб: 1 ед\\. = ([0-9]+),([0-9]+) мм")).match(text);
-    return m.hasMatch() ? (m.captured(1) + QLatin1Char('.') + m.captured(2)).toDouble() : 0;
+    const QRegularExpressionMatch m = QRegularExpression(QStringLiteral("Масштаб 1:([0-9]+)")).match(text);
+    return m.hasMatch() ? 1000 / m.captured(1).toDouble() : 0;
 }
 
 // The centres of the fixes, from the fix lists' texts.
@@ -850,20 +850,24 @@ private slots:
         const int landscape = int(QPageLayout::Landscape);
         const QSize design(0, 0);
         const QSize large(1500, 1000);
-        QTest::newRow("A4 portrait") << int(QPageSize::A4) << portrait << design << 0.35;
-        QTest::newRow("A4 landscape") << int(QPageSize::A4) << landscape << design << 0.35;
-        QTest::newRow("Letter portrait") << int(QPageSize::Letter) << portrait << design << 0.35;
-        QTest::newRow("Letter landscape") << int(QPageSize::Letter) << landscape << design << 0.35;
-        // The sheet is 1300 by 685 units: 0.15 mm a unit fits it on landscape pages, 0.10 on portrait.
-        QTest::newRow("A4 portrait, a large window") << int(QPageSize::A4) << portrait << large << 0.10;
-        QTest::newRow("A4 landscape, a large window") << int(QPageSize::A4) << landscape << large << 0.15;
+        // At 1 m a chart unit, the round scales are 1:3000 (0.33 mm a unit, the largest that keeps the
+        // labels' size), 1:4000, 1:5000, 1:7500, 1:10000, …
+        const double n3000 = 1000.0 / 3000;
+        const double n7500 = 1000.0 / 7500;
+        QTest::newRow("A4 portrait") << int(QPageSize::A4) << portrait << design << n3000;
+        QTest::newRow("A4 landscape") << int(QPageSize::A4) << landscape << design << n3000;
+        QTest::newRow("Letter portrait") << int(QPageSize::Letter) << portrait << design << n3000;
+        QTest::newRow("Letter landscape") << int(QPageSize::Letter) << landscape << design << n3000;
+        // The sheet is 1300 by 685 units: 1:7500 (173 by 91 mm) fits it on every page.
+        QTest::newRow("A4 portrait, a large window") << int(QPageSize::A4) << portrait << large << n7500;
+        QTest::newRow("A4 landscape, a large window") << int(QPageSize::A4) << landscape << large << n7500;
         QTest::newRow("Letter portrait, a large window")
-            << int(QPageSize::Letter) << portrait << large << 0.10;
+            << int(QPageSize::Letter) << portrait << large << n7500;
         QTest::newRow("Letter landscape, a large window")
-            << int(QPageSize::Letter) << landscape << large << 0.15;
+            << int(QPageSize::Letter) << landscape << large << n7500;
         // Left to the sheet, the orientation is the one it is largest on.
-        QTest::newRow("A4, a large window") << int(QPageSize::A4) << -1 << large << 0.15;
-        QTest::newRow("Letter, a large window") << int(QPageSize::Letter) << -1 << large << 0.15;
+        QTest::newRow("A4, a large window") << int(QPageSize::A4) << -1 << large << n7500;
+        QTest::newRow("Letter, a large window") << int(QPageSize::Letter) << -1 << large << n7500;
     }
 
     void theSheetIsWholeAtItsStatedScaleOnEveryPaper() {
@@ -1513,8 +1517,9 @@ private slots:
         QVERIFY(read[QStringLiteral("bom")].toBool());
         const QJsonArray rows = read[QStringLiteral("rows")].toArray();
         QCOMPARE(rows.size(), qsizetype(done.kinds.size() + 1));
-        QCOMPARE(rows[0].toArray().toVariantList(), (QVariantList{"Событие", "Галс", "№ ОМС", "Время, с", "X",
-                                                                  "Y", "X глубины", "Y глубины", "Глубина"}));
+        QCOMPARE(rows[0].toArray().toVariantList(),
+                 (QVariantList{"Событие", "Галс", "№ ОМС", "Время, с", "Восток ОМС, м", "Север ОМС, м",
+                               "Восток глубины, м", "Север глубины, м", "Глубина, м"}));
         const std::vector<TLabel*> depths = Depths(f);
         QCOMPARE(depths.size(), done.kinds.size());
         size_t fix = 0;
@@ -1524,17 +1529,27 @@ private slots:
             const auto cell = [&row](int c) { return row[c].toString(); };
             QCOMPARE(row.size(), 9);
             const bool isFix = done.kinds[i] == 'F';
-            QCOMPARE(cell(0), isFix ? QStringLiteral("ОМС") : QStringLiteral("промер"));
+            QCOMPARE(cell(0), isFix ? QStringLiteral("ОМС") : QStringLiteral("глубина"));
             QCOMPARE(cell(1), ToQt(done.lines[i])); // the odd name comes back whole
             QCOMPARE(cell(2), QString::number(done.numbers[i]));
             const double time = StrToFloat(FromQt(cell(3)));
             QVERIFY(time >= lastTime);
             lastTime = time;
-            QCOMPARE(cell(4), isFix ? ToQt(done.fixX[fix]) : QString());
-            QCOMPARE(cell(5), isFix ? ToQt(done.fixY[fix]) : QString());
+            // Eastings and northings in metres of the local grid at 1 m a unit, to the centimetre: the
+            // chart's x, and 1000 less its y; a depth's place on the tracing lies the sheet's corner off.
+            const auto metres = [](double v) { return std::round(v * 100) / 100; };
+            if (isFix) {
+                QCOMPARE(StrToFloat(FromQt(cell(4))), metres(StrToFloat(done.fixX[fix])));
+                QCOMPARE(StrToFloat(FromQt(cell(5))), metres(1000 - StrToFloat(done.fixY[fix])));
+            } else {
+                QCOMPARE(cell(4), QString());
+                QCOMPARE(cell(5), QString());
+            }
             fix += isFix ? 1 : 0;
-            QCOMPARE(StrToFloat(FromQt(cell(6))), double(depths[i]->Position.X()));
-            QCOMPARE(StrToFloat(FromQt(cell(7))), double(depths[i]->Position.Y()));
+            QCOMPARE(StrToFloat(FromQt(cell(6))),
+                     metres(double(depths[i]->Position.X()) + double(f.Panel5->Position.X())));
+            QCOMPARE(StrToFloat(FromQt(cell(7))),
+                     metres(1000 - double(depths[i]->Position.Y()) - double(f.Panel5->Position.Y())));
             QCOMPARE(cell(8), ToQt(depths[i]->Text()));
         }
         QCOMPARE(fix, done.fixX.size());

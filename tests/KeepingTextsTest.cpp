@@ -116,14 +116,30 @@ TEST(SurveyRecord, CarriesTheLineAndTheNewestFixToSoundings) {
 
     ASSERT_EQ(record.Events().size(), size_t(4));
     EXPECT_EQ(record.Row(record.Events()[0]),
-              (std::vector<std::string>{"ОМС", "7, \"А\"", "1", "1", "118.5", "402.5", "6", "260", "3"}));
+              (std::vector<std::string>{"ОМС", "7, \"А\"", "1", "1", "118.5", "597.5", "6", "740", "3"}));
     EXPECT_EQ(record.Row(record.Events()[1]),
-              (std::vector<std::string>{"промер", "7, \"А\"", "1", "4", "", "", "6", "230", "9"}));
+              (std::vector<std::string>{"глубина", "7, \"А\"", "1", "4", "", "", "6", "770", "9"}));
     EXPECT_EQ(record.Line(record.Events()[2]), "7, \"А\"");
     EXPECT_EQ(record.Line(record.Events()[3]), "8");
     EXPECT_EQ(record.LinesRun(), (std::vector<std::string>{"7, \"А\"", "8"}));
     EXPECT_EQ(record.Count(SurveyEvent::Kind::Fix), 3);
     EXPECT_EQ(record.Count(SurveyEvent::Kind::Sounding), 1);
-    EXPECT_EQ(added, (std::vector<std::string>{"ОМС", "промер", "ОМС", "ОМС"}));
+    EXPECT_EQ(added, (std::vector<std::string>{"ОМС", "глубина", "ОМС", "ОМС"}));
     EXPECT_EQ(SurveyRecord::Columns().size(), record.Row(record.Events()[0]).size());
+}
+
+// The log's places are eastings and northings in metres, to the centimetre: at 2.5 m a chart unit,
+// from a georeferenced origin, a depth's tracing place carried onto the chart by the sheet's corner.
+TEST(SurveyRecord, GivesPlacesInMetresOnTheGround) {
+    SurveyRecord record;
+    SurveyRules::GroundFrame ground = SurveyRules::GroundFrame::Local(2.5);
+    ground.eastOrigin = 412000;
+    ground.northOrigin = 6210000;
+    record.SetGround(ground, 100, 100);
+    record.FixTaken(1, "г= 1", "118.5", "402.123", 6, 260, "3", 1);
+    const std::vector<std::string> row = record.Row(record.Events()[0]);
+    EXPECT_EQ(row[4], "412296.25");
+    EXPECT_EQ(row[5], "6208994.69");
+    EXPECT_EQ(row[6], "412265");
+    EXPECT_EQ(row[7], "6209100");
 }

@@ -135,3 +135,50 @@ INSTANTIATE_TEST_SUITE_P(
         }
         return name;
     });
+
+// Where the chart lies on the ground: a unit's size and a georeference, checked through PROJ, which
+// takes only a projected system in metres east and north and names it; written, it reads back the same.
+TEST(PlanFileText, TheGroundIsCheckedAndNamed) {
+    struct Row {
+        const char* ground;
+        const char* problem; // the start of the problem said; null when the plan loads
+    };
+    const std::string lines = "[{\"number\": 1, \"start\": [0, 0], \"end\": [10, 0]}]";
+    for (const Row& row : {
+             Row{"{\"unit\": 2.5}", nullptr},
+             Row{"{\"unit\": 2, \"origin\": [412000, 6210000], \"crs\": \"EPSG:32637\"}", nullptr},
+             Row{"{\"unit\": 0}", "размер единицы карты на местности должен быть больше нуля"},
+             Row{"{\"unit\": -1}", "размер единицы карты на местности, м -1 вне пределов"},
+             Row{"{\"crs\": \"EPSG:4326\"}", "система координат «EPSG:4326» не проекция"},
+             Row{"{\"crs\": \"EPSG:2249\"}", "система координат «EPSG:2249» не в метрах"},
+             Row{"{\"crs\": \"не система\"}", "система координат «не система» неизвестна"},
+             Row{"{\"origin\": [1]}", "начало координат — не пара чисел"},
+             Row{"5", "поле «ground» — не объект"},
+         }) {
+        const PlanReading reading = ReadPlan("{\"format\": \"lovremina-plan\", \"version\": 1, \"ground\": " +
+                                             std::string(row.ground) + ", \"lines\": " + lines + "}");
+        if (row.problem == nullptr) {
+            ASSERT_TRUE(reading.Plan) << row.ground << ": " << reading.Problem;
+            ASSERT_TRUE(reading.Plan->ground) << row.ground;
+            const PlanReading again = ReadPlan(PlanFileText(*reading.Plan));
+            ASSERT_TRUE(again.Plan) << again.Problem;
+            EXPECT_EQ(again.Plan->ground, reading.Plan->ground) << row.ground;
+        } else {
+            EXPECT_FALSE(reading.Plan) << row.ground;
+            EXPECT_EQ(reading.Problem.substr(0, std::string(row.problem).size()), row.problem) << row.ground;
+        }
+    }
+    const PlanReading utm =
+        ReadPlan("{\"format\": \"lovremina-plan\", \"version\": 1, \"ground\": {\"unit\": 2, "
+                 "\"origin\": [412000, 6210000], \"crs\": \"EPSG:32637\"}, \"lines\": " +
+                 lines + "}");
+    ASSERT_TRUE(utm.Plan);
+    const SurveyRules::GroundFrame& ground = *utm.Plan->ground;
+    EXPECT_EQ(ground.crsName, "WGS 84 / UTM zone 37N");
+    EXPECT_EQ(ground.East(10), 412020);
+    EXPECT_EQ(ground.North(10), 6209980);
+    // A plan that says nothing of the ground leaves the exercise's own.
+    const PlanReading plain = ReadPlan(WithLines(lines.substr(1, lines.size() - 2)));
+    ASSERT_TRUE(plain.Plan);
+    EXPECT_FALSE(plain.Plan->ground);
+}

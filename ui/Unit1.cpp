@@ -217,6 +217,7 @@ void TForm1::OpenInNewWindow(const TOpenedExercise& opened) {
         // What the exercise does not bring stays: a file of the first version kept no plan and no name.
         next->Keeping().SetPlan(m_keeping->Plan());
         next->Keeping().SetTrainee(m_keeping->Trainee());
+        next->Keeping().SetGround(m_keeping->Ground());
         next->Keeping().TakeAlong(opened);
         if (!m_keeping->RecoveryFolder().empty()) {
             next->Keeping().KeepRecovery(m_keeping->RecoveryFolder());

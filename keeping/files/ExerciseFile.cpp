@@ -99,6 +99,7 @@ std::string ExerciseFileText(const SurveyJournal& journal, const ExerciseHeader&
     } else {
         out += "null";
     }
+    out += ",\n  \"ground\": " + GroundText(header.Ground.value_or(SurveyRules::GroundFrame()));
     out += ",\n  \"events\": [";
     for (std::size_t i = 0; i < journal.Size(); ++i) {
         out += i == 0 ? "\n  " : ",\n  ";
@@ -184,6 +185,8 @@ struct HeaderValues {
     std::optional<Scalar> trainee;
     std::optional<std::string_view> plan; // an object's bytes, read by the plan file's reader
     std::optional<JsonKind> planKind;
+    std::optional<std::string_view> ground; // an object's bytes
+    std::optional<JsonKind> groundKind;
 };
 
 const Scalar& Field(const std::optional<Scalar>& value, const char* key) {
@@ -247,6 +250,17 @@ ExerciseHeader CheckHeader(const HeaderValues& values) {
             Refuse("план в файле: " + plan.Problem);
         }
         header.Plan = std::move(*plan.Plan);
+    }
+    header.Ground.emplace();
+    if (values.groundKind && *values.groundKind != JsonKind::Object) {
+        Refuse("поле «ground» — не объект");
+    }
+    if (values.ground) {
+        GroundReading ground = ReadGround(*values.ground);
+        if (!ground.Ground) {
+            Refuse("поле «ground»: " + ground.Problem);
+        }
+        header.Ground = std::move(*ground.Ground);
     }
     return header;
 }
@@ -501,6 +515,16 @@ ExerciseReading ReadExercise(std::string_view bytes) {
                         ReadClient(json, header);
                     } else if (key == "trainee") {
                         json.ReadValue(header.trainee.emplace());
+                    } else if (key == "ground") {
+                        header.ground.reset();
+                        const std::size_t start = json.Offset();
+                        header.groundKind = json.AtObject() ? JsonKind::Object : JsonKind::Null;
+                        json.SkipValue();
+                        if (header.groundKind == JsonKind::Object) {
+                            header.ground = bytes.substr(start, json.Offset() - start);
+                        } else {
+                            header.groundKind = JsonKind::Array; // anything but an object is refused
+                        }
                     } else if (key == "plan") {
                         header.plan.reset();
                         if (json.AtObject()) {

@@ -23,6 +23,9 @@ struct ExerciseHeader {
     // version says neither, and reads as nothing here.
     std::optional<std::string> Trainee;
     std::optional<SurveyRules::SurveyPlan> Plan;
+    // Where the chart lies on the ground: a chart unit in metres and, when georeferenced, the origin
+    // in a reference system. A file of the first version says nothing: 1 m a unit, a local grid.
+    std::optional<SurveyRules::GroundFrame> Ground;
 };
 
 // Either the journal or, in Russian, the first problem found.

@@ -1,5 +1,6 @@
 #include "PlanFile.h"
 
+#include "Crs.h"
 #include "LimitedFile.h"
 
 #include <QJsonArray>
@@ -45,10 +46,38 @@ std::string PointText(PointD point) {
 
 } // namespace
 
+std::string GroundText(const SurveyRules::GroundFrame& ground) {
+    std::string out = "{\"unit\": " + NumberText(ground.unitMetres) +
+                      ", \"origin\": " + PointText({ground.eastOrigin, ground.northOrigin});
+    if (!ground.crs.empty()) {
+        out += ", \"crs\": \"";
+        for (const char ch : ground.crs) {
+            const auto byte = static_cast<unsigned char>(ch);
+            if (ch == '"' || ch == '\\') {
+                out += '\\';
+                out += ch;
+            } else if (byte < 0x20) {
+                static const char hex[] = "0123456789abcdef";
+                out += "\\u00";
+                out += hex[byte >> 4];
+                out += hex[byte & 15];
+            } else {
+                out += ch;
+            }
+        }
+        out += '"';
+    }
+    out += "}";
+    return out;
+}
+
 std::string PlanFileText(const SurveyPlan& plan) {
     std::string out = "{\n  \"format\": \"";
     out += kFormatName;
     out += "\",\n  \"version\": " + std::to_string(kPlanFormatVersion) + ",\n";
+    if (plan.ground) {
+        out += "  \"ground\": " + GroundText(*plan.ground) + ",\n";
+    }
     if (plan.passWithin != SurveyPlan::kDefaultPassWithin) {
         out += "  \"pass_within\": " + NumberText(plan.passWithin) + ",\n";
     }
@@ -142,7 +171,65 @@ PlannedLine ReadLine(const QJsonValue& value, std::size_t index) {
     return line;
 }
 
+SurveyRules::GroundFrame GroundIn(const QJsonValue& value) {
+    if (!value.isObject()) {
+        Refuse("поле «ground» — не объект");
+    }
+    const QJsonObject object = value.toObject();
+    const QJsonValue unit = object.value(QStringLiteral("unit"));
+    const double metres = unit.isUndefined()
+                              ? SurveyRules::GroundFrame::kDefaultUnitMetres
+                              : NumberIn(unit, 0, kGroundUnitLimit, "размер единицы карты на местности, м");
+    if (metres <= 0) {
+        Refuse("размер единицы карты на местности должен быть больше нуля");
+    }
+    SurveyRules::GroundFrame ground = SurveyRules::GroundFrame::Local(metres);
+    const QJsonValue origin = object.value(QStringLiteral("origin"));
+    if (!origin.isUndefined()) {
+        if (!origin.isArray() || origin.toArray().size() != 2) {
+            Refuse("начало координат — не пара чисел [восток, север]");
+        }
+        ground.eastOrigin = NumberIn(origin.toArray().at(0), -kGroundOriginLimit, kGroundOriginLimit,
+                                     "начало координат: восток");
+        ground.northOrigin = NumberIn(origin.toArray().at(1), -kGroundOriginLimit, kGroundOriginLimit,
+                                      "начало координат: север");
+    }
+    const QJsonValue crs = object.value(QStringLiteral("crs"));
+    if (!crs.isUndefined() && !crs.isNull()) {
+        if (!crs.isString()) {
+            Refuse("поле «crs» — не строка");
+        }
+        const QString text = crs.toString();
+        if (static_cast<std::size_t>(text.size()) > kCrsTextLimit) {
+            Refuse("система координат длиннее " + std::to_string(kCrsTextLimit) + " знаков");
+        }
+        ground.crs = text.toStdString();
+        const TCrsCheck check = CheckProjectedCrs(ground.crs);
+        if (!check.problem.empty()) {
+            Refuse(check.problem);
+        }
+        ground.crsName = check.name;
+    }
+    return ground;
+}
+
 } // namespace
+
+GroundReading ReadGround(std::string_view bytes) {
+    GroundReading reading;
+    try {
+        QJsonParseError error{};
+        const QJsonDocument document = QJsonDocument::fromJson(
+            QByteArray::fromRawData(bytes.data(), static_cast<qsizetype>(bytes.size())), &error);
+        if (error.error != QJsonParseError::NoError || !document.isObject()) {
+            Refuse("поле «ground» — не объект");
+        }
+        reading.Ground = GroundIn(QJsonValue(document.object()));
+    } catch (const Refusal& refusal) {
+        reading.Problem = refusal.problem;
+    }
+    return reading;
+}
 
 PlanReading ReadPlan(std::string_view bytes) {
     PlanReading reading;
@@ -185,6 +272,10 @@ PlanReading ReadPlan(std::string_view bytes) {
                    std::to_string(kPlanLinesLimit));
         }
         SurveyPlan plan;
+        const QJsonValue ground = root.value(QStringLiteral("ground"));
+        if (!ground.isUndefined() && !ground.isNull()) {
+            plan.ground = GroundIn(ground);
+        }
         const QJsonValue passWithin = root.value(QStringLiteral("pass_within"));
         if (!passWithin.isUndefined()) {
             plan.passWithin = NumberIn(passWithin, 0, 100, "доля положений в допуске для зачёта");

@@ -25,7 +25,20 @@ constexpr double kPlanCoordinateLimit = 1e6;
 constexpr double kPlanToleranceLimit = 1e4;
 constexpr std::int32_t kPlanIntervalLimit = 1000000;
 
+// Ground frames beyond these are no survey on one sheet.
+constexpr double kGroundUnitLimit = 10000;
+constexpr double kGroundOriginLimit = 1e8;
+constexpr std::size_t kCrsTextLimit = 10000;
+
 std::string PlanFileText(const SurveyRules::SurveyPlan& plan);
+// A ground frame as the plan and exercise files write it: {"unit": 1, "origin": [e, n], "crs": "…"}.
+std::string GroundText(const SurveyRules::GroundFrame& ground);
+// Reads one written so (any JSON object's text); the frame, or in Russian the problem, with what.
+struct GroundReading {
+    std::optional<SurveyRules::GroundFrame> Ground;
+    std::string Problem;
+};
+GroundReading ReadGround(std::string_view bytes);
 
 // Parses and checks every line.
 PlanReading ReadPlan(std::string_view bytes);

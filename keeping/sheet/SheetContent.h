@@ -1,5 +1,7 @@
 #pragma once
 
+#include "GroundFrame.h"
+
 #include <cstddef>
 #include <functional>
 #include <string>
@@ -41,4 +43,7 @@ struct TSheetContent {
     std::function<TSheetTable()> Debrief;
     // The instructor's plan, while one is loaded; none when empty or unset.
     std::function<std::vector<TPlannedStroke>()> Planned;
+    // Where the chart lies on the ground, for the scale, the scale bar and the grid; a local grid of
+    // 1 m a unit when unset.
+    std::function<SurveyRules::GroundFrame()> Ground;
 };

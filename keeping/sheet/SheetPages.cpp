@@ -42,51 +42,69 @@ constexpr double kMmPerPoint = 25.4 / 72;
 constexpr double kSmallestPoint = 8;
 constexpr double kLargestPoint = 12;
 
-// The scales a sheet may be drawn at, largest first, in millimetres a chart unit. The largest keeps a
-// label of the window's 12 px text within the largest size on paper.
-std::vector<double> Ladder() {
-    std::vector<double> ladder = {0.35, 0.30, 0.25, 0.20, 0.15};
-    for (int power = 1; power <= 7; ++power) {
-        for (const double step : {1.0, 0.75, 0.5, 0.4, 0.3, 0.2, 0.15}) {
-            ladder.push_back(step * std::pow(10.0, -power));
+// The scales a sheet may be drawn at, largest first, in millimetres a chart unit: the round scales
+// 1:N of survey sheets (1:500, 1:1000, 1:1500, 1:2000, 1:2500, 1:3000, …) for a chart unit of
+// unitMetres on the ground. The largest keeps a label of the window's 12 px text within the largest
+// size on paper.
+struct LadderStep {
+    double mmPerUnit;
+    double denominator;
+};
+std::vector<LadderStep> Ladder(double unitMetres) {
+    constexpr double kLargestMmPerUnit = 0.35;
+    std::vector<LadderStep> ladder;
+    for (int power = 0; power <= 16; ++power) {
+        for (const double step : {1.0, 1.5, 2.0, 2.5, 3.0, 4.0, 5.0, 7.5}) {
+            const double denominator = step * std::pow(10.0, power);
+            const double mm = unitMetres * 1000 / denominator;
+            if (mm <= kLargestMmPerUnit + 1e-12) {
+                ladder.push_back({mm, denominator});
+            }
         }
     }
     return ladder;
 }
 
 // The largest scale of the ladder at which size fits within room; the smallest when none does.
-double FittingScale(QSizeF size, QSizeF room) {
-    const std::vector<double> ladder = Ladder();
-    for (const double s : ladder) {
-        if (size.width() * s <= room.width() + 1e-9 && size.height() * s <= room.height() + 1e-9) {
+LadderStep FittingScale(QSizeF size, QSizeF room, double unitMetres) {
+    const std::vector<LadderStep> ladder = Ladder(unitMetres);
+    for (const LadderStep& s : ladder) {
+        if (size.width() * s.mmPerUnit <= room.width() + 1e-9 &&
+            size.height() * s.mmPerUnit <= room.height() + 1e-9) {
             return s;
         }
     }
     return ladder.back();
 }
 
-// A round length for a scale bar of at most `most` millimetres, in chart units.
-double BarUnits(double scale, double most) {
+// A round length on the ground for a scale bar of at most `most` millimetres at 1:denominator, in
+// metres.
+double BarMetres(double denominator, double most) {
     double best = 1;
-    for (int power = 0; power < 9; ++power) {
+    for (int power = -2; power < 12; ++power) {
         for (const double step : {1.0, 2.0, 2.5, 5.0}) {
-            if (step * std::pow(10.0, power) * scale <= most) {
-                best = step * std::pow(10.0, power);
+            const double metres = step * std::pow(10.0, power);
+            if (metres * 1000 / denominator <= most) {
+                best = metres;
             }
         }
     }
     return best;
 }
 
-QString UnitsText(double units) {
-    return QString::number(units, 'f', 0);
+// A length on the ground as a scale bar and a grid label say it.
+QString MetresText(double metres) {
+    if (metres >= 1000 && std::fmod(metres, 1000) == 0) {
+        return QString::number(metres / 1000, 'f', 0) + QStringLiteral(" км");
+    }
+    return QString::number(metres, 'g', 12) + QStringLiteral(" м");
 }
 
 // ---- Page geometry, in millimetres from the printable area's corner ----
 
 constexpr double kHeaderMm = 8;   // the title line and the page's name
 constexpr double kFooterMm = 34;  // legend, north arrow, scale bar and title block under the map
-constexpr double kEdgeMm = 6;     // the map frame's border strip, which carries the grid's coordinates
+constexpr double kEdgeMm = 8;     // the map frame's border strip, which carries the grid's coordinates
 constexpr double kGridMinMm = 12; // grid lines at least this far apart
 constexpr double kRowMm = 5.5;    // a row of the debrief table
 constexpr double kHeadRowMm = 12; // the table's header, its titles wrapped on up to three lines
@@ -103,19 +121,22 @@ struct Geometry {
     QRectF frame; // the map frame
     QRectF inner; // within its border strip, where the chart is drawn
     QRectF footer;
-    double scale = 1; // millimetres a chart unit
+    double scale = 1;       // millimetres a chart unit
+    double denominator = 1; // the scale is 1:denominator
     QTransform chartToMm;
     QRectF visible; // the chart's area that the inner frame shows
 };
 
 // fit is drawn whole in the frame; the frame shows as much of around besides as it can.
-Geometry Lay(QSizeF page, const QRectF& fit, const QRectF& around = {}) {
+Geometry Lay(QSizeF page, double unitMetres, const QRectF& fit, const QRectF& around = {}) {
     Geometry g;
     g.page = page;
     g.frame = QRectF(0, kHeaderMm, page.width(), page.height() - kHeaderMm - kFooterMm);
     g.inner = g.frame.adjusted(kEdgeMm, kEdgeMm, -kEdgeMm, -kEdgeMm);
     g.footer = QRectF(0, g.frame.bottom() + 2, page.width(), kFooterMm - 2);
-    g.scale = FittingScale(fit.size(), g.inner.size());
+    const LadderStep step = FittingScale(fit.size(), g.inner.size(), unitMetres);
+    g.scale = step.mmPerUnit;
+    g.denominator = step.denominator;
     QPointF centre = fit.center();
     if (!around.isEmpty()) {
         const double halfWidth = g.inner.width() / g.scale / 2;
@@ -325,46 +346,73 @@ public:
         Text(box, Qt::AlignRight | Qt::AlignVCenter | Qt::TextSingleLine, name, kTextPoint, true);
     }
 
-    // The grid every so many chart units inside the frame, under what is drawn; its coordinates go
-    // in the border strip once the chart is drawn (labels), over whatever reaches there.
+    // The grid every so many metres on the ground inside the frame, under what is drawn; its eastings
+    // and northings go in the border strip once the chart is drawn (labels), over whatever reaches
+    // there. Northings grow up the sheet, eastings to the right.
     void Grid(const Geometry& g, bool labels) {
-        double step = 50;
-        for (const double m :
-             {1.0, 2.0, 5.0, 10.0, 20.0, 50.0, 100.0, 200.0, 500.0, 1000.0, 2000.0, 5000.0}) {
-            step = 50 * m;
-            if (step * g.scale >= kGridMinMm) {
-                break;
+        const SurveyRules::GroundFrame& ground = m_scene.ground;
+        double step = 1;
+        for (int power = -2; power < 12 && step * 1000 / g.denominator < kGridMinMm; ++power) {
+            for (const double m : {1.0, 2.0, 5.0}) {
+                step = m * std::pow(10.0, power);
+                if (step * 1000 / g.denominator >= kGridMinMm) {
+                    break;
+                }
             }
         }
-        const double labelWidth = std::max(kEdgeMm * 2.5, step * g.scale - 1);
-        for (long n = long(std::ceil(g.visible.left() / step)); double(n) * step <= g.visible.right(); ++n) {
-            const double x = double(n) * step;
-            const double at = g.chartToMm.map(QPointF(x, 0)).x();
+        const double stepMm = step * 1000 / g.denominator;
+        const double labelWidth = std::max(kEdgeMm * 2.5, stepMm - 1);
+        const double west = ground.East(g.visible.left());
+        const double east = ground.East(g.visible.right());
+        for (long n = long(std::ceil(west / step)); double(n) * step <= east; ++n) {
+            const double e = double(n) * step;
+            const double at = g.chartToMm.map(QPointF(ground.ChartX(e), 0)).x();
             if (!labels) {
                 Line(QPointF(at, g.inner.top()), QPointF(at, g.inner.bottom()), 0.1, kGridColor);
                 continue;
             }
             for (const double y : {g.frame.top(), g.inner.bottom()}) {
-                Text(QRectF(at - labelWidth / 2, y, labelWidth, kEdgeMm), Qt::AlignCenter, UnitsText(x),
+                Text(QRectF(at - labelWidth / 2, y, labelWidth, kEdgeMm), Qt::AlignCenter, GridText(e),
                      kSmallPoint);
             }
         }
-        for (long n = long(std::ceil(g.visible.top() / step)); double(n) * step <= g.visible.bottom(); ++n) {
-            const double y = double(n) * step;
-            const double at = g.chartToMm.map(QPointF(0, y)).y();
+        const double south = ground.North(g.visible.bottom());
+        const double north = ground.North(g.visible.top());
+        for (long n = long(std::ceil(south / step)); double(n) * step <= north; ++n) {
+            const double northing = double(n) * step;
+            const double at = g.chartToMm.map(QPointF(0, ground.ChartY(northing))).y();
             if (!labels) {
                 Line(QPointF(g.inner.left(), at), QPointF(g.inner.right(), at), 0.1, kGridColor);
                 continue;
             }
             for (const double x : {g.frame.left(), g.inner.right()}) {
-                Text(QRectF(x, at - kEdgeMm / 2, kEdgeMm, kEdgeMm), Qt::AlignCenter, UnitsText(y),
-                     kSmallPoint);
+                EdgeText(QPointF(x + kEdgeMm / 2, at), GridText(northing), g);
             }
         }
         if (labels) {
             Frame(g.frame, 0.3);
             Frame(g.inner, 0.2);
         }
+    }
+
+    static QString GridText(double metres) {
+        return QString::number(metres, 'f', metres == std::round(metres) ? 0 : 2);
+    }
+
+    // A coordinate in a side strip; one too long for it (a georeferenced northing) stands inside the
+    // frame just above its grid line, at the frame's edge, as a map's long coordinates often do.
+    void EdgeText(QPointF centreMm, const QString& text, const Geometry& g) {
+        const double widthMm =
+            QFontMetricsF(PaperFont(kSmallPoint), &m_device).horizontalAdvance(text) / m_dpmm;
+        if (widthMm <= kEdgeMm - 0.5) {
+            Text(QRectF(centreMm.x() - kEdgeMm / 2, centreMm.y() - kEdgeMm / 2, kEdgeMm, kEdgeMm),
+                 Qt::AlignCenter, text, kSmallPoint);
+            return;
+        }
+        const bool left = centreMm.x() < g.inner.center().x();
+        const double x = left ? g.inner.left() + 0.5 : g.inner.right() - 0.5 - widthMm - 1;
+        Text(QRectF(x, centreMm.y() - 4, widthMm + 1, 4),
+             (left ? Qt::AlignLeft : Qt::AlignRight) | Qt::AlignBottom, text, kSmallPoint);
     }
 
     // Legend, north arrow, scale bar and title block, under the map frame.
@@ -381,7 +429,7 @@ public:
         std::vector<Entry> entries = {{QStringLiteral("ОМС"), 0},
                                       {QStringLiteral("галс"), 1},
                                       {QStringLiteral("подпись галса"), 2},
-                                      {QStringLiteral("промер"), 3},
+                                      {QStringLiteral("глубина"), 3},
                                       {QStringLiteral("судно"), 4}};
         if (planned) {
             entries.push_back({QStringLiteral("план"), 5});
@@ -402,8 +450,8 @@ public:
         Text(QRectF(arrowX - 5, f.top(), 10, 4), Qt::AlignCenter, QStringLiteral("С"), kTextPoint, true);
         // The scale bar and the stated scale.
         const double barLeft = arrowX + 10;
-        const double units = BarUnits(g.scale, 40);
-        const double barMm = units * g.scale;
+        const double metres = BarMetres(g.denominator, 40);
+        const double barMm = metres * 1000 / g.denominator;
         Line(QPointF(barLeft, f.top() + 12), QPointF(barLeft + barMm, f.top() + 12), 0.8, Qt::black);
         Line(QPointF(barLeft + barMm / 2, f.top() + 12), QPointF(barLeft + barMm, f.top() + 12), 0.5,
              Qt::white);
@@ -411,10 +459,17 @@ public:
             Line(QPointF(x, f.top() + 10.5), QPointF(x, f.top() + 13.5), 0.2, Qt::black);
         }
         Text(QRectF(barLeft - 5, f.top() + 5, 10, 4.5), Qt::AlignCenter, QStringLiteral("0"), kSmallPoint);
-        Text(QRectF(barLeft + barMm - 10, f.top() + 5, 20, 4.5), Qt::AlignCenter,
-             UnitsText(units) + QStringLiteral(" ед."), kSmallPoint);
+        Text(QRectF(barLeft + barMm - 10, f.top() + 5, 20, 4.5), Qt::AlignCenter, MetresText(metres),
+             kSmallPoint);
         Text(QRectF(barLeft - 5, f.top() + 15, 60, 5), Qt::AlignLeft | Qt::AlignVCenter,
-             QStringLiteral("Масштаб: 1 ед. = %1 мм").arg(ToQt(ScaleText(g.scale))), kTextPoint);
+             QStringLiteral("Масштаб %1").arg(ToQt(ScaleText(g.denominator))), kTextPoint);
+        // What the coordinates are: a chart unit's size, and the reference system when there is one.
+        const SurveyRules::GroundFrame& ground = m_scene.ground;
+        Text(QRectF(barLeft - 5, f.top() + 20, 60, 5), Qt::AlignLeft | Qt::AlignVCenter | Qt::TextSingleLine,
+             ground.Georeferenced()
+                 ? ToQt(ground.crsName)
+                 : QStringLiteral("Местная сетка, 1 ед. карты = %1").arg(MetresText(ground.unitMetres)),
+             kSmallPoint);
         if (withTitle) {
             TitleBlock(QRectF(barLeft + 52, f.top(), f.right() - barLeft - 52, f.height()));
         }
@@ -688,17 +743,12 @@ private:
 
 } // namespace
 
-std::string ScaleText(double mmPerUnit) {
-    int decimals = 2;
-    while (decimals < 8 && std::fabs(std::round(mmPerUnit * std::pow(10, decimals)) / std::pow(10, decimals) -
-                                     mmPerUnit) > 1e-9) {
-        ++decimals;
-    }
-    return FromQt(QString::number(mmPerUnit, 'f', decimals).replace(QLatin1Char('.'), QLatin1Char(',')));
+std::string ScaleText(double denominator) {
+    return "1:" + FromQt(QString::number(denominator, 'f', 0));
 }
 
 double SheetScale(const QRectF& sheet, const QPageLayout& layout) {
-    return Lay(PrintableMm(layout), sheet).scale;
+    return Lay(PrintableMm(layout), 1, sheet).scale;
 }
 
 QPageLayout SheetPageLayout(const QRectF& sheet, const TSheetPaper& paper) {
@@ -728,21 +778,22 @@ bool PaintPages(QPainter& painter, QPagedPaintDevice& device, const TSheetScene&
 }
 
 int PageCount(const TSheetScene& scene, TTracingPlacement placement, QSizeF printableMm) {
-    return int(PagesOf(scene, placement, Lay(printableMm, scene.sheet, scene.extent)).size());
+    return int(PagesOf(scene, placement, Lay(printableMm, scene.ground.unitMetres, scene.sheet, scene.extent))
+                   .size());
 }
 
 bool PaintPages(QPainter& painter, const TPageTarget& target, const TSheetScene& scene,
                 TTracingPlacement placement, TJobProgress& progress, int first, int last) {
     PagePainter paint(painter, target, scene, progress);
     const QSizeF page(target.page.width() / paint.Dpmm(), target.page.height() / paint.Dpmm());
-    const Geometry map = Lay(page, scene.sheet, scene.extent);
+    const Geometry map = Lay(page, scene.ground.unitMetres, scene.sheet, scene.extent);
     const std::vector<Page> pages = PagesOf(scene, placement, map);
     if (last <= 0 || last > int(pages.size())) {
         last = int(pages.size());
     }
     first = std::max(first, 1);
     // The overview shows everything; its frame is the map's, its scale one that fits the extent.
-    const Geometry overview = Lay(page, scene.extent.united(PlannedBounds(scene)));
+    const Geometry overview = Lay(page, scene.ground.unitMetres, scene.extent.united(PlannedBounds(scene)));
     long total = 0;
     for (int p = first; p <= last; ++p) {
         switch (pages[size_t(p - 1)].kind) {

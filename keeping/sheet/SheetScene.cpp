@@ -105,6 +105,9 @@ TSheetCopy::TSheetCopy(const TSheetContent& content, TSheetTitle title) {
     if (content.Debrief) {
         m_scene.debrief = content.Debrief();
     }
+    if (content.Ground) {
+        m_scene.ground = content.Ground();
+    }
     if (content.Planned) {
         m_scene.planned = content.Planned();
     }

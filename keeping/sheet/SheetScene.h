@@ -67,6 +67,7 @@ struct TSheetScene {
     TSheetTitle title;
     TSheetTable debrief;
     std::vector<TPlannedStroke> planned;
+    SurveyRules::GroundFrame ground;
 
     QString TextOf(const TSheetItem& item) const;
 };
@@ -186,8 +187,8 @@ bool PaintPages(QPainter& painter, QPagedPaintDevice& device, const TSheetScene&
 QPageLayout SheetPageLayout(const QRectF& sheet, const TSheetPaper& paper);
 // The scale a sheet is drawn at on a page of that layout, in millimetres a chart unit.
 double SheetScale(const QRectF& sheet, const QPageLayout& layout);
-// "0,35"
-std::string ScaleText(double mmPerUnit);
+// "1:3000"
+std::string ScaleText(double denominator);
 
 bool WritePdf(QIODevice& device, const TSheetScene& scene, TTracingPlacement placement,
               TJobProgress& progress, const TSheetPaper& paper = {});

@@ -147,7 +147,7 @@ TPlanDialog::TPlanDialog(TForm& owner, TFileDialogs& dialogs) : m_impl(std::make
     form->addRow(QStringLiteral("Номер первого галса:"), d.first);
     form->addRow(QStringLiteral("Сторона от базового:"), d.side);
     form->addRow(QStringLiteral("Допуск:"), d.tolerance);
-    form->addRow(QStringLiteral("Интервал ОМС, тактов:"), d.interval);
+    form->addRow(QStringLiteral("Интервал между ОМС, с:"), d.interval);
     auto* make = new QPushButton(QStringLiteral("Построить"), pattern);
     auto* save = new QPushButton(QStringLiteral("Сохранить в файл…"), pattern);
     auto* buttons = new QHBoxLayout;

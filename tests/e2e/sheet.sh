@@ -79,7 +79,7 @@ for number, words in enumerate(pages, 1):
 
 first = pages[0]
 joined = " ".join(w for w, _ in first)
-stated = re.search(r"Масштаб: 1 ед\. = (\d+,\d+) мм", joined)
+stated = re.search(r"Масштаб 1:(\d+)", joined)
 check(stated is not None, "no stated scale on the first page")
 header = max((b[3] for w, b in first if w == "Карта"), default=0)
 numbers = [(int(w), b) for w, b in first if re.fullmatch(r"-?\d+", w) and b[1] > header]
@@ -87,13 +87,18 @@ top = min((b[1] for _, b in numbers), default=0)
 row = sorted((v, (b[0] + b[2]) / 2 * MM) for v, b in numbers if abs(b[1] - top) < 0.5)
 check(len(row) >= 3, f"the grid's coordinates along the top edge: {row}")
 if stated and len(row) >= 3:
-    scale = float(stated.group(1).replace(",", "."))
+    scale = 1000 / float(stated.group(1))  # millimetres a metre of the ground, a chart unit
     measured = (row[-1][1] - row[0][1]) / (row[-1][0] - row[0][0])
     check(abs(measured - scale) * SHEET_WIDTH <= 0.5,
           f"the sheet measures {measured * SHEET_WIDTH:.2f} mm, not {scale * SHEET_WIDTH:.2f}")
     check(all(v % 50 == 0 for v, _ in row), f"grid coordinates off the 50s: {row}")
     print(f"scale {scale} mm a unit stated, {measured:.4f} measured over {len(row)} grid lines")
-for word in ("ОМС", "галс", "подпись", "промер", "судно"):
+# The northings along the left edge grow upward.
+left = min((b[0] for _, b in numbers), default=0)
+column = sorted(((b[1] + b[3]) / 2, v) for v, b in numbers if abs(b[0] - left) < 3)
+check(len(column) >= 3 and all(a[1] > b[1] for a, b in zip(column, column[1:])),
+      f"the northings along the left edge do not grow upward: {column}")
+for word in ("ОМС", "галс", "подпись", "глубина", "судно"):
     check(any(w == word for w, _ in first), f"no '{word}' in the legend")
 check("Обучаемый: Иванова Мария" in joined, "the trainee's name is not in the title block")
 check(any(any(w == "Обзор" for w, _ in p) for p in pages[1:]), "no overview page")
