@@ -9,6 +9,7 @@
 #include "NativeWidget.h"
 #include "RecoveryKeeping.h"
 #include "SaveFiles.h"
+#include "ScreenFit.h"
 #include "Survey.h"
 #include "TForm.h"
 
@@ -191,7 +192,9 @@ void SurveyKeeping::ShowRecoveryOffer(const std::string& started) {
         at.setX(std::max(screen.left(), frame.left() - offer->width() - 12));
     }
     offer->move(at);
+    FitOnScreen(offer);
     offer->show();
+    FitOnScreen(offer);
 }
 
 void SurveyKeeping::RestoreOffered() {

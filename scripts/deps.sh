@@ -10,8 +10,9 @@ build_pkgs=(cmake g++ make qt6-base-dev qt6-svg-dev libpng-dev zlib1g-dev libpro
 # xdpyinfo (x11-utils) tells ./run whether the display it was given works; qt6-wayland opens a native
 # window on a Wayland desktop.
 run_pkgs=(xvfb x11-utils qt6-wayland)
-# The manual page, the .deb with its library dependencies, and the checks a distribution runs on it.
-package_pkgs=(help2man dpkg-dev file lintian desktop-file-utils appstream shared-mime-info libxml2-utils)
+# The manual page (man-db to read it back), the .deb with its library dependencies, and the checks a
+# distribution runs on it.
+package_pkgs=(help2man man-db dpkg-dev file lintian desktop-file-utils appstream shared-mime-info libxml2-utils)
 # scripts/check-package-fresh makes a fresh Debian root to install the package into.
 fresh_pkgs=(debootstrap)
 # The real GTK platform theme with its dark Adwaita, for the tests of the look on a dark desktop.

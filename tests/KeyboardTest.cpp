@@ -275,6 +275,52 @@ private slots:
         QCOMPARE(f.SpinBox2->Value(), 10.0);
     }
 
+    // The keys reach north from either side, and a whole turn of them comes back to it: the readout
+    // says 0, the marker points up and the vessel runs straight up the sheet. The dial's own rule
+    // stays: dragged to exactly 0, it keeps the course it had.
+    void ctrlArrowsReachNorth_data() {
+        QTest::addColumn<QList<int>>("keys"); // Qt keys, Ctrl held; negative with Shift too
+        QTest::newRow("Ctrl+Right, then Ctrl+Left") << QList<int>{Qt::Key_Right, Qt::Key_Left};
+        QTest::newRow("Ctrl+Left, then Ctrl+Right") << QList<int>{Qt::Key_Left, Qt::Key_Right};
+        QTest::newRow("Ctrl+Shift+Right, then Ctrl+Shift+Left") << QList<int>{-Qt::Key_Right, -Qt::Key_Left};
+        QTest::newRow("Ctrl+Shift+Left 3 times, then Ctrl+Right 30 times")
+            << (QList<int>{-Qt::Key_Left, -Qt::Key_Left, -Qt::Key_Left} + QList<int>(30, Qt::Key_Right));
+        QTest::newRow("Ctrl+Right 360 times: a whole turn") << QList<int>(360, Qt::Key_Right);
+        QTest::newRow("Ctrl+Shift+Left 36 times: a whole turn") << QList<int>(36, -Qt::Key_Left);
+    }
+    void ctrlArrowsReachNorth() {
+        QFETCH(QList<int>, keys);
+        TestWindow w;
+        TForm1& f = w.Form();
+        f.SpinBox2->SetValue(10);
+        w.ClickSwitch();
+        for (const int key : keys) {
+            const Qt::KeyboardModifiers modifiers =
+                Qt::ControlModifier | (key < 0 ? Qt::ShiftModifier : Qt::NoModifier);
+            QTest::keyClick(QApplication::focusWidget(), Qt::Key(std::abs(key)), modifiers);
+        }
+        QCOMPARE(QString::fromStdString(f.Label2->Text()), QStringLiteral("Курс= 0"));
+        QVERIFY2(std::fabs(f.Ellipse1->RotationAngle()) < 1e-6,
+                 qPrintable(QString::number(double(f.Ellipse1->RotationAngle()))));
+        const float x = f.Ellipse1->Position.X();
+        const float y = f.Ellipse1->Position.Y();
+        w.Tick();
+        QCOMPARE(f.Ellipse1->Position.X(), x);
+        QCOMPARE(f.Ellipse1->Position.Y(), y - 10);
+        // And on from north, a degree either way.
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Right, Qt::ControlModifier);
+        QCOMPARE(QString::fromStdString(f.Label2->Text()), QStringLiteral("Курс= 1"));
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Left, Qt::ControlModifier);
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Left, Qt::ControlModifier);
+        QCOMPARE(QString::fromStdString(f.Label2->Text()), QStringLiteral("Курс= 359"));
+        // The dial dragged to exactly 0 keeps the course, as the dial's rule has it.
+        w.TurnTo(90);
+        QCOMPARE(QString::fromStdString(f.Label2->Text()), QStringLiteral("Курс= 90"));
+        w.TurnTo(0);
+        QCOMPARE(f.ArcDial1->Value(), 0.0);
+        QCOMPARE(QString::fromStdString(f.Label2->Text()), QStringLiteral("Курс= 90"));
+    }
+
     // With the vessel stopped the keys turn the dial, and the course follows when it starts, as after
     // a drag.
     void ctrlArrowsTurnTheDialWhileStopped() {

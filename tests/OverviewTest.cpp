@@ -10,10 +10,12 @@
 
 #include <QAbstractItemModel>
 #include <QApplication>
+#include <QBackingStore>
 #include <QCheckBox>
 #include <QColor>
 #include <QContextMenuEvent>
 #include <QMenu>
+#include <QPushButton>
 #include <QScreen>
 #include <QSlider>
 #include <QTableView>
@@ -165,8 +167,13 @@ private slots:
         }
         w.TakeFix();
         QApplication::processEvents();
-        const QImage screen = window->screen()->grabWindow(window->winId()).toImage();
+        // What the screen shows: the window's backing store, where a part left undamaged would keep its
+        // old pixels. (The offscreen platform's grab of a scaled window holds only its first pixels.)
+        QPaintDevice* store = window->backingStore()->paintDevice();
+        QVERIFY(store && store->devType() == QInternal::Image);
+        const QImage screen = static_cast<const QImage*>(store)->copy();
         QVERIFY(!screen.isNull());
+        QCOMPARE(screen.size(), window->size() * window->devicePixelRatio());
         const QPointF viewOrigin = View()->mapTo(window, QPointF(0, 0));
         const TPointF at = overview.ToView({f.Ellipse1->Position.X() + f.Ellipse1->Width() / 2,
                                             f.Ellipse1->Position.Y() + f.Ellipse1->Height() / 2});
@@ -257,6 +264,159 @@ private slots:
         QVERIFY(InView(overview, {f.Panel3->Position.X(), f.Panel3->Position.Y()}));
         QVERIFY(InView(overview, {f.Panel3->Position.X() + f.Panel3->Width(),
                                   f.Panel3->Position.Y() + f.Panel3->Height()}));
+    }
+
+    // The overview opens on the whole exercise, following on as it is at first: the sheet, every item
+    // and the vessel, which stands clear of the edges, so following leaves the view as it is. When the
+    // vessel has run off and the view has followed it, Home and "Всё" show everything again.
+    void itOpensOnTheWholeExercise() {
+        TestWindow w;
+        TForm1& f = w.Form();
+        f.SpinBox2->SetValue(10);
+        w.ClickSwitch();
+        w.TurnTo(90);
+        for (int i = 0; i < 4; ++i) {
+            w.Tick(3);
+            w.TakeFix();
+        }
+        TOverviewWindow& overview = OpenOverview(w);
+        QVERIFY(overview.Following());
+        const auto everythingInView = [&] {
+            QStringList outside;
+            const TPointF offset{f.Panel5->Position.X() - f.Panel2->Position.X(),
+                                 f.Panel5->Position.Y() - f.Panel2->Position.Y()};
+            const auto check = [&](TPointF at, const QString& what) {
+                if (!InView(overview, at)) {
+                    outside << QStringLiteral("%1 at %2,%3").arg(what).arg(at.X).arg(at.Y);
+                }
+            };
+            const float sx = f.Panel3->Position.X();
+            const float sy = f.Panel3->Position.Y();
+            check({sx, sy}, QStringLiteral("the sheet's corner"));
+            check({sx + f.Panel3->Width(), sy + f.Panel3->Height()},
+                  QStringLiteral("the sheet's far corner"));
+            for (const ModelItem& item : RulesItems(f.Panel2)) {
+                check({item.position.x, item.position.y}, QStringLiteral("an item"));
+            }
+            for (const ModelItem& item : RulesItems(f.Panel5)) {
+                check({item.position.x + offset.X, item.position.y + offset.Y}, QStringLiteral("a depth"));
+            }
+            for (const TPointF corner : VesselCorners(f)) {
+                check(corner, QStringLiteral("the vessel"));
+            }
+            return outside.join(QStringLiteral(", "));
+        };
+        QCOMPARE(everythingInView(), QString());
+        // Following leaves the fitted view alone while the vessel is clear of its edges.
+        const TPointF origin = overview.ToView({0, 0});
+        w.Tick();
+        QCOMPARE(overview.ToView({0, 0}), origin);
+        QCOMPARE(everythingInView(), QString());
+
+        // Off it goes, up the sheet, until the view has followed it away from the sheet.
+        w.TurnTo(0);
+        int ticks = 0;
+        while (InView(overview, {f.Panel3->Position.X() + f.Panel3->Width(), f.Panel3->Position.Y()}) &&
+               ticks < 2000) {
+            w.Tick();
+            ++ticks;
+        }
+        QVERIFY2(ticks < 2000, "the view never followed the vessel");
+        QVERIFY(!everythingInView().isEmpty());
+        QWidget* view = View();
+        view->setFocus();
+        QTest::keyClick(view, Qt::Key_Home);
+        QCOMPARE(everythingInView(), QString());
+        QVERIFY(overview.Following());
+        w.Tick();
+        QCOMPARE(everythingInView(), QString());
+
+        // Zoomed in about the sheet's corner, and "Всё" shows everything again.
+        const TPointF corner = overview.ToView({f.Panel3->Position.X(), f.Panel3->Position.Y()});
+        Wheel(view, QPointF(corner.X, corner.Y), 120 * 6);
+        QVERIFY(!everythingInView().isEmpty());
+        QPushButton* all = nullptr;
+        for (auto* button : TopLevel("OverviewWindow")->findChildren<QPushButton*>()) {
+            if (button->text() == QStringLiteral("Всё")) {
+                all = button;
+            }
+        }
+        QVERIFY(all);
+        QTest::mouseClick(all, Qt::LeftButton);
+        QCOMPARE(everythingInView(), QString());
+        QVERIFY(overview.Following());
+    }
+
+    // At any device pixel ratio (CTest runs this file at 1 and at 2) the view draws the whole exercise:
+    // the sheet's frame on all four sides and every fix mark where it stands, not a corner of them.
+    void theWholeExerciseIsDrawn() {
+        TestWindow w;
+        TForm1& f = w.Form();
+        f.SpinBox2->SetValue(10);
+        w.ClickSwitch();
+        w.TurnTo(90);
+        for (int i = 0; i < 6; ++i) {
+            w.Tick(4);
+            w.TakeFix();
+        }
+        w.EndLine();
+        w.TurnTo(180);
+        for (int i = 0; i < 4; ++i) {
+            w.Tick(6);
+            w.TakeFix();
+        }
+        w.Tick(8); // the vessel off the last mark, which it would hide
+        TOverviewWindow& overview = OpenOverview(w);
+        overview.SetFollowing(false); // whatever following does, the view is fitted to everything
+        overview.FitAll();
+        QWidget* view = View();
+        QApplication::processEvents();
+        const QImage image = view->grab().toImage();
+        const double dpr = image.devicePixelRatio();
+        QCOMPARE(dpr, view->devicePixelRatioF());
+        QCOMPARE(image.size(), (view->size() * dpr));
+        // A pixel that passes within a few device pixels of a point of the view.
+        const auto near = [&](TPointF at, auto passes) {
+            const int cx = int(std::lround(at.X * dpr));
+            const int cy = int(std::lround(at.Y * dpr));
+            for (int y = cy - 3; y <= cy + 3; ++y) {
+                for (int x = cx - 3; x <= cx + 3; ++x) {
+                    if (image.valid(x, y) && passes(image.pixelColor(x, y))) {
+                        return true;
+                    }
+                }
+            }
+            return false;
+        };
+        const auto frame = [](QColor c) { return c == QColor(0x80, 0x80, 0x80); };
+        const auto outline = [](QColor c) { return qGray(c.rgb()) < 100; };
+        const float sx = f.Panel3->Position.X();
+        const float sy = f.Panel3->Position.Y();
+        const float sw = f.Panel3->Width();
+        const float sh = f.Panel3->Height();
+        const std::vector<std::pair<TPointF, QString>> edges = {
+            {{sx + sw / 2, sy}, QStringLiteral("top")},
+            {{sx, sy + sh / 2}, QStringLiteral("left")},
+            {{sx + sw, sy + sh / 2}, QStringLiteral("right")},
+            {{sx + sw / 2, sy + sh}, QStringLiteral("bottom")},
+        };
+        for (const auto& [chart, side] : edges) {
+            QVERIFY2(near(overview.ToView(chart), frame),
+                     qPrintable(QStringLiteral("the sheet's %1 edge").arg(side)));
+        }
+        int marks = 0;
+        for (const ModelItem& item : RulesItems(f.Panel2)) {
+            if (item.kind != ModelItem::Kind::Mark) {
+                continue;
+            }
+            ++marks;
+            // A mark's outline crosses the horizontal through its centre at its left edge.
+            const TPointF left = overview.ToView({item.position.x, item.position.y + item.height / 2});
+            QVERIFY2(
+                near(left, outline),
+                qPrintable(QStringLiteral("the mark at %1,%2").arg(item.position.x).arg(item.position.y)));
+        }
+        QCOMPARE(marks, 10);
     }
 
     void zoomKeepsThePointUnderThePointer_data() {

@@ -20,6 +20,8 @@
 #include <QProcess>
 #include <QPushButton>
 #include <QScreen>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <QSpinBox>
 #include <QTabBar>
 #include <QTableView>
@@ -278,6 +280,73 @@ private slots:
     // The plan from the dialog puts line 1 on the run and line 2, 50 to the right of its direction (down
     // the chart), on the second run, each 300 long: a third of each is covered. Intervals of 4 and 6
     // are both more than a tenth off the planned 10.
+    // Where the screen has room (SmallScreenTest tries one without), the plan dialog shows all its
+    // fields at once, with no scroll bar.
+    void thePlanDialogShowsItsFieldsWholeWhereThereIsRoom() {
+        TestWindow w;
+        QWidget* dialog = OpenPlanDialog(w);
+        QApplication::processEvents();
+        auto* area = dialog->findChild<QScrollArea*>(QStringLiteral("PlanFields"));
+        QVERIFY(area);
+        QVERIFY(!area->verticalScrollBar()->isVisible());
+        QVERIFY(!area->horizontalScrollBar()->isVisible());
+        QVERIFY(area->widget()->height() <= area->viewport()->height());
+        QVERIFY(area->widget()->width() <= area->viewport()->width());
+    }
+
+    // Ctrl+Tab, Ctrl+Shift+Tab, Ctrl+Page Down and Ctrl+Page Up switch the log between "Журнал" and
+    // "Разбор", as they switch the main window's tabs, from the table that has the focus and from the
+    // button; the tab shown is worked out as a click on it would.
+    void ctrlKeysSwitchTheLogsTabs_data() {
+        QTest::addColumn<int>("key");
+        QTest::addColumn<bool>("shift");
+        QTest::addColumn<bool>("fromButton");
+        QTest::newRow("Ctrl+Tab") << int(Qt::Key_Tab) << false << false;
+        QTest::newRow("Ctrl+Shift+Tab") << int(Qt::Key_Backtab) << true << false;
+        QTest::newRow("Ctrl+Page Down") << int(Qt::Key_PageDown) << false << false;
+        QTest::newRow("Ctrl+Page Up") << int(Qt::Key_PageUp) << false << false;
+        QTest::newRow("Ctrl+Tab from the button") << int(Qt::Key_Tab) << false << true;
+        QTest::newRow("Ctrl+Page Up from the button") << int(Qt::Key_PageUp) << false << true;
+    }
+    void ctrlKeysSwitchTheLogsTabs() {
+        QFETCH(int, key);
+        QFETCH(bool, shift);
+        QFETCH(bool, fromButton);
+        TestWindow w;
+        w.ClickSwitch();
+        w.TakeFix();
+        w.Tick(10);
+        w.TakeFix();
+        QApplication::setActiveWindow(w.Window());
+        QTest::keyClick(w.Window(), Qt::Key_L, Qt::ControlModifier);
+        QWidget* log = TopLevel("LogWindow");
+        QVERIFY(log && log->isVisible());
+        QApplication::setActiveWindow(log);
+        auto* tabs = log->findChild<QTabBar*>();
+        auto* logView = log->findChild<QTableView*>();
+        auto* debriefView = log->findChild<QTableView*>(QStringLiteral("DebriefView"));
+        QVERIFY(tabs && logView && debriefView && logView != debriefView);
+        QCOMPARE(tabs->currentIndex(), 0);
+        const Qt::KeyboardModifiers modifiers =
+            Qt::ControlModifier | (shift ? Qt::ShiftModifier : Qt::NoModifier);
+        const auto press = [&](QWidget* target) {
+            target->setFocus();
+            QTest::keyClick(target, Qt::Key(key), modifiers);
+        };
+        press(fromButton ? static_cast<QWidget*>(Button(log, QStringLiteral("Сохранить CSV…"))) : logView);
+        QCOMPARE(tabs->currentIndex(), 1);
+        QVERIFY(debriefView->isVisible());
+        QVERIFY(!logView->isVisible());
+        QTRY_COMPARE(debriefView->model()->rowCount(), 1); // worked out as the tab showed
+        // Two tabs: the same keys go back, from the debrief's side too.
+        press(fromButton
+                  ? static_cast<QWidget*>(log->findChild<QPushButton*>(QStringLiteral("SaveDebriefCsv")))
+                  : debriefView);
+        QCOMPARE(tabs->currentIndex(), 0);
+        QVERIFY(logView->isVisible());
+        QVERIFY(!debriefView->isVisible());
+    }
+
     void theDebriefTabAndItsCsvHoldTheRunsFigures() {
         TestWindow w;
         TForm1& f = w.Form();

@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # The Debian package as CPack builds it from this build: its dependencies name what the linker cannot
-# see (the font the captions are sized for among them), the binary is stripped, and lintian finds no
-# error.
+# see (the font the captions are sized for among them), the binary is stripped, the manual page reads
+# in Russian where --help does and lists the very keys the README names, and lintian finds no error.
 set -euo pipefail
 BUILD=${1:?usage: $0 build-dir output-dir}
 OUT=${2:?usage: $0 build-dir output-dir}
@@ -21,6 +21,16 @@ dpkg-deb -x "$deb" "$unpacked"
 file "$unpacked/usr/bin/lovremina" | grep -q ', stripped' || fail "the binary is not stripped"
 [ -s "$unpacked/usr/share/mime/packages/lovremina.xml" ] || fail "the package has no MIME type for exercise files"
 xmllint --noout "$unpacked/usr/share/mime/packages/lovremina.xml" || fail "the MIME type is no well-formed XML"
+# The manual page as man shows it in a UTF-8 locale: the Cyrillic words of --help are there, not
+# question marks, and its keys are the README's.
+page="$unpacked/usr/share/man/man1/lovremina.1.gz"
+[ -s "$page" ] || fail "the package has no manual page"
+LC_ALL=C.UTF-8 MANWIDTH=100 man --no-hyphenation --no-justification -l "$page" >"$OUT/man.txt" 2>"$OUT/man.err" ||
+    fail "man cannot show the manual page: $(cat "$OUT/man.err")"
+grep -q 'Скорость' "$OUT/man.txt" || fail "the manual page does not read «Скорость»: $(grep -m1 -F 'move between' "$OUT/man.txt")"
+! zcat "$page" | grep -q '??' || fail "the manual page holds question marks for characters: $(zcat "$page" | grep -m1 -F '??')"
+python3 "$(dirname "$0")/support/documented_keys.py" "$(dirname "$0")/../README.md" "$OUT/man.txt" "the manual page" ||
+    fail "the manual page's keys are not the README's"
 status=0
 lintian --fail-on error "$deb" >"$OUT/lintian.txt" 2>&1 || status=$?
 # lintian also says that it runs as root in CI; that is not about the package.

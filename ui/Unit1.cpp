@@ -16,6 +16,8 @@
 #include "TTabItem.h"
 #include "TTimer.h"
 
+#include <cmath>
+
 TForm1* Form1 = nullptr;
 
 namespace {
@@ -162,9 +164,22 @@ TForm1::TForm1(TComponent* AOwner) : TForm(AOwner) {
 
 // The dial takes no keys itself; these turn it from the keyboard as a drag would, by setting its value,
 // whose change event then steers. Clockwise is towards a smaller dial value.
+//
+// A dial value of exactly 0 keeps the course it had (the dial's rule, Part 1.2), so a key that would
+// land on north, or within the rounding of the dial's stored position of it, lands a billionth of a
+// degree clockwise of it instead: that steers north, the readout says "Курс= 0" and the marker points
+// up, while a drag of the dial to 0 keeps the course as before.
 void TForm1::BindSteeringKeys() {
+    constexpr double kNearNorth = 1e-6; // a key's value this near 0 is north, not the rounding of it
+    constexpr double kJustEastOfNorth = 1e-9;
     const auto turn = [this](double clockwise) {
-        return [this, clockwise](TObject*) { ArcDial1->SetValue(ArcDial1->Value() - clockwise); };
+        return [this, clockwise](TObject*) {
+            double value = ArcDial1->Value() - clockwise;
+            if (std::fabs(value) < kNearNorth) {
+                value = -kJustEastOfNorth;
+            }
+            ArcDial1->SetValue(value);
+        };
     };
     AddShortcut("Ctrl+Right", turn(1));
     AddShortcut("Ctrl+Left", turn(-1));

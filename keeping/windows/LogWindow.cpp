@@ -8,6 +8,7 @@
 #include "QtBridge.h"
 #include "SaveFiles.h"
 #include "Saving.h"
+#include "ScreenFit.h"
 #include "SurveyRecord.h"
 #include "TForm.h"
 
@@ -344,6 +345,7 @@ struct TLogWindow::Impl {
         }
         if (width > window->width()) {
             window->resize(width, window->height());
+            FitOnScreen(window);
         }
     }
 
@@ -487,6 +489,18 @@ TLogWindow::TLogWindow(TForm& owner, const SurveyRecord& record) : m_impl(std::m
             }
         });
     });
+    // The keys that switch the main window's tabs switch these too, from whichever widget has the
+    // focus, round from the last to the first; the tab bar then shows the tab as a click on it would.
+    const auto step = [tabs](int direction) {
+        return [tabs, direction] {
+            tabs->setCurrentIndex((tabs->currentIndex() + direction + tabs->count()) % tabs->count());
+        };
+    };
+    AddCommandKeys(window, QKeySequence(Qt::CTRL | Qt::Key_Tab), step(+1));
+    AddCommandKeys(window, QKeySequence(Qt::CTRL | Qt::Key_PageDown), step(+1));
+    AddCommandKeys(window, QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_Backtab), step(-1));
+    AddCommandKeys(window, QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_Tab), step(-1));
+    AddCommandKeys(window, QKeySequence(Qt::CTRL | Qt::Key_PageUp), step(-1));
     m_impl->window = window;
     m_impl->tabs = tabs;
     m_impl->debriefPage = debriefPage;
@@ -553,8 +567,12 @@ int TLogWindow::RowCount() const {
 
 void TLogWindow::Show() {
     const bool wasVisible = m_impl->window->isVisible();
+    if (!wasVisible) {
+        FitOnScreen(m_impl->window);
+    }
     m_impl->window->show();
     if (!wasVisible) {
+        FitOnScreen(m_impl->window);
         m_impl->Refresh();
         if (m_impl->DebriefInSight()) {
             m_impl->RefreshDebrief();

@@ -12,6 +12,7 @@
 #include "NativeWidget.h"
 #include "NumberTexts.h"
 #include "QtBridge.h"
+#include "ScreenFit.h"
 #include "SurveyJournal.h"
 #include "TCircle.h"
 #include "TForm.h"
@@ -50,6 +51,7 @@ namespace {
 
 constexpr double kLabelPixels = 12;   // a label's text height in chart units, as the chart shows it
 constexpr double kFollowMargin = 0.1; // the vessel is brought back before it is this near an edge
+constexpr double kFitMargin = 0.15;   // fitted while following, the vessel is this far from the edges
 constexpr int kMaxDamageRects = 16;   // past this many new items at once, the whole view repaints
 const QColor kPaper(Qt::white);
 const QColor kSheetFrame(0x80, 0x80, 0x80);
@@ -321,10 +323,14 @@ public:
             }
         }
         extent = extent.adjusted(-10, -10, 10, 10);
-        const double scale = std::min(width() / extent.width(), height() / extent.height());
-        toView = QTransform::fromTranslate(width() / 2.0, height() / 2.0)
-                     .scale(scale, scale)
-                     .translate(-extent.center().x(), -extent.center().y());
+        FitTo(extent);
+        // While following, the vessel is left clear of the view's edges, so that following leaves the
+        // fitted view alone until the vessel nears one: the view shows the whole exercise, not the
+        // vessel's surroundings alone. The vessel is drawn no smaller than a few pixels, so at a small
+        // scale it may take a step or two more.
+        for (int more = 0; following && more < 8 && !VesselClearOfTheEdges(); ++more) {
+            FitTo(WithVesselClear(extent, 1.0 + 0.1 * more));
+        }
         Invalidate();
     }
 
@@ -430,8 +436,12 @@ protected:
         }
         QPainter painter(this);
         painter.fillRect(event->rect(), kPaper);
-        painter.drawImage(QPointF(event->rect().topLeft()), m_cache,
-                          QRectF(event->rect()).translated(-m_dragOffset));
+        // The part of the cache to draw is named in its own pixels, device pixels, where the event's
+        // rectangle is in the view's units.
+        const qreal dpr = m_cache.devicePixelRatio();
+        const QRectF source = QRectF(event->rect()).translated(-m_dragOffset);
+        painter.drawImage(QRectF(event->rect()), m_cache,
+                          QRectF(source.topLeft() * dpr, source.size() * dpr));
         // The vessel is the one thing that moves: it goes over the cache on every paint, as an image drawn
         // once for each look it takes (its size on screen and its heading).
         const QPolygonF vesselShape = VesselInView();
@@ -535,6 +545,38 @@ public:
     }
 
 private:
+    void FitTo(const QRectF& extent) {
+        const double scale = std::min(width() / extent.width(), height() / extent.height());
+        toView = QTransform::fromTranslate(width() / 2.0, height() / 2.0)
+                     .scale(scale, scale)
+                     .translate(-extent.center().x(), -extent.center().y());
+    }
+
+    // The extent grown about its centre until the vessel's box lies within its middle, as far from
+    // its edges as kFitMargin of its size (times grow), which is more than following asks for.
+    QRectF WithVesselClear(const QRectF& extent, double grow) const {
+        const QRectF box = QTransform()
+                               .translate(vessel.center().x(), vessel.center().y())
+                               .rotate(vesselRotation)
+                               .translate(-vessel.center().x(), -vessel.center().y())
+                               .mapRect(vessel);
+        const QPointF c = extent.center();
+        const double inner = 1 - 2 * kFitMargin;
+        const double halfWidth =
+            std::max(extent.width() / 2, grow * std::max(c.x() - box.left(), box.right() - c.x()) / inner);
+        const double halfHeight =
+            std::max(extent.height() / 2, grow * std::max(c.y() - box.top(), box.bottom() - c.y()) / inner);
+        return {c.x() - halfWidth, c.y() - halfHeight, 2 * halfWidth, 2 * halfHeight};
+    }
+
+    bool VesselClearOfTheEdges() const {
+        const QRectF view(QPointF(0, 0), QSizeF(size()));
+        return view
+            .adjusted(width() * kFitMargin, height() * kFitMargin, -width() * kFitMargin,
+                      -height() * kFitMargin)
+            .contains(VesselInView().boundingRect());
+    }
+
     bool VesselComfortablyInView() const {
         const QRectF view(QPointF(0, 0), QSizeF(size()));
         const QRectF comfortable = view.adjusted(width() * kFollowMargin, height() * kFollowMargin,
@@ -929,8 +971,12 @@ TOverviewWindow::~TOverviewWindow() {
 void TOverviewWindow::Show() {
     Impl& d = *m_impl;
     const bool wasVisible = d.window->isVisible();
+    if (!wasVisible) {
+        FitOnScreen(d.window);
+    }
     d.window->show();
     if (!wasVisible) {
+        FitOnScreen(d.window);
         d.CatchUp();
         d.UpdateTimeLine();
         d.SyncView();

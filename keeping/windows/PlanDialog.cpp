@@ -8,6 +8,7 @@
 #include "QtBridge.h"
 #include "SaveFiles.h"
 #include "Saving.h"
+#include "ScreenFit.h"
 #include "TForm.h"
 
 #include <QComboBox>
@@ -20,6 +21,8 @@
 #include <QIODevice>
 #include <QLabel>
 #include <QPushButton>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <QSpinBox>
 #include <QVBoxLayout>
 
@@ -55,6 +58,34 @@ std::string LinesText(std::size_t count) {
     }
     return std::to_string(count) + " " + noun;
 }
+
+// The dialog's fields, which scroll where the screen has no room for them all (1024×768 at 2× has
+// 384 units of height), while "Закрыть" stays in sight below them. Where there is room it is as large
+// as the fields and shows no scroll bar; it is never narrower than the fields and the scroll bar
+// beside them, so it scrolls up and down only.
+class FieldsArea : public QScrollArea {
+public:
+    explicit FieldsArea(QWidget* parent) : QScrollArea(parent) {
+        setObjectName(QStringLiteral("PlanFields"));
+        setFrameShape(QFrame::NoFrame);
+        setWidgetResizable(true);
+        setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    }
+    QSize sizeHint() const override {
+        const QWidget* fields = widget();
+        return fields ? QSize(fields->sizeHint().width() + Bar(), fields->sizeHint().height())
+                      : QScrollArea::sizeHint();
+    }
+    QSize minimumSizeHint() const override {
+        const QWidget* fields = widget();
+        return fields
+                   ? QSize(fields->minimumSizeHint().width() + Bar(), QScrollArea::minimumSizeHint().height())
+                   : QScrollArea::minimumSizeHint();
+    }
+
+private:
+    int Bar() const { return verticalScrollBar()->sizeHint().width(); }
+};
 
 } // namespace
 
@@ -163,10 +194,17 @@ TPlanDialog::TPlanDialog(TForm& owner, TFileDialogs& dialogs) : m_impl(std::make
     auto* bottom = new QHBoxLayout;
     bottom->addStretch();
     bottom->addWidget(close);
+    auto* fields = new QWidget;
+    auto* fieldsLayout = new QVBoxLayout(fields);
+    fieldsLayout->setContentsMargins(0, 0, 0, 0);
+    fieldsLayout->addWidget(d.state);
+    fieldsLayout->addLayout(top);
+    fieldsLayout->addWidget(pattern);
+    fieldsLayout->addStretch();
+    auto* area = new FieldsArea(d.window);
+    area->setWidget(fields);
     auto* layout = new QVBoxLayout(d.window);
-    layout->addWidget(d.state);
-    layout->addLayout(top);
-    layout->addWidget(pattern);
+    layout->addWidget(area, 1);
     layout->addLayout(bottom);
 
     ConnectCommand(open, &QPushButton::clicked, d.window, [this] {
@@ -242,7 +280,14 @@ void TPlanDialog::PlanChanged() {
 
 void TPlanDialog::Show() {
     PlanChanged();
+    const bool wasVisible = m_impl->window->isVisible();
+    if (!wasVisible) {
+        FitOnScreen(m_impl->window);
+    }
     m_impl->window->show();
+    if (!wasVisible) {
+        FitOnScreen(m_impl->window);
+    }
     m_impl->window->raise();
     m_impl->window->activateWindow();
 }
