@@ -74,15 +74,9 @@ void SurveyRecord::SetGround(const SurveyRules::GroundFrame& ground, double shee
 }
 
 std::vector<std::string> SurveyRecord::Columns() {
-    return {"Событие",
-            "Галс",
-            "№ ОМС",
-            "Время, с",
-            "Восток ОМС, м",
-            "Север ОМС, м",
-            "Восток глубины, м",
-            "Север глубины, м",
-            "Глубина, м"};
+    return {
+        "Событие",          "Галс",      "№ ОМС", "Время, с", "Восток, м", "Север, м", "Восток глубины, м",
+        "Север глубины, м", "Глубина, м"};
 }
 
 const std::string& SurveyRecord::Line(const SurveyEvent& event) const {

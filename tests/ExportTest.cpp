@@ -1351,7 +1351,7 @@ private slots:
         QVERIFY(!text.contains(QStringLiteral("Обучаемый")));
         QVERIFY(!text.contains(QStringLiteral("Петрова")));
         // No plan, no planned lines in the legend; the lines run have their debrief.
-        QVERIFY(!text.contains(QStringLiteral("план")));
+        QVERIFY(!text.contains(QStringLiteral("плановый")));
         QVERIFY(ReadPdf(unnamed).back().Find(QStringLiteral("Разбор")).size() > 0);
     }
 
@@ -1461,7 +1461,7 @@ private slots:
 
         // The plan: in the legend, and each number right where its line starts on the grid.
         const PdfPage& chart = pages.at(0);
-        QVERIFY(!chart.Find(QStringLiteral("план")).empty());
+        QVERIFY(!chart.Find(QStringLiteral("плановый")).empty());
         const auto labels = chart.TopGridLabels();
         QVERIFY(labels.size() >= 2);
         const double mmPerUnit = MeasuredScale(chart);
@@ -1518,7 +1518,7 @@ private slots:
         const QJsonArray rows = read[QStringLiteral("rows")].toArray();
         QCOMPARE(rows.size(), qsizetype(done.kinds.size() + 1));
         QCOMPARE(rows[0].toArray().toVariantList(),
-                 (QVariantList{"Событие", "Галс", "№ ОМС", "Время, с", "Восток ОМС, м", "Север ОМС, м",
+                 (QVariantList{"Событие", "Галс", "№ ОМС", "Время, с", "Восток, м", "Север, м",
                                "Восток глубины, м", "Север глубины, м", "Глубина, м"}));
         const std::vector<TLabel*> depths = Depths(f);
         QCOMPARE(depths.size(), done.kinds.size());

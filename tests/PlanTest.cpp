@@ -337,7 +337,8 @@ private slots:
         QCOMPARE(tabs->currentIndex(), 1);
         QVERIFY(debriefView->isVisible());
         QVERIFY(!logView->isVisible());
-        QTRY_COMPARE(debriefView->model()->rowCount(), 1); // worked out as the tab showed
+        QTRY_COMPARE(debriefView->model()->rowCount(),
+                     2); // the line and the totals, worked out as the tab showed
         // Two tabs: the same keys go back, from the debrief's side too.
         press(fromButton
                   ? static_cast<QWidget*>(log->findChild<QPushButton*>(QStringLiteral("SaveDebriefCsv")))

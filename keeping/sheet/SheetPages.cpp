@@ -416,31 +416,36 @@ public:
     }
 
     // Legend, north arrow, scale bar and title block, under the map frame.
-    void Footer(const Geometry& g, bool planned, bool withTitle) {
+    void Footer(const Geometry& g, bool planned, bool withTitle, bool overviewFrame = false) {
         const QRectF f = g.footer;
-        // The legend: two columns of symbols with their words.
+        // The legend: every symbol the page shows, in two columns.
         const QRectF legend(f.left(), f.top(), std::min(78.0, f.width() * 0.4), f.height());
         Text(QRectF(legend.left(), legend.top(), legend.width(), 5), Qt::AlignLeft | Qt::AlignVCenter,
              QStringLiteral("Условные знаки"), kTextPoint, true);
         struct Entry {
             QString word;
-            int symbol; // 0 fix, 1 track, 2 caption, 3 sounding, 4 vessel, 5 plan
+            // 0 fix, 1 track, 2 caption, 3 depth, 4 vessel, 5 planned line, 6 the survey sheet, 7 the
+            // map page's frame
+            int symbol;
         };
-        std::vector<Entry> entries = {{QStringLiteral("ОМС"), 0},
-                                      {QStringLiteral("галс"), 1},
-                                      {QStringLiteral("подпись галса"), 2},
-                                      {QStringLiteral("глубина"), 3},
-                                      {QStringLiteral("судно"), 4}};
+        std::vector<Entry> entries = {{QStringLiteral("ОМС"), 0},           {QStringLiteral("галс"), 1},
+                                      {QStringLiteral("подпись галса"), 2}, {QStringLiteral("глубина"), 3},
+                                      {QStringLiteral("судно"), 4},         {QStringLiteral("планшет"), 6}};
         if (planned) {
-            entries.push_back({QStringLiteral("план"), 5});
+            entries.push_back({QStringLiteral("плановый галс"), 5});
         }
+        if (overviewFrame) {
+            entries.push_back({QStringLiteral("рамка карты"), 7});
+        }
+        const std::size_t rows = (entries.size() + 1) / 2;
+        const double rowMm = std::min(6.0, (legend.height() - 6) / double(rows));
         for (size_t i = 0; i < entries.size(); ++i) {
-            const double column = i < 3 ? 0 : 1;
+            const double column = i < rows ? 0 : 1;
             const double x = legend.left() + column * legend.width() / 2;
-            const double y = legend.top() + 6 + double(i % 3) * 6;
-            const QRectF symbol(x, y, 8, 5);
+            const double y = legend.top() + 6 + double(i % rows) * rowMm;
+            const QRectF symbol(x, y, 8, std::min(5.0, rowMm - 0.5));
             Symbol(entries[i].symbol, symbol);
-            Text(QRectF(x + 10, y, legend.width() / 2 - 10, 5),
+            Text(QRectF(x + 10, y, legend.width() / 2 - 10, symbol.height()),
                  Qt::AlignLeft | Qt::AlignVCenter | Qt::TextSingleLine, entries[i].word, kSmallPoint);
         }
         // The north arrow: the course's 0° is up the sheet.
@@ -532,9 +537,40 @@ public:
         case 3:
             Text(mm, Qt::AlignCenter, QStringLiteral("5"), kSmallPoint);
             break;
-        default:
-            Line(QPointF(mm.left(), c.y()), QPointF(mm.right(), c.y()), 0.3, kPlannedColor, Qt::DashLine);
+        case 5: {
+            // Dashed, run from its number towards the arrow, as the plan's lines are numbered at their
+            // start.
+            Line(QPointF(mm.left() + 2, c.y()), QPointF(mm.right() - 1, c.y()), 0.3, kPlannedColor,
+                 Qt::DashLine);
+            Text(QRectF(mm.left() - 1, mm.top(), 3, mm.height()), Qt::AlignCenter, QStringLiteral("1"),
+                 kSmallPoint);
+            m_painter.save();
+            m_painter.resetTransform();
+            QPainterPath head;
+            head.moveTo(Device(QPointF(mm.right(), c.y())));
+            head.lineTo(Device(QPointF(mm.right() - 2, c.y() - 1)));
+            head.lineTo(Device(QPointF(mm.right() - 2, c.y() + 1)));
+            head.closeSubpath();
+            m_painter.fillPath(head, kPlannedColor);
+            m_painter.restore();
             break;
+        }
+        case 6:
+            // The window's own sheet, grey with its border.
+            m_painter.save();
+            m_painter.resetTransform();
+            m_painter.fillRect(Device(mm.adjusted(0, 0.5, 0, -0.5)), QColor(0xB4, 0xB4, 0xB4));
+            m_painter.fillRect(Device(mm.adjusted(0.2, 0.7, -0.2, -0.7)), QColor(0xF4, 0xF4, 0xF4));
+            m_painter.restore();
+            break;
+        default: {
+            const QRectF r = mm.adjusted(0.5, 0.5, -0.5, -0.5);
+            Line(r.topLeft(), r.topRight(), 0.3, Qt::black, Qt::DashDotLine);
+            Line(r.topRight(), r.bottomRight(), 0.3, Qt::black, Qt::DashDotLine);
+            Line(r.bottomRight(), r.bottomLeft(), 0.3, Qt::black, Qt::DashDotLine);
+            Line(r.bottomLeft(), r.topLeft(), 0.3, Qt::black, Qt::DashDotLine);
+            break;
+        }
         }
     }
 
@@ -869,7 +905,7 @@ bool PaintPages(QPainter& painter, const TPageTarget& target, const TSheetScene&
                 paint.Line(shown.bottomLeft(), shown.topLeft(), 0.3, Qt::black, Qt::DashDotLine);
             }
             paint.Frame(overview.inner, 0.2);
-            paint.Footer(overview, !scene.planned.empty(), false);
+            paint.Footer(overview, !scene.planned.empty(), false, true);
             break;
         case PageKind::Table:
             paint.Header(QStringLiteral("Разбор галсов"));

@@ -62,9 +62,8 @@ QString Shown(const std::string& text) {
 // A row as wide as the log's rows get, to size the columns by: the longest event name, a line name of
 // a few characters, and places in metres to the centimetre, with the sign, as far as a georeferenced
 // origin takes them.
-const std::array<const char*, 9> kWidestRow{"глубина",      "Галс 88",      "8888",
-                                            "88888.8",      "-88888888.88", "-88888888.88",
-                                            "-88888888.88", "-88888888.88", "8"};
+const std::array<const char*, 9> kWidestRow{
+    "глубина", "Галс 88", "8888", "88888.8", "88888888.88", "88888888.88", "88888888.88", "88888888.88", "8"};
 
 // The record as a table model. It keeps no rows: a cell is worked out from the record when the view
 // asks for it, and the view asks only for the rows in sight.

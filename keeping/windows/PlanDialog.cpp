@@ -166,18 +166,18 @@ TPlanDialog::TPlanDialog(TForm& owner, TFileDialogs& dialogs) : m_impl(std::make
     d.interval->setValue(0);
 
     auto* grid = new QGridLayout;
-    grid->addWidget(new QLabel(QStringLiteral("Начало x, y:"), pattern), 0, 0);
+    grid->addWidget(new QLabel(QStringLiteral("Начало x, y, ед. карты:"), pattern), 0, 0);
     grid->addWidget(d.startX, 0, 1);
     grid->addWidget(d.startY, 0, 2);
-    grid->addWidget(new QLabel(QStringLiteral("Конец x, y:"), pattern), 1, 0);
+    grid->addWidget(new QLabel(QStringLiteral("Конец x, y, ед. карты:"), pattern), 1, 0);
     grid->addWidget(d.endX, 1, 1);
     grid->addWidget(d.endY, 1, 2);
     auto* form = new QFormLayout;
-    form->addRow(QStringLiteral("Межгалсовое расстояние:"), d.spacing);
+    form->addRow(QStringLiteral("Межгалсовое расстояние, ед. карты:"), d.spacing);
     form->addRow(QStringLiteral("Число галсов:"), d.count);
     form->addRow(QStringLiteral("Номер первого галса:"), d.first);
-    form->addRow(QStringLiteral("Сторона от базового:"), d.side);
-    form->addRow(QStringLiteral("Допуск:"), d.tolerance);
+    form->addRow(QStringLiteral("Сторона от базового галса:"), d.side);
+    form->addRow(QStringLiteral("Допуск, ед. карты:"), d.tolerance);
     form->addRow(QStringLiteral("Интервал между ОМС, с:"), d.interval);
     auto* make = new QPushButton(QStringLiteral("Построить"), pattern);
     auto* save = new QPushButton(QStringLiteral("Сохранить в файл…"), pattern);

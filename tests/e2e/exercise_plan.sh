@@ -33,4 +33,10 @@ row=$(grep -E '^ *1 +2 ' <<<"$text" | head -n1)
 # The figures against the plan stand in the table's second part, which leads with the line again.
 judged=$(grep -E '^ *1 .* да *$' <<<"$text" | head -n1)
 [ -n "$judged" ] || fail "line 1 is not judged against the plan"
+# The plan's tolerance (15 m) and interval (3 s) stated on the line's row, the rule above the table, the
+# totals under it, and the trainee in the PDF's properties.
+grep -qE '^ *1 +15\.00 +3 ' <<<"$judged" || fail "line 1's planned tolerance and interval are not stated: $judged"
+grep -q "Галс зачтён, если в допуске не менее 95 %" <<<"$text" || fail "the rule a line passes by is not stated"
+grep -qE '^ *Итого +2 ' <<<"$text" || fail "no totals row"
+pdfinfo "$pdf" | grep -qE '^Author: +Иванова Анна$' || fail "the PDF's Author is not the trainee"
 echo "exercise plan: ok: $row / $judged"

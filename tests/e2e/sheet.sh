@@ -83,7 +83,12 @@ stated = re.search(r"Масштаб 1:(\d+)", joined)
 check(stated is not None, "no stated scale on the first page")
 header = max((b[3] for w, b in first if w == "Карта"), default=0)
 numbers = [(int(w), b) for w, b in first if re.fullmatch(r"-?\d+", w) and b[1] > header]
-top = min((b[1] for _, b in numbers), default=0)
+# The grid's top row: the highest row of three numbers or more (a fix's number cut by the frame may
+# stand alone above it).
+rows_at = {}
+for v, b in numbers:
+    rows_at.setdefault(round(b[1] * 2) / 2, []).append(v)
+top = min((y for y, vs in rows_at.items() if len(vs) >= 3), default=0)
 row = sorted((v, (b[0] + b[2]) / 2 * MM) for v, b in numbers if abs(b[1] - top) < 0.5)
 check(len(row) >= 3, f"the grid's coordinates along the top edge: {row}")
 if stated and len(row) >= 3:
@@ -98,7 +103,7 @@ left = min((b[0] for _, b in numbers), default=0)
 column = sorted(((b[1] + b[3]) / 2, v) for v, b in numbers if abs(b[0] - left) < 3)
 check(len(column) >= 3 and all(a[1] > b[1] for a, b in zip(column, column[1:])),
       f"the northings along the left edge do not grow upward: {column}")
-for word in ("ОМС", "галс", "подпись", "глубина", "судно"):
+for word in ("ОМС", "галс", "подпись", "глубина", "судно", "планшет"):
     check(any(w == word for w, _ in first), f"no '{word}' in the legend")
 check("Обучаемый: Иванова Мария" in joined, "the trainee's name is not in the title block")
 check(any(any(w == "Обзор" for w, _ in p) for p in pages[1:]), "no overview page")

@@ -4,6 +4,7 @@
 #include "WholeDocumentReading.h"
 
 #include "JournalCheck.h"
+#include "PlanFile.h"
 
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -98,6 +99,48 @@ ExerciseHeader ReadHeader(const QJsonObject& root) {
         static_cast<int>(NumberIn(size.value(QStringLiteral("width")), 1, 100000, "ширина окна"));
     header.ClientHeight =
         static_cast<int>(NumberIn(size.value(QStringLiteral("height")), 1, 100000, "высота окна"));
+    if (version < 2) {
+        return header;
+    }
+    header.Trainee.emplace();
+    const QJsonValue trainee = root.value(QStringLiteral("trainee"));
+    if (!trainee.isUndefined()) {
+        if (!trainee.isString()) {
+            Refuse("поле «trainee» — не строка");
+        }
+        if (static_cast<std::size_t>(trainee.toString().size()) > kTraineeTextLimit) {
+            Refuse("имя обучаемого длиннее " + Number(kTraineeTextLimit) + " знаков");
+        }
+        header.Trainee = trainee.toString().toStdString();
+    }
+    header.Plan.emplace();
+    const QJsonValue plan = root.value(QStringLiteral("plan"));
+    if (!plan.isUndefined() && !plan.isNull()) {
+        if (!plan.isObject()) {
+            Refuse("поле «plan» — не объект и не null");
+        }
+        const QByteArray text = QJsonDocument(plan.toObject()).toJson(QJsonDocument::Compact);
+        PlanReading read =
+            ReadPlan(std::string_view(text.constData(), static_cast<std::size_t>(text.size())));
+        if (!read.Plan) {
+            Refuse("план в файле: " + read.Problem);
+        }
+        header.Plan = std::move(*read.Plan);
+    }
+    header.Ground.emplace();
+    const QJsonValue ground = root.value(QStringLiteral("ground"));
+    if (!ground.isUndefined()) {
+        if (!ground.isObject()) {
+            Refuse("поле «ground» — не объект");
+        }
+        const QByteArray text = QJsonDocument(ground.toObject()).toJson(QJsonDocument::Compact);
+        GroundReading read =
+            ReadGround(std::string_view(text.constData(), static_cast<std::size_t>(text.size())));
+        if (!read.Ground) {
+            Refuse("поле «ground»: " + read.Problem);
+        }
+        header.Ground = std::move(*read.Ground);
+    }
     return header;
 }
 
