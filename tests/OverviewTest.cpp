@@ -13,7 +13,9 @@
 #include <QCheckBox>
 #include <QColor>
 #include <QContextMenuEvent>
+#include <QLabel>
 #include <QMenu>
+#include <QPushButton>
 #include <QScreen>
 #include <QSlider>
 #include <QTableView>
@@ -22,6 +24,7 @@
 #include <QWheelEvent>
 
 #include <cstdio>
+#include <set>
 
 using SurveyRules::ModelItem;
 
@@ -70,6 +73,66 @@ void Wheel(QWidget* view, QPointF at, int delta) {
     QWheelEvent event(at, view->mapToGlobal(at), QPoint(), QPoint(0, delta), Qt::NoButton, Qt::NoModifier,
                       Qt::NoScrollPhase, false);
     QApplication::sendEvent(view, &event);
+}
+
+// A small exercise of known times: line 1 east at speed 10 with fixes at 0:10, 0:20 and 0:30 and its
+// end at 0:40, then line 2 west at speed 5 with fixes at 1:00 and 1:34, and on to 3:00.
+void RunKnownExercise(TestWindow& w) {
+    TForm1& f = w.Form();
+    f.SpinBox2->SetValue(10);
+    w.ClickSwitch();
+    f.Timer1->SetInterval(1000 * 1000 * 1000); // ticks come from the test alone
+    w.TurnTo(90);
+    for (int i = 0; i < 3; ++i) {
+        w.Tick(10);
+        w.TakeFix();
+    }
+    w.Tick(10);
+    w.EndLine();
+    f.SpinBox2->SetValue(5);
+    w.TurnTo(270);
+    w.Tick(20);
+    w.TakeFix();
+    w.Tick(34);
+    w.TakeFix();
+    w.Tick(86);
+}
+
+// The moment just after the nth event of a kind (from 1), where the time line shows it done.
+std::size_t After(const SurveyJournal& journal, JournalKind kind, int nth) {
+    for (std::size_t i = 0; i < journal.Size(); ++i) {
+        if (journal[i].kind == kind && --nth == 0) {
+            return i + 1;
+        }
+    }
+    qFatal("the journal has too few events of a kind");
+}
+
+// The text of the overview's label of an accessible name.
+QString LabelText(const QString& accessibleName) {
+    for (const QLabel* label : TopLevel("OverviewWindow")->findChildren<QLabel*>()) {
+        if (label->accessibleName() == accessibleName) {
+            return label->text();
+        }
+    }
+    return QStringLiteral("(no label \"%1\")").arg(accessibleName);
+}
+
+// The columns of an image where a colour shows in its lowest rows, one per run of adjacent columns.
+std::vector<int> MarkColumns(const QImage& image, const QColor& colour, int rows) {
+    std::vector<int> columns;
+    for (int x = 0; x < image.width(); ++x) {
+        bool found = false;
+        for (int y = image.height() - rows; y < image.height() && !found; ++y) {
+            found = image.pixelColor(x, y) == colour;
+        }
+        if (found && (columns.empty() || x > columns.back() + 1)) {
+            columns.push_back(x);
+        } else if (found) {
+            columns.back() = x; // a run is kept by its last column; marks are one pixel wide
+        }
+    }
+    return columns;
 }
 
 } // namespace
@@ -468,6 +531,106 @@ private slots:
         w.TakeFix();
         OpenOverview(w);
         QCOMPARE(overview.ShownChart(), RulesItems(w.Form().Panel2));
+    }
+
+    // The moments of the known exercise, and what the time line and its read-out say there.
+    void theTimeLineReadsTheMoment_data() {
+        QTest::addColumn<int>("kind"); // a JournalKind, or -1 for the start and -2 for the live end
+        QTest::addColumn<int>("nth");
+        QTest::addColumn<QString>("time");
+        QTest::addColumn<QString>("readOut");
+        QTest::newRow("before anything") << -1 << 0 << "00:00 / 03:00"
+                                         << "Курс 0°, скорость —, галс 1, ОМС 0 (всего 0)";
+        QTest::newRow("line 1 after its second fix") << int(JournalKind::Fix) << 2 << "00:20 / 03:00"
+                                                     << "Курс 90°, скорость 10, галс 1, ОМС 2 (всего 2)";
+        QTest::newRow("its end starts line 2 with no fix")
+            << int(JournalKind::EndLine) << 1 << "00:40 / 03:00"
+            << "Курс 90°, скорость 10, галс 2, ОМС 0 (всего 3)";
+        QTest::newRow("line 2 at its own course and speed")
+            << int(JournalKind::Fix) << 5 << "01:34 / 03:00"
+            << "Курс 270°, скорость 5, галс 2, ОМС 2 (всего 5)";
+        QTest::newRow("the live end") << -2 << 0 << "03:00 / 03:00"
+                                      << "Курс 270°, скорость 5, галс 2, ОМС 2 (всего 5)";
+    }
+    // What the user reads is the exercise's own time, a second a tick, not a count of events.
+    void theTimeLineReadsTheMoment() {
+        QFETCH(int, kind);
+        QFETCH(int, nth);
+        QFETCH(QString, time);
+        TestWindow w;
+        RunKnownExercise(w);
+        TOverviewWindow& overview = OpenOverview(w);
+        const SurveyJournal& journal = w.S().Journal();
+        if (kind >= 0) {
+            overview.Seek(After(journal, JournalKind(kind), nth));
+        } else {
+            overview.Seek(kind == -1 ? 0 : journal.Size());
+        }
+        QCOMPARE(overview.Replaying(), kind != -2);
+        QCOMPARE(LabelText(QStringLiteral("Время упражнения")), time);
+    }
+
+    // Under the time line, the course, speed, line and fixes as they stood at the moment shown.
+    void theReadOutTellsTheMoment_data() { theTimeLineReadsTheMoment_data(); }
+    void theReadOutTellsTheMoment() {
+        QFETCH(int, kind);
+        QFETCH(int, nth);
+        QFETCH(QString, readOut);
+        TestWindow w;
+        RunKnownExercise(w);
+        TOverviewWindow& overview = OpenOverview(w);
+        const SurveyJournal& journal = w.S().Journal();
+        if (kind >= 0) {
+            overview.Seek(After(journal, JournalKind(kind), nth));
+        } else {
+            overview.Seek(kind == -1 ? 0 : journal.Size());
+        }
+        QCOMPARE(LabelText(QStringLiteral("Показания")), readOut);
+    }
+
+    // Each fix and each end of line has its mark on the time line, at its moment: one mark apiece, in
+    // the colour of its kind, placed along the slider as the moment is along the exercise.
+    void theTimeLineMarksFixesAndLineEnds() {
+        TestWindow w;
+        RunKnownExercise(w);
+        OpenOverview(w);
+        auto* slider = TopLevel("OverviewWindow")->findChild<QSlider*>();
+        const QImage image = slider->grab().toImage();
+        const std::vector<int> fixes = MarkColumns(image, QColor(Qt::black), 4);
+        const std::vector<int> ends = MarkColumns(image, QColor(0xC0, 0x30, 0x30), 4);
+        QCOMPARE(int(fixes.size()), 5);
+        QCOMPARE(int(ends.size()), 1);
+        const SurveyJournal& journal = w.S().Journal();
+        std::vector<double> fixMoments;
+        for (int i = 1; i <= 5; ++i) {
+            fixMoments.push_back(double(After(journal, JournalKind::Fix, i)));
+        }
+        // The first and last fix give the scale; every other mark lies where its moment says.
+        const double perEvent = (fixes.back() - fixes.front()) / (fixMoments.back() - fixMoments.front());
+        QVERIFY(perEvent > 0.5);
+        const auto expected = [&](double moment) {
+            return fixes.front() + (moment - fixMoments.front()) * perEvent;
+        };
+        for (std::size_t i = 0; i < fixes.size(); ++i) {
+            QVERIFY2(std::fabs(fixes[i] - expected(fixMoments[i])) <= 1.5, qPrintable(QString::number(i)));
+        }
+        QVERIFY(std::fabs(ends[0] - expected(double(After(journal, JournalKind::EndLine, 1)))) <= 1.5);
+    }
+
+    // A click on the slider's groove goes to that moment, not a page towards it; a second click too.
+    void aClickOnTheTimeLineJumpsThere() {
+        TestWindow w;
+        RunKnownExercise(w);
+        TOverviewWindow& overview = OpenOverview(w);
+        auto* slider = TopLevel("OverviewWindow")->findChild<QSlider*>();
+        const double length = double(w.S().Journal().Size());
+        for (const double fraction : {0.3, 0.8, 0.1}) {
+            QTest::mouseClick(slider, Qt::LeftButton, {},
+                              QPoint(int(slider->width() * fraction), slider->height() / 2));
+            const double at = double(overview.Position()) / length;
+            QVERIFY2(overview.Replaying() && std::fabs(at - fraction) < 0.06,
+                     qPrintable(QStringLiteral("%1 for %2").arg(at).arg(fraction)));
+        }
     }
 };
 

@@ -31,6 +31,8 @@
 #include <QPainterPath>
 #include <QPushButton>
 #include <QSlider>
+#include <QStyle>
+#include <QStyleOptionSlider>
 #include <QTimer>
 #include <QVBoxLayout>
 #include <QWheelEvent>
@@ -696,6 +698,136 @@ private:
 
 constexpr int kSpeeds[] = {1, 10, 60};
 
+// What the time line knows of a journal beyond its length: its ticks, the exercise's own seconds, and
+// the moments of its fixes and ends of line. It reads only what the journal gained since, so it costs
+// nothing per tick of a long exercise.
+class TimeIndex {
+public:
+    enum class Kind : std::uint8_t { Fix, EndLine };
+    struct Mark {
+        std::size_t moment; // the time line's position just after the event, where it shows
+        Kind kind;
+    };
+
+    void Clear() { *this = {}; }
+    void CatchUp(const SurveyJournal& journal) {
+        for (; m_read < journal.Size(); ++m_read) {
+            switch (journal[m_read].kind) {
+            case JournalKind::Tick:
+                ++m_ticks;
+                break;
+            case JournalKind::Fix:
+                m_marks.push_back({m_read + 1, Kind::Fix});
+                break;
+            case JournalKind::EndLine:
+                m_marks.push_back({m_read + 1, Kind::EndLine});
+                break;
+            default:
+                break;
+            }
+        }
+    }
+    std::int64_t Ticks() const { return m_ticks; }
+    const std::vector<Mark>& Marks() const { return m_marks; }
+    // The fixes taken in the first `moment` events.
+    std::size_t FixesBefore(std::size_t moment) const {
+        const auto end = std::upper_bound(m_marks.begin(), m_marks.end(), moment,
+                                          [](std::size_t at, const Mark& mark) { return at < mark.moment; });
+        return std::size_t(
+            std::count_if(m_marks.begin(), end, [](const Mark& m) { return m.kind == Kind::Fix; }));
+    }
+
+private:
+    std::size_t m_read = 0;
+    std::int64_t m_ticks = 0;
+    std::vector<Mark> m_marks;
+};
+
+// The exercise's own time, a second a tick, as minutes and seconds.
+QString TimeText(std::int64_t ticks) {
+    return QStringLiteral("%1:%2")
+        .arg(ticks / 60, 2, 10, QLatin1Char('0'))
+        .arg(ticks % 60, 2, 10, QLatin1Char('0'));
+}
+
+// The time line's slider, which steps over events, with the fixes and ends of line marked under its
+// groove at their moments, and which goes where it is clicked rather than a page towards it: a debrief
+// looks for a moment, it does not page to it.
+class TimeLineSlider : public QSlider {
+public:
+    explicit TimeLineSlider(QWidget* parent) : QSlider(Qt::Horizontal, parent) {}
+
+    const std::vector<TimeIndex::Mark>* marks = nullptr;
+
+    QSize sizeHint() const override { return QSlider::sizeHint() + QSize(0, kMarkStrip); }
+    QSize minimumSizeHint() const override { return QSlider::minimumSizeHint() + QSize(0, kMarkStrip); }
+
+protected:
+    void paintEvent(QPaintEvent* event) override {
+        QSlider::paintEvent(event);
+        if (!marks || marks->empty() || maximum() <= minimum()) {
+            return;
+        }
+        QPainter painter(this);
+        // A mark a pixel column, whatever the number of fixes: an end of line over a fix in the same one.
+        int lastFix = -1;
+        int lastEnd = -1;
+        for (const TimeIndex::Mark& mark : *marks) {
+            if (mark.moment > std::size_t(maximum())) {
+                break;
+            }
+            const int x = XOf(int(mark.moment));
+            const bool end = mark.kind == TimeIndex::Kind::EndLine;
+            int& last = end ? lastEnd : lastFix;
+            if (x == last) {
+                continue;
+            }
+            last = x;
+            painter.setPen(end ? kLineEndMark : kFixMark);
+            painter.drawLine(x, height() - (end ? kMarkStrip : kMarkStrip - 2), x, height() - 1);
+        }
+    }
+
+    void mousePressEvent(QMouseEvent* event) override {
+        if (event->button() == Qt::LeftButton) {
+            QStyleOptionSlider option;
+            initStyleOption(&option);
+            const QPoint at = event->position().toPoint();
+            if (style()->hitTestComplexControl(QStyle::CC_Slider, &option, at, this) !=
+                QStyle::SC_SliderHandle) {
+                // Once there, the handle is under the pointer, and the press goes on as a drag of it.
+                setValue(ValueAt(at.x()));
+            }
+        }
+        QSlider::mousePressEvent(event);
+    }
+
+private:
+    static constexpr int kMarkStrip = 6;
+    static inline const QColor kFixMark{Qt::black};
+    static inline const QColor kLineEndMark{0xC0, 0x30, 0x30};
+
+    // The groove's span as the style lays the handle along it, so a mark lies under the handle's
+    // centre when the handle stands at its moment.
+    std::pair<int, int> Span() const {
+        QStyleOptionSlider option;
+        initStyleOption(&option);
+        const QRect groove =
+            style()->subControlRect(QStyle::CC_Slider, &option, QStyle::SC_SliderGroove, this);
+        const QRect handle =
+            style()->subControlRect(QStyle::CC_Slider, &option, QStyle::SC_SliderHandle, this);
+        return {groove.left() + handle.width() / 2, std::max(1, groove.width() - handle.width())};
+    }
+    int XOf(int value) const {
+        const auto [left, span] = Span();
+        return left + QStyle::sliderPositionFromValue(minimum(), maximum(), value, span);
+    }
+    int ValueAt(int x) const {
+        const auto [left, span] = Span();
+        return QStyle::sliderValueFromPosition(minimum(), maximum(), x - left, span);
+    }
+};
+
 } // namespace
 
 struct TOverviewWindow::Impl {
@@ -730,13 +862,46 @@ struct TOverviewWindow::Impl {
         view->Sync();
     }
 
+    // The slider steps over events, but what it says is the exercise's own time.
     void UpdateTimeLine() {
-        const std::size_t length = Journal().Size();
+        const SurveyJournal& journal = Journal();
+        timeIndex.CatchUp(journal);
+        const std::size_t length = journal.Size();
         const std::size_t at = replaying ? position : length;
         const QSignalBlocker block(slider);
         slider->setRange(0, int(length));
         slider->setValue(int(at));
-        place->setText(QStringLiteral("%1 / %2").arg(at).arg(length));
+        slider->update(); // its marks, which may have grown
+        const std::int64_t now = replaying ? moment.moment.model.ticks : timeIndex.Ticks();
+        place->setText(TimeText(now) + QStringLiteral(" / ") + TimeText(timeIndex.Ticks()));
+        ShowReadOut(at);
+    }
+
+    // The course, the speed, the line and its fixes as they stood at a moment, as the window's own
+    // fields showed them then; the speed is the one the last tick ran at, none before the first.
+    void ShowReadOut(std::size_t at) {
+        SurveyRules::ReplayMoment liveEnd;
+        const SurveyRules::ExerciseModel* m = &moment.moment.model;
+        if (!replaying) {
+            if (!window->isVisible()) {
+                return; // a hidden window keeps no replay
+            }
+            CatchUp();
+            liveEnd = replay->At(at);
+            m = &liveEnd.model;
+        }
+        const SurveyJournal& journal = Journal();
+        QString speed = QStringLiteral("—");
+        for (std::size_t i = at; i-- > 0;) {
+            if (journal[i].kind == JournalKind::Tick) {
+                speed = ToQt(texts.floatText(journal[i].Value()));
+                break;
+            }
+        }
+        readOut->setText(QStringLiteral("Курс %1°, скорость %2, галс %3, ОМС %4 (всего %5)")
+                             .arg(ToQt(texts.courseText(m->u)), speed, ToQt(m->line))
+                             .arg(m->fixesX.size())
+                             .arg(timeIndex.FixesBefore(at)));
     }
 
     void Moment() {
@@ -767,7 +932,7 @@ struct TOverviewWindow::Impl {
     // the journal gained since; the first pass is paid when the window opens, not on the first seek.
     void CatchUp() {
         if (!replay) {
-            replay = std::make_unique<SurveyRules::ExerciseReplay>(Journal(), WindowNumberTexts(), Start());
+            replay = std::make_unique<SurveyRules::ExerciseReplay>(Journal(), texts, Start());
         }
         replay->CatchUp();
     }
@@ -813,6 +978,7 @@ struct TOverviewWindow::Impl {
         replay.reset();
         moment.replay = nullptr;
         moment.moment = {};
+        timeIndex.Clear();
         view->Release();
         if (was && *onMoment) {
             (*onMoment)(-1);
@@ -826,6 +992,8 @@ struct TOverviewWindow::Impl {
     const SurveyJournal* shownJournal = nullptr;
     bool replaying = false;
     std::size_t position = 0;
+    TimeIndex timeIndex; // of the journal shown
+    const SurveyRules::TextRules texts = WindowNumberTexts();
     const std::function<void(int)>* onMoment = nullptr; // the window's OnMoment
 
     QWidget* window = nullptr;
@@ -834,8 +1002,9 @@ struct TOverviewWindow::Impl {
     QCheckBox* depths = nullptr;
     QPushButton* play = nullptr;
     QComboBox* speed = nullptr;
-    QSlider* slider = nullptr;
-    QLabel* place = nullptr;
+    TimeLineSlider* slider = nullptr;
+    QLabel* place = nullptr;   // the time of the moment shown and of the whole exercise
+    QLabel* readOut = nullptr; // the course, speed, line and fixes at the moment shown
     QTimer* player = nullptr;
     QTimer* timeLineDue = nullptr; // a pending update of the time line's length
     QObject* watcher = nullptr;
@@ -867,9 +1036,13 @@ TOverviewWindow::TOverviewWindow(TForm& owner, const TOverviewContent& content)
         d.speed->addItem(QStringLiteral("%1×").arg(s), s);
     }
     d.speed->setAccessibleName(QStringLiteral("Скорость воспроизведения"));
-    d.slider = new QSlider(Qt::Horizontal, window);
+    d.slider = new TimeLineSlider(window);
     d.slider->setAccessibleName(QStringLiteral("Время"));
+    d.slider->marks = &d.timeIndex.Marks();
     d.place = new QLabel(window);
+    d.place->setAccessibleName(QStringLiteral("Время упражнения"));
+    d.readOut = new QLabel(window);
+    d.readOut->setAccessibleName(QStringLiteral("Показания"));
     d.player = new QTimer(window);
     d.timeLineDue = new QTimer(window);
     d.timeLineDue->setSingleShot(true);
@@ -917,6 +1090,7 @@ TOverviewWindow::TOverviewWindow(TForm& owner, const TOverviewContent& content)
     layout->addWidget(d.view, 1);
     layout->addLayout(options);
     layout->addLayout(timeLine);
+    layout->addWidget(d.readOut);
     window->resize(640, 560);
 }
 
@@ -1016,6 +1190,7 @@ void TOverviewWindow::ShowJournal(const SurveyJournal* journal) {
     d.StopPlaying();
     d.replay.reset();
     d.shownJournal = journal;
+    d.timeIndex.Clear();
     d.replaying = false;
     // The cache holds the other exercise's items, which no count can tell apart from this one's.
     d.view->Invalidate();

@@ -48,7 +48,9 @@ public:
     void SetFollowing(bool following);
 
     // The time line. Its positions count events: position k shows the exercise after its first k
-    // events; at the journal's end the view is live again.
+    // events; at the journal's end the view is live again. What it says is the exercise's own time, a
+    // second a tick, with the fixes and ends of line marked at their moments and, under it, the course,
+    // speed, line and fixes of the moment shown.
     bool Replaying() const;
     std::size_t Position() const;
     void Seek(std::size_t events);
