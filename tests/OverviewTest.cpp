@@ -632,6 +632,39 @@ private slots:
                      qPrintable(QStringLiteral("%1 for %2").arg(at).arg(fraction)));
         }
     }
+
+    void stepStaysAtTheEnd_data() {
+        QTest::addColumn<bool>("another");
+        QTest::newRow("the live exercise's end") << false;
+        QTest::newRow("the end of a journal from a file") << true;
+    }
+    // "Шаг" goes one event on, and from the end nowhere: not round to the start.
+    void stepStaysAtTheEnd() {
+        QFETCH(bool, another);
+        TestWindow w;
+        RunKnownExercise(w);
+        const SurveyJournal kept = w.S().Journal();
+        TOverviewWindow& overview = OpenOverview(w);
+        if (another) {
+            overview.ShowJournal(&kept);
+        }
+        overview.Seek(kept.Size() - 1);
+        auto* step = [] {
+            for (QPushButton* button : TopLevel("OverviewWindow")->findChildren<QPushButton*>()) {
+                if (button->text() == QStringLiteral("Шаг")) {
+                    return button;
+                }
+            }
+            return static_cast<QPushButton*>(nullptr);
+        }();
+        QVERIFY(step);
+        QTest::mouseClick(step, Qt::LeftButton);
+        QCOMPARE(overview.Position(), kept.Size());
+        QCOMPARE(overview.Replaying(), another);
+        QTest::mouseClick(step, Qt::LeftButton);
+        QCOMPARE(overview.Position(), kept.Size());
+        QCOMPARE(overview.Replaying(), another);
+    }
 };
 
 QTEST_MAIN(OverviewTest)

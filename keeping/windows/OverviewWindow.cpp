@@ -1181,8 +1181,11 @@ bool TOverviewWindow::Playing() const {
     return m_impl->player->isActive();
 }
 
+// The live end is the end of the time line: there is no event after it to step to.
 void TOverviewWindow::Step() {
-    Seek(m_impl->replaying ? m_impl->position + 1 : 0);
+    if (m_impl->replaying) {
+        Seek(m_impl->position + 1);
+    }
 }
 
 void TOverviewWindow::ShowJournal(const SurveyJournal* journal) {

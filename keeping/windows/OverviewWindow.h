@@ -58,7 +58,7 @@ public:
     void Play(int speed);
     void Pause();
     bool Playing() const;
-    // One event on.
+    // One event on; at the end it stays there.
     void Step();
     // Runs the time line over another journal, one read from a file, instead of the live exercise's;
     // nullptr goes back to the live one. The journal must outlive its showing.
