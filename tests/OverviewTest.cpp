@@ -665,6 +665,55 @@ private slots:
         QCOMPARE(overview.Position(), kept.Size());
         QCOMPARE(overview.Replaying(), another);
     }
+    // Replaying with following on, zoomed in close, the view follows the vessel without ever cutting
+    // off a line of the moment shown: played on, jumped forward and back.
+    void followingKeepsTheLinesInView() {
+        TestWindow w;
+        TForm1& f = w.Form();
+        f.SpinBox2->SetValue(10);
+        w.ClickSwitch();
+        f.Timer1->SetInterval(1000 * 1000 * 1000);
+        // Three lines of 1500 units, east, west and east again, 100 apart: far wider than the view.
+        for (int line = 0; line < 3; ++line) {
+            w.TurnTo(line % 2 == 0 ? 90 : 270);
+            for (int i = 0; i < 10; ++i) {
+                w.TakeFix();
+                w.Tick(15);
+            }
+            w.TakeFix();
+            w.EndLine();
+            w.TurnTo(180);
+            w.Tick(10);
+        }
+        TOverviewWindow& overview = OpenOverview(w);
+        overview.SetFollowing(true);
+        const std::size_t length = w.S().Journal().Size();
+        overview.Seek(0);
+        const TPointF vessel = overview.ToView(overview.ShownVessel());
+        Wheel(View(), QPointF(vessel.X, vessel.Y), 120 * 6);
+        std::vector<std::size_t> moments;
+        for (std::size_t at = 1; at < length; at += 7) {
+            moments.push_back(at);
+        }
+        for (const std::size_t at : {length / 10, length - 2, length / 3, std::size_t(5), length * 2 / 3}) {
+            moments.push_back(at);
+        }
+        for (const std::size_t at : moments) {
+            overview.Seek(at);
+            const QString where = QStringLiteral("at %1 of %2").arg(at).arg(length);
+            const TPointF v = overview.ShownVessel();
+            QVERIFY2(InView(overview, v) &&
+                         InView(overview, {v.X + f.Ellipse1->Width(), v.Y + f.Ellipse1->Height()}),
+                     qPrintable(where));
+            for (const ModelItem& item : overview.ShownChart()) {
+                QVERIFY2(InView(overview, {item.position.x, item.position.y}), qPrintable(where));
+                if (item.kind == ModelItem::Kind::Mark) {
+                    QVERIFY2(InView(overview, {item.position.x + item.width, item.position.y + item.height}),
+                             qPrintable(where));
+                }
+            }
+        }
+    }
 };
 
 QTEST_MAIN(OverviewTest)

@@ -237,6 +237,38 @@ private:
     std::size_t m_count = 0;
 };
 
+// The extent of the first items of a source, kept as it grows with a copy every so many items, so that
+// the extent of any prefix of them (the lines of a moment of a replay) costs at most that many boxes.
+class ExtentIndex {
+public:
+    void Clear() { *this = {}; }
+    std::size_t Count() const { return m_count; }
+    void Add(const QRectF& box) {
+        if (m_count % kEvery == 0) {
+            m_kept.push_back(m_all);
+        }
+        m_all = m_all.united(box);
+        ++m_count;
+    }
+    // The extent of the first count items, given the boxes of those past the last copy; null for none.
+    template <class BoxOf> QRectF Of(std::size_t count, BoxOf boxOf) const {
+        if (count >= m_count) {
+            return m_all;
+        }
+        QRectF extent = m_kept[count / kEvery];
+        for (std::size_t i = count / kEvery * kEvery; i < count; ++i) {
+            extent = extent.united(boxOf(i));
+        }
+        return extent;
+    }
+
+private:
+    static constexpr std::size_t kEvery = 1024;
+    std::vector<QRectF> m_kept; // the i-th is the extent of the first i * kEvery items
+    QRectF m_all;
+    std::size_t m_count = 0;
+};
+
 class OverviewView : public QWidget {
 public:
     explicit OverviewView(QWidget* parent) : QWidget(parent) {
@@ -254,6 +286,7 @@ public:
     double vesselRotation = 0;
     bool depths = true;
     bool following = true;
+    bool keepLines = false; // replaying: while following, every line of the moment shown stays in view
     std::function<void()> onFitAll;
 
     QTransform toView; // chart units to the view's
@@ -269,8 +302,8 @@ public:
         if (!source) {
             return;
         }
-        if (following && !VesselComfortablyInView()) {
-            CentreOnVessel();
+        if (following) {
+            Follow();
         }
         if (!m_cacheValid) {
             update();
@@ -414,8 +447,12 @@ public:
         }
     }
 
+    // The source's items are another exercise's from now on.
+    void ForgetLines() { m_lines.Clear(); }
+
     // Lets the cache go; the next paint draws it again.
     void Release() {
+        m_lines.Clear();
         m_cache = QImage();
         m_cacheValid = false;
         m_images = {};
@@ -537,17 +574,54 @@ public:
     }
 
 private:
-    bool VesselComfortablyInView() const {
+    QRectF Comfortable() const {
         const QRectF view(QPointF(0, 0), QSizeF(size()));
-        const QRectF comfortable = view.adjusted(width() * kFollowMargin, height() * kFollowMargin,
-                                                 -width() * kFollowMargin, -height() * kFollowMargin);
-        return comfortable.contains(VesselInView().boundingRect());
+        return view.adjusted(width() * kFollowMargin, height() * kFollowMargin, -width() * kFollowMargin,
+                             -height() * kFollowMargin);
     }
 
-    // A jump rather than a glide, once every so many ticks: the view stays still between.
-    void CentreOnVessel() {
-        const QPointF at = toView.map(vessel.center());
-        PanBy(QPointF(width() / 2.0, height() / 2.0) - at);
+    // Where the chart's items shown now reach, in chart units; null when there are none.
+    QRectF LinesExtent() {
+        const std::size_t count = source->ChartCount();
+        for (std::size_t i = m_lines.Count(); i < count; ++i) {
+            m_lines.Add(ItemBox(source->Chart(i), {}));
+        }
+        return m_lines.Of(count, [this](std::size_t i) { return ItemBox(source->Chart(i), {}); });
+    }
+
+    // Following keeps the vessel a tenth of the view from its edges. When it comes nearer, the view jumps
+    // towards it, as far as centring it but never so far that a line drawn so far goes out of view, and
+    // then stays still for a while: what a debrief looks at is the run, not the vessel alone. When the
+    // lines and the vessel no longer fit, the view zooms out just enough to take them in. Replaying, the
+    // lines are held in view at every moment, since a seek may show lines anywhere; live, the user may
+    // zoom in on the vessel and the view moves only when the vessel nears an edge.
+    void Follow() {
+        const QRectF comfortable = Comfortable();
+        const bool vesselIn = comfortable.contains(VesselInView().boundingRect());
+        if (vesselIn && !keepLines) {
+            return;
+        }
+        const QRectF lines = LinesExtent();
+        const auto wanted = [&] {
+            const QRectF drawn = VesselInView().boundingRect();
+            return lines.isNull() ? drawn : drawn.united(toView.mapRect(lines));
+        };
+        QRectF want = wanted();
+        if (vesselIn && comfortable.contains(want)) {
+            return;
+        }
+        if (want.width() > comfortable.width() || want.height() > comfortable.height()) {
+            ZoomAbout(want.center(), 0.9 * std::min(comfortable.width() / want.width(),
+                                                    comfortable.height() / want.height()));
+            want = wanted();
+        }
+        // Towards centring the vessel, within the shifts that keep what is wanted inside.
+        const QPointF towards = comfortable.center() - VesselInView().boundingRect().center();
+        const auto within = [](double shift, double least, double most) {
+            return least <= most ? std::clamp(shift, least, most) : (least + most) / 2;
+        };
+        PanBy({within(towards.x(), comfortable.left() - want.left(), comfortable.right() - want.right()),
+               within(towards.y(), comfortable.top() - want.top(), comfortable.bottom() - want.bottom())});
     }
 
     void DamageVessel() {
@@ -622,6 +696,7 @@ private:
     ItemGrid m_chartGrid; // of the source's items, for drawing what a pan brings into view
     ItemGrid m_tracingGrid;
     const ItemSource* m_indexed = nullptr; // the source the grids are of
+    ExtentIndex m_lines;                   // of the chart's items, which following keeps in view
     ItemImages m_images;
     QRect m_vesselDrawn; // where the last paint put the vessel
     bool m_fitted = true;
@@ -848,6 +923,7 @@ struct TOverviewWindow::Impl {
         view->tracingOffset = QPointF(content.Tracing->Position.X() - chart->Position.X(),
                                       content.Tracing->Position.Y() - chart->Position.Y());
         const QSizeF vesselSize(content.Vessel->Width(), content.Vessel->Height());
+        view->keepLines = replaying;
         if (replaying) {
             view->source = &moment;
             const SurveyRules::ExerciseModel& m = moment.moment.model;
@@ -1194,6 +1270,7 @@ void TOverviewWindow::ShowJournal(const SurveyJournal* journal) {
     d.replay.reset();
     d.shownJournal = journal;
     d.timeIndex.Clear();
+    d.view->ForgetLines();
     d.replaying = false;
     // The cache holds the other exercise's items, which no count can tell apart from this one's.
     d.view->Invalidate();
