@@ -3,6 +3,7 @@
 // after the moment shown, and stops all its work when closed.
 
 #include "support/RandomInputs.h"
+#include "support/TestDialogs.h"
 #include "support/TestWindow.h"
 
 #include "OverviewWindow.h"
@@ -19,6 +20,7 @@
 #include <QScreen>
 #include <QSlider>
 #include <QTableView>
+#include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
 #include <QWheelEvent>
@@ -133,6 +135,28 @@ std::vector<int> MarkColumns(const QImage& image, const QColor& colour, int rows
         }
     }
     return columns;
+}
+
+// Pixels of the view near a segment (in chart units) that are of the plan's blue.
+int PlanPixelsAlong(const TOverviewWindow& overview, const QImage& view, TPointF from, TPointF to) {
+    const TPointF a = overview.ToView(from);
+    const TPointF b = overview.ToView(to);
+    int count = 0;
+    const int steps = int(std::hypot(b.X - a.X, b.Y - a.Y));
+    for (int i = 0; i <= steps; ++i) {
+        const double t = steps ? double(i) / steps : 0;
+        const int x = int(std::lround(a.X + (b.X - a.X) * t));
+        const int y = int(std::lround(a.Y + (b.Y - a.Y) * t));
+        bool blue = false;
+        for (int dy = -1; dy <= 1 && !blue; ++dy) {
+            if (view.valid(x, y + dy)) {
+                const QColor c = view.pixelColor(x, y + dy);
+                blue = c.blue() - c.red() > 40 && c.blue() - c.green() > 20;
+            }
+        }
+        count += blue ? 1 : 0;
+    }
+    return count;
 }
 
 } // namespace
@@ -665,6 +689,7 @@ private slots:
         QCOMPARE(overview.Position(), kept.Size());
         QCOMPARE(overview.Replaying(), another);
     }
+
     // Replaying with following on, zoomed in close, the view follows the vessel without ever cutting
     // off a line of the moment shown: played on, jumped forward and back.
     void followingKeepsTheLinesInView() {
@@ -713,6 +738,61 @@ private slots:
                 }
             }
         }
+    }
+
+    // The instructor's plan shows dashed with its numbers, live and replaying, goes when it is removed,
+    // and comes with an exercise reopened from its file.
+    void theOverviewDrawsThePlan() {
+        TestWindow w;
+        TestDialogs dialogs;
+        w.Form().Keeping().SetDialogs(dialogs);
+        w.ClickSwitch();
+        w.Form().Timer1->SetInterval(1000 * 1000 * 1000);
+        w.TurnTo(90);
+        w.TakeFix();
+        w.Tick(12);
+        w.TakeFix();
+        SurveyRules::SurveyPlan plan;
+        plan.lines.push_back({7, {250, 200}, {550, 200}, 4, 12});
+        plan.lines.push_back({8, {250, 260}, {550, 260}, 4, 12});
+        w.Form().Keeping().SetPlan(plan);
+        TOverviewWindow& overview = OpenOverview(w);
+        overview.SetFollowing(false);
+        const auto planShown = [&](TOverviewWindow& o) {
+            QApplication::processEvents();
+            const QImage view = View()->grab().toImage();
+            const TPointF length = o.ToView({550, 200});
+            const int along = int(length.X - o.ToView({250, 200}).X);
+            const int line7 = PlanPixelsAlong(o, view, {250, 200}, {550, 200});
+            const int line8 = PlanPixelsAlong(o, view, {250, 260}, {550, 260});
+            // Dashed: much of each line is drawn, and not all of it.
+            const auto dashed = [along](int n) { return n > along / 4 && n < along * 9 / 10; };
+            // The number lies before the line's start.
+            const int number = PlanPixelsAlong(o, view, {215, 200}, {245, 200});
+            return dashed(line7) && dashed(line8) && number > 0;
+        };
+        QVERIFY(planShown(overview));
+        overview.Seek(2);
+        QVERIFY(overview.Replaying());
+        QVERIFY(planShown(overview));
+        w.Form().Keeping().SetPlan({});
+        QVERIFY(!planShown(overview));
+        w.Form().Keeping().SetPlan(plan);
+        QVERIFY(planShown(overview));
+
+        QTemporaryDir folder;
+        const std::string path = folder.filePath(QStringLiteral("упражнение")).toStdString();
+        dialogs.SaveAnswer = [path](const TFileRequest&) { return TFileChoice{path, 0}; };
+        QApplication::setActiveWindow(w.Window());
+        QTest::keyClick(w.Window(), Qt::Key_S, Qt::ControlModifier | Qt::ShiftModifier);
+        dialogs.OpenAnswer = [path](const TFileRequest&) { return path + ".lovremina"; };
+        QApplication::setActiveWindow(w.Window());
+        QTest::keyClick(w.Window(), Qt::Key_O, Qt::ControlModifier);
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        QVERIFY(w.Form().Keeping().Plan() == plan);
+        TOverviewWindow& reopened = OpenOverview(w);
+        reopened.SetFollowing(false);
+        QVERIFY(planShown(reopened));
     }
 };
 

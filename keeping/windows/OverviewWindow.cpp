@@ -56,6 +56,7 @@ constexpr int kMaxDamageRects = 16;   // past this many new items at once, the w
 const QColor kPaper(Qt::white);
 const QColor kSheetFrame(0x80, 0x80, 0x80);
 const QColor kMarkFill(0xE0, 0xE0, 0xE0);
+const QColor kPlan(0x3C, 0x64, 0xB4); // the plan's blue, as the chart draws it
 
 ModelItem::Kind KindOf(const TControl* control) {
     if (dynamic_cast<const TCircle*>(control)) {
@@ -287,6 +288,7 @@ public:
     bool depths = true;
     bool following = true;
     bool keepLines = false; // replaying: while following, every line of the moment shown stays in view
+    std::vector<TPlannedStroke> plan; // in chart units
     std::function<void()> onFitAll;
 
     QTransform toView; // chart units to the view's
@@ -347,6 +349,9 @@ public:
             return;
         }
         QRectF extent = sheet.united(vessel);
+        for (const TPlannedStroke& s : plan) {
+            extent = extent.united(QRectF(QPointF(s.x1, s.y1), QPointF(s.x2, s.y2)).normalized());
+        }
         for (std::size_t i = 0; i < source->ChartCount(); ++i) {
             extent = extent.united(ItemBox(source->Chart(i), {}));
         }
@@ -410,6 +415,7 @@ public:
         painter.setPen(QPen(kSheetFrame, 0));
         painter.setBrush(Qt::NoBrush);
         painter.drawRect(toView.mapRect(sheet));
+        DrawPlan(painter);
         const QTransform toChart = toView.inverted();
         // A mark is never drawn smaller than a few pixels, so it may reach a little past its box.
         const double reach = 4.0 / std::max(toView.m11(), 1e-9);
@@ -641,6 +647,7 @@ private:
         painter.setPen(QPen(kSheetFrame, 0));
         painter.setBrush(Qt::NoBrush);
         painter.drawRect(toView.mapRect(sheet));
+        DrawPlan(painter);
         m_drawnChart = 0;
         m_drawnTracing = 0;
         const std::size_t chart = source->ChartCount();
@@ -652,6 +659,44 @@ private:
             DrawItem(painter, source->Tracing(m_drawnTracing), tracingOffset);
         }
         m_cacheValid = true;
+    }
+
+    // The planned lines dashed, each number on the line's extension before its start and clear of it,
+    // as the sheet sets them; under the items, as on the sheet. They are few, so they are drawn whole.
+    void DrawPlan(QPainter& painter) {
+        if (plan.empty()) {
+            return;
+        }
+        painter.save();
+        painter.setRenderHint(QPainter::Antialiasing, true);
+        QPen dashed(kPlan, 1, Qt::DashLine);
+        dashed.setCosmetic(true);
+        painter.setPen(dashed);
+        for (const TPlannedStroke& s : plan) {
+            painter.drawLine(toView.map(QPointF(s.x1, s.y1)), toView.map(QPointF(s.x2, s.y2)));
+        }
+        QFont font;
+        font.setPixelSize(std::max(6, int(std::lround(kLabelPixels * toView.m11()))));
+        const QFontMetricsF metrics(font);
+        painter.setFont(font);
+        painter.setPen(kPlan);
+        for (const TPlannedStroke& s : plan) {
+            if (s.label.empty()) {
+                continue;
+            }
+            const QPointF from = toView.map(QPointF(s.x1, s.y1));
+            const QPointF along = toView.map(QPointF(s.x2, s.y2)) - from;
+            const double length = std::hypot(along.x(), along.y());
+            const QPointF unit = length > 0 ? along / length : QPointF(1, 0);
+            const QString text = ToQt(s.label);
+            const QSizeF box(metrics.horizontalAdvance(text), metrics.height());
+            const double reach =
+                std::fabs(unit.x()) * box.width() / 2 + std::fabs(unit.y()) * box.height() / 2;
+            const QPointF centre = from - unit * (reach + 4);
+            painter.drawText(QRectF(centre - QPointF(box.width() / 2, box.height() / 2), box),
+                             Qt::AlignCenter, text);
+        }
+        painter.restore();
     }
 
     void DrawItem(QPainter& painter, const ModelItem& item, QPointF offset) {
@@ -1123,6 +1168,7 @@ TOverviewWindow::TOverviewWindow(TForm& owner, const TOverviewContent& content)
     d.timeLineDue = new QTimer(window);
     d.timeLineDue->setSingleShot(true);
     d.timeLineDue->setInterval(200);
+    PlanChanged();
 
     ConnectCommand(d.follow, &QCheckBox::toggled, window,
                    [this] { SetFollowing(m_impl->follow->isChecked()); });
@@ -1207,6 +1253,12 @@ void TOverviewWindow::ExerciseChanged() {
     if (!d.replaying) {
         d.SyncView();
     }
+}
+
+void TOverviewWindow::PlanChanged() {
+    Impl& d = *m_impl;
+    d.view->plan = d.content.Planned ? d.content.Planned() : std::vector<TPlannedStroke>{};
+    d.view->Invalidate();
 }
 
 void TOverviewWindow::FitAll() {

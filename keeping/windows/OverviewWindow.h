@@ -2,6 +2,7 @@
 
 #include "ExerciseModel.h"
 #include "Geometry.h"
+#include "SheetContent.h"
 
 #include <cstddef>
 #include <functional>
@@ -20,10 +21,12 @@ struct TOverviewContent {
     TControl* Vessel = nullptr;  // the marker
     const SurveyJournal* Journal = nullptr;
     SurveyRules::ExerciseStart Start; // the layout the exercise started from, which its replay starts from
+    // The instructor's plan, in chart coordinates, drawn dashed with its numbers under the items.
+    std::function<std::vector<TPlannedStroke>()> Planned;
 };
 
 // A separate, resizable, non-modal window that shows the whole exercise scaled to fit: the sheet's
-// frame, every item and the vessel. The wheel zooms about the pointer, a drag pans, Home fits
+// frame, the plan, every item and the vessel. The wheel zooms about the pointer, a drag pans, Home fits
 // everything again; while following is on, the vessel stays in view. Under it, a time line over the
 // journal replays the exercise: at any position the view shows the exercise as it stood then, from the
 // rules' replay, and the live exercise goes on untouched.
@@ -41,6 +44,8 @@ public:
     void Show();
     // Tells the window that the exercise ran an event.
     void ExerciseChanged();
+    // Tells the window that the plan was set or removed.
+    void PlanChanged();
 
     // Fits the sheet, every item and the vessel into the view.
     void FitAll();
