@@ -52,6 +52,7 @@ namespace {
 
 constexpr double kLabelPixels = 12;   // a label's text height in chart units, as the chart shows it
 constexpr double kFollowMargin = 0.1; // the vessel is brought back before it is this near an edge
+constexpr double kLeastScale = 1e-3;  // view units a chart unit, zoomed out as far as the view goes
 constexpr int kMaxDamageRects = 16;   // past this many new items at once, the whole view repaints
 const QColor kPaper(Qt::white);
 const QColor kSheetFrame(0x80, 0x80, 0x80);
@@ -370,7 +371,7 @@ public:
 
     void ZoomAbout(QPointF pointer, double factor) {
         const QPointF chart = toView.inverted().map(pointer);
-        const double scale = std::clamp(toView.m11() * factor, 1e-3, 1e3);
+        const double scale = std::clamp(toView.m11() * factor, kLeastScale, 1e3);
         toView = QTransform::fromTranslate(pointer.x(), pointer.y())
                      .scale(scale, scale)
                      .translate(-chart.x(), -chart.y());
@@ -616,15 +617,25 @@ private:
         if (vesselIn && comfortable.contains(want)) {
             return;
         }
-        if (want.width() > comfortable.width() || want.height() > comfortable.height()) {
-            ZoomAbout(want.center(), 0.9 * std::min(comfortable.width() / want.width(),
+        const auto fits = [&] {
+            return want.width() <= comfortable.width() && want.height() <= comfortable.height();
+        };
+        if (!fits() && toView.m11() > kLeastScale) {
+            // Out to where they take a little more than half the view, so that the vessel has room ahead
+            // and a long run costs a full redraw now and then rather than every few ticks.
+            ZoomAbout(want.center(), 0.6 * std::min(comfortable.width() / want.width(),
                                                     comfortable.height() / want.height()));
             want = wanted();
+        }
+        if (!fits()) {
+            // Out as far as the view goes: the vessel comes first.
+            PanBy(comfortable.center() - VesselInView().boundingRect().center());
+            return;
         }
         // Towards centring the vessel, within the shifts that keep what is wanted inside.
         const QPointF towards = comfortable.center() - VesselInView().boundingRect().center();
         const auto within = [](double shift, double least, double most) {
-            return least <= most ? std::clamp(shift, least, most) : (least + most) / 2;
+            return std::clamp(shift, least, std::max(least, most));
         };
         PanBy({within(towards.x(), comfortable.left() - want.left(), comfortable.right() - want.right()),
                within(towards.y(), comfortable.top() - want.top(), comfortable.bottom() - want.bottom())});
@@ -827,6 +838,7 @@ public:
     struct Mark {
         std::size_t moment; // the time line's position just after the event, where it shows
         Kind kind;
+        std::size_t fixes; // fixes taken up to and with it
     };
 
     void Clear() { *this = {}; }
@@ -837,10 +849,10 @@ public:
                 ++m_ticks;
                 break;
             case JournalKind::Fix:
-                m_marks.push_back({m_read + 1, Kind::Fix});
+                m_marks.push_back({m_read + 1, Kind::Fix, ++m_fixes});
                 break;
             case JournalKind::EndLine:
-                m_marks.push_back({m_read + 1, Kind::EndLine});
+                m_marks.push_back({m_read + 1, Kind::EndLine, m_fixes});
                 break;
             default:
                 break;
@@ -853,13 +865,13 @@ public:
     std::size_t FixesBefore(std::size_t moment) const {
         const auto end = std::upper_bound(m_marks.begin(), m_marks.end(), moment,
                                           [](std::size_t at, const Mark& mark) { return at < mark.moment; });
-        return std::size_t(
-            std::count_if(m_marks.begin(), end, [](const Mark& m) { return m.kind == Kind::Fix; }));
+        return end == m_marks.begin() ? 0 : std::prev(end)->fixes;
     }
 
 private:
     std::size_t m_read = 0;
     std::int64_t m_ticks = 0;
+    std::size_t m_fixes = 0;
     std::vector<Mark> m_marks;
 };
 
@@ -889,6 +901,7 @@ protected:
             return;
         }
         QPainter painter(this);
+        const auto [left, span] = Span();
         // A mark a pixel column, whatever the number of fixes: an end of line over a fix in the same one.
         int lastFix = -1;
         int lastEnd = -1;
@@ -896,7 +909,8 @@ protected:
             if (mark.moment > std::size_t(maximum())) {
                 break;
             }
-            const int x = XOf(int(mark.moment));
+            const int x =
+                left + QStyle::sliderPositionFromValue(minimum(), maximum(), int(mark.moment), span);
             const bool end = mark.kind == TimeIndex::Kind::EndLine;
             int& last = end ? lastEnd : lastFix;
             if (x == last) {
@@ -937,10 +951,6 @@ private:
         const QRect handle =
             style()->subControlRect(QStyle::CC_Slider, &option, QStyle::SC_SliderHandle, this);
         return {groove.left() + handle.width() / 2, std::max(1, groove.width() - handle.width())};
-    }
-    int XOf(int value) const {
-        const auto [left, span] = Span();
-        return left + QStyle::sliderPositionFromValue(minimum(), maximum(), value, span);
     }
     int ValueAt(int x) const {
         const auto [left, span] = Span();
