@@ -96,6 +96,7 @@ void SurveyKeeping::ShowOverview() {
         content.Vessel = m_controls.Vessel;
         content.Journal = &m_survey.Journal();
         content.Start = m_survey.StartLayout();
+        content.Planned = [this] { return PlannedStrokes(); };
         m_overview = std::make_unique<TOverviewWindow>(m_form, content);
         m_overview->OnMoment = [this](int rows) {
             if (m_log) {
@@ -175,6 +176,9 @@ void SurveyKeeping::SetPlan(SurveyRules::SurveyPlan plan) {
     }
     if (m_planDialog) {
         m_planDialog->PlanChanged();
+    }
+    if (m_overview) {
+        m_overview->PlanChanged();
     }
     if (m_log) {
         m_log->ExerciseChanged();

@@ -3,6 +3,7 @@
 // after the moment shown, and stops all its work when closed.
 
 #include "support/RandomInputs.h"
+#include "support/TestDialogs.h"
 #include "support/TestWindow.h"
 
 #include "OverviewWindow.h"
@@ -14,16 +15,19 @@
 #include <QCheckBox>
 #include <QColor>
 #include <QContextMenuEvent>
+#include <QLabel>
 #include <QMenu>
 #include <QPushButton>
 #include <QScreen>
 #include <QSlider>
 #include <QTableView>
+#include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
 #include <QWheelEvent>
 
 #include <cstdio>
+#include <set>
 
 using SurveyRules::ModelItem;
 
@@ -72,6 +76,88 @@ void Wheel(QWidget* view, QPointF at, int delta) {
     QWheelEvent event(at, view->mapToGlobal(at), QPoint(), QPoint(0, delta), Qt::NoButton, Qt::NoModifier,
                       Qt::NoScrollPhase, false);
     QApplication::sendEvent(view, &event);
+}
+
+// A small exercise of known times: line 1 east at speed 10 with fixes at 0:10, 0:20 and 0:30 and its
+// end at 0:40, then line 2 west at speed 5 with fixes at 1:00 and 1:34, and on to 3:00.
+void RunKnownExercise(TestWindow& w) {
+    TForm1& f = w.Form();
+    f.SpinBox2->SetValue(10);
+    w.ClickSwitch();
+    f.Timer1->SetInterval(1000 * 1000 * 1000); // ticks come from the test alone
+    w.TurnTo(90);
+    for (int i = 0; i < 3; ++i) {
+        w.Tick(10);
+        w.TakeFix();
+    }
+    w.Tick(10);
+    w.EndLine();
+    f.SpinBox2->SetValue(5);
+    w.TurnTo(270);
+    w.Tick(20);
+    w.TakeFix();
+    w.Tick(34);
+    w.TakeFix();
+    w.Tick(86);
+}
+
+// The moment just after the nth event of a kind (from 1), where the time line shows it done.
+std::size_t After(const SurveyJournal& journal, JournalKind kind, int nth) {
+    for (std::size_t i = 0; i < journal.Size(); ++i) {
+        if (journal[i].kind == kind && --nth == 0) {
+            return i + 1;
+        }
+    }
+    qFatal("the journal has too few events of a kind");
+}
+
+// The text of the overview's label of an accessible name.
+QString LabelText(const QString& accessibleName) {
+    for (const QLabel* label : TopLevel("OverviewWindow")->findChildren<QLabel*>()) {
+        if (label->accessibleName() == accessibleName) {
+            return label->text();
+        }
+    }
+    return QStringLiteral("(no label \"%1\")").arg(accessibleName);
+}
+
+// The columns of an image where a colour shows in its lowest rows, one per run of adjacent columns.
+std::vector<int> MarkColumns(const QImage& image, const QColor& colour, int rows) {
+    std::vector<int> columns;
+    for (int x = 0; x < image.width(); ++x) {
+        bool found = false;
+        for (int y = image.height() - rows; y < image.height() && !found; ++y) {
+            found = image.pixelColor(x, y) == colour;
+        }
+        if (found && (columns.empty() || x > columns.back() + 1)) {
+            columns.push_back(x);
+        } else if (found) {
+            columns.back() = x; // a run is kept by its last column; marks are one pixel wide
+        }
+    }
+    return columns;
+}
+
+// Pixels of the view near a segment (in chart units) that are of the plan's blue.
+int PlanPixelsAlong(const TOverviewWindow& overview, const QImage& view, TPointF from, TPointF to) {
+    const TPointF a = overview.ToView(from);
+    const TPointF b = overview.ToView(to);
+    int count = 0;
+    const int steps = int(std::hypot(b.X - a.X, b.Y - a.Y));
+    for (int i = 0; i <= steps; ++i) {
+        const double t = steps ? double(i) / steps : 0;
+        const int x = int(std::lround(a.X + (b.X - a.X) * t));
+        const int y = int(std::lround(a.Y + (b.Y - a.Y) * t));
+        bool blue = false;
+        for (int dy = -1; dy <= 1 && !blue; ++dy) {
+            if (view.valid(x, y + dy)) {
+                const QColor c = view.pixelColor(x, y + dy);
+                blue = c.blue() - c.red() > 40 && c.blue() - c.green() > 20;
+            }
+        }
+        count += blue ? 1 : 0;
+    }
+    return count;
 }
 
 } // namespace
@@ -628,6 +714,244 @@ private slots:
         w.TakeFix();
         OpenOverview(w);
         QCOMPARE(overview.ShownChart(), RulesItems(w.Form().Panel2));
+    }
+
+    // The moments of the known exercise, and what the time line and its read-out say there.
+    void theTimeLineReadsTheMoment_data() {
+        QTest::addColumn<int>("kind"); // a JournalKind, or -1 for the start and -2 for the live end
+        QTest::addColumn<int>("nth");
+        QTest::addColumn<QString>("time");
+        QTest::addColumn<QString>("readOut");
+        QTest::newRow("before anything") << -1 << 0 << "00:00 / 03:00"
+                                         << "Курс 0°, скорость —, галс 1, ОМС 0 (всего 0)";
+        QTest::newRow("line 1 after its second fix") << int(JournalKind::Fix) << 2 << "00:20 / 03:00"
+                                                     << "Курс 90°, скорость 10, галс 1, ОМС 2 (всего 2)";
+        QTest::newRow("its end starts line 2 with no fix")
+            << int(JournalKind::EndLine) << 1 << "00:40 / 03:00"
+            << "Курс 90°, скорость 10, галс 2, ОМС 0 (всего 3)";
+        QTest::newRow("line 2 at its own course and speed")
+            << int(JournalKind::Fix) << 5 << "01:34 / 03:00"
+            << "Курс 270°, скорость 5, галс 2, ОМС 2 (всего 5)";
+        QTest::newRow("the live end") << -2 << 0 << "03:00 / 03:00"
+                                      << "Курс 270°, скорость 5, галс 2, ОМС 2 (всего 5)";
+    }
+    // What the user reads is the exercise's own time, a second a tick, not a count of events.
+    void theTimeLineReadsTheMoment() {
+        QFETCH(int, kind);
+        QFETCH(int, nth);
+        QFETCH(QString, time);
+        TestWindow w;
+        RunKnownExercise(w);
+        TOverviewWindow& overview = OpenOverview(w);
+        const SurveyJournal& journal = w.S().Journal();
+        if (kind >= 0) {
+            overview.Seek(After(journal, JournalKind(kind), nth));
+        } else {
+            overview.Seek(kind == -1 ? 0 : journal.Size());
+        }
+        QCOMPARE(overview.Replaying(), kind != -2);
+        QCOMPARE(LabelText(QStringLiteral("Время упражнения")), time);
+    }
+
+    // Under the time line, the course, speed, line and fixes as they stood at the moment shown.
+    void theReadOutTellsTheMoment_data() { theTimeLineReadsTheMoment_data(); }
+    void theReadOutTellsTheMoment() {
+        QFETCH(int, kind);
+        QFETCH(int, nth);
+        QFETCH(QString, readOut);
+        TestWindow w;
+        RunKnownExercise(w);
+        TOverviewWindow& overview = OpenOverview(w);
+        const SurveyJournal& journal = w.S().Journal();
+        if (kind >= 0) {
+            overview.Seek(After(journal, JournalKind(kind), nth));
+        } else {
+            overview.Seek(kind == -1 ? 0 : journal.Size());
+        }
+        QCOMPARE(LabelText(QStringLiteral("Показания")), readOut);
+    }
+
+    // Each fix and each end of line has its mark on the time line, at its moment: one mark apiece, in
+    // the colour of its kind, placed along the slider as the moment is along the exercise.
+    void theTimeLineMarksFixesAndLineEnds() {
+        TestWindow w;
+        RunKnownExercise(w);
+        OpenOverview(w);
+        auto* slider = TopLevel("OverviewWindow")->findChild<QSlider*>();
+        const QImage image = slider->grab().toImage();
+        const std::vector<int> fixes = MarkColumns(image, QColor(Qt::black), 4);
+        const std::vector<int> ends = MarkColumns(image, QColor(0xC0, 0x30, 0x30), 4);
+        QCOMPARE(int(fixes.size()), 5);
+        QCOMPARE(int(ends.size()), 1);
+        const SurveyJournal& journal = w.S().Journal();
+        std::vector<double> fixMoments;
+        for (int i = 1; i <= 5; ++i) {
+            fixMoments.push_back(double(After(journal, JournalKind::Fix, i)));
+        }
+        // The first and last fix give the scale; every other mark lies where its moment says.
+        const double perEvent = (fixes.back() - fixes.front()) / (fixMoments.back() - fixMoments.front());
+        QVERIFY(perEvent > 0.5);
+        const auto expected = [&](double moment) {
+            return fixes.front() + (moment - fixMoments.front()) * perEvent;
+        };
+        for (std::size_t i = 0; i < fixes.size(); ++i) {
+            QVERIFY2(std::fabs(fixes[i] - expected(fixMoments[i])) <= 1.5, qPrintable(QString::number(i)));
+        }
+        QVERIFY(std::fabs(ends[0] - expected(double(After(journal, JournalKind::EndLine, 1)))) <= 1.5);
+    }
+
+    // A click on the slider's groove goes to that moment, not a page towards it; a second click too.
+    void aClickOnTheTimeLineJumpsThere() {
+        TestWindow w;
+        RunKnownExercise(w);
+        TOverviewWindow& overview = OpenOverview(w);
+        auto* slider = TopLevel("OverviewWindow")->findChild<QSlider*>();
+        const double length = double(w.S().Journal().Size());
+        for (const double fraction : {0.3, 0.8, 0.1}) {
+            QTest::mouseClick(slider, Qt::LeftButton, {},
+                              QPoint(int(slider->width() * fraction), slider->height() / 2));
+            const double at = double(overview.Position()) / length;
+            QVERIFY2(overview.Replaying() && std::fabs(at - fraction) < 0.06,
+                     qPrintable(QStringLiteral("%1 for %2").arg(at).arg(fraction)));
+        }
+    }
+
+    void stepStaysAtTheEnd_data() {
+        QTest::addColumn<bool>("another");
+        QTest::newRow("the live exercise's end") << false;
+        QTest::newRow("the end of a journal from a file") << true;
+    }
+    // "Шаг" goes one event on, and from the end nowhere: not round to the start.
+    void stepStaysAtTheEnd() {
+        QFETCH(bool, another);
+        TestWindow w;
+        RunKnownExercise(w);
+        const SurveyJournal kept = w.S().Journal();
+        TOverviewWindow& overview = OpenOverview(w);
+        if (another) {
+            overview.ShowJournal(&kept);
+        }
+        overview.Seek(kept.Size() - 1);
+        auto* step = [] {
+            for (QPushButton* button : TopLevel("OverviewWindow")->findChildren<QPushButton*>()) {
+                if (button->text() == QStringLiteral("Шаг")) {
+                    return button;
+                }
+            }
+            return static_cast<QPushButton*>(nullptr);
+        }();
+        QVERIFY(step);
+        QTest::mouseClick(step, Qt::LeftButton);
+        QCOMPARE(overview.Position(), kept.Size());
+        QCOMPARE(overview.Replaying(), another);
+        QTest::mouseClick(step, Qt::LeftButton);
+        QCOMPARE(overview.Position(), kept.Size());
+        QCOMPARE(overview.Replaying(), another);
+    }
+
+    // Replaying with following on, zoomed in close, the view follows the vessel without ever cutting
+    // off a line of the moment shown: played on, jumped forward and back.
+    void followingKeepsTheLinesInView() {
+        TestWindow w;
+        TForm1& f = w.Form();
+        f.SpinBox2->SetValue(10);
+        w.ClickSwitch();
+        f.Timer1->SetInterval(1000 * 1000 * 1000);
+        // Three lines of 1500 units, east, west and east again, 100 apart: far wider than the view.
+        for (int line = 0; line < 3; ++line) {
+            w.TurnTo(line % 2 == 0 ? 90 : 270);
+            for (int i = 0; i < 10; ++i) {
+                w.TakeFix();
+                w.Tick(15);
+            }
+            w.TakeFix();
+            w.EndLine();
+            w.TurnTo(180);
+            w.Tick(10);
+        }
+        TOverviewWindow& overview = OpenOverview(w);
+        overview.SetFollowing(true);
+        const std::size_t length = w.S().Journal().Size();
+        overview.Seek(0);
+        const TPointF vessel = overview.ToView(overview.ShownVessel());
+        Wheel(View(), QPointF(vessel.X, vessel.Y), 120 * 6);
+        std::vector<std::size_t> moments;
+        for (std::size_t at = 1; at < length; at += 7) {
+            moments.push_back(at);
+        }
+        for (const std::size_t at : {length / 10, length - 2, length / 3, std::size_t(5), length * 2 / 3}) {
+            moments.push_back(at);
+        }
+        for (const std::size_t at : moments) {
+            overview.Seek(at);
+            const QString where = QStringLiteral("at %1 of %2").arg(at).arg(length);
+            const TPointF v = overview.ShownVessel();
+            QVERIFY2(InView(overview, v) &&
+                         InView(overview, {v.X + f.Ellipse1->Width(), v.Y + f.Ellipse1->Height()}),
+                     qPrintable(where));
+            for (const ModelItem& item : overview.ShownChart()) {
+                QVERIFY2(InView(overview, {item.position.x, item.position.y}), qPrintable(where));
+                if (item.kind == ModelItem::Kind::Mark) {
+                    QVERIFY2(InView(overview, {item.position.x + item.width, item.position.y + item.height}),
+                             qPrintable(where));
+                }
+            }
+        }
+    }
+
+    // The instructor's plan shows dashed with its numbers, live and replaying, goes when it is removed,
+    // and comes with an exercise reopened from its file.
+    void theOverviewDrawsThePlan() {
+        TestWindow w;
+        TestDialogs dialogs;
+        w.Form().Keeping().SetDialogs(dialogs);
+        w.ClickSwitch();
+        w.Form().Timer1->SetInterval(1000 * 1000 * 1000);
+        w.TurnTo(90);
+        w.TakeFix();
+        w.Tick(12);
+        w.TakeFix();
+        SurveyRules::SurveyPlan plan;
+        plan.lines.push_back({7, {250, 200}, {550, 200}, 4, 12});
+        plan.lines.push_back({8, {250, 260}, {550, 260}, 4, 12});
+        w.Form().Keeping().SetPlan(plan);
+        TOverviewWindow& overview = OpenOverview(w);
+        overview.SetFollowing(false);
+        const auto planShown = [&](TOverviewWindow& o) {
+            QApplication::processEvents();
+            const QImage view = View()->grab().toImage();
+            const TPointF length = o.ToView({550, 200});
+            const int along = int(length.X - o.ToView({250, 200}).X);
+            const int line7 = PlanPixelsAlong(o, view, {250, 200}, {550, 200});
+            const int line8 = PlanPixelsAlong(o, view, {250, 260}, {550, 260});
+            // Dashed: much of each line is drawn, and not all of it.
+            const auto dashed = [along](int n) { return n > along / 4 && n < along * 9 / 10; };
+            // The number lies before the line's start.
+            const int number = PlanPixelsAlong(o, view, {215, 200}, {245, 200});
+            return dashed(line7) && dashed(line8) && number > 0;
+        };
+        QVERIFY(planShown(overview));
+        overview.Seek(2);
+        QVERIFY(overview.Replaying());
+        QVERIFY(planShown(overview));
+        w.Form().Keeping().SetPlan({});
+        QVERIFY(!planShown(overview));
+        w.Form().Keeping().SetPlan(plan);
+        QVERIFY(planShown(overview));
+
+        QTemporaryDir folder;
+        const std::string path = folder.filePath(QStringLiteral("упражнение")).toStdString();
+        dialogs.SaveAnswer = [path](const TFileRequest&) { return TFileChoice{path, 0}; };
+        QApplication::setActiveWindow(w.Window());
+        QTest::keyClick(w.Window(), Qt::Key_S, Qt::ControlModifier | Qt::ShiftModifier);
+        dialogs.OpenAnswer = [path](const TFileRequest&) { return path + ".lovremina"; };
+        QApplication::setActiveWindow(w.Window());
+        QTest::keyClick(w.Window(), Qt::Key_O, Qt::ControlModifier);
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        QVERIFY(w.Form().Keeping().Plan() == plan);
+        TOverviewWindow& reopened = OpenOverview(w);
+        reopened.SetFollowing(false);
+        QVERIFY(planShown(reopened));
     }
 };
 

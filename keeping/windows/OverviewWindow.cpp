@@ -32,6 +32,8 @@
 #include <QPainterPath>
 #include <QPushButton>
 #include <QSlider>
+#include <QStyle>
+#include <QStyleOptionSlider>
 #include <QTimer>
 #include <QVBoxLayout>
 #include <QWheelEvent>
@@ -52,10 +54,12 @@ namespace {
 constexpr double kLabelPixels = 12;   // a label's text height in chart units, as the chart shows it
 constexpr double kFollowMargin = 0.1; // the vessel is brought back before it is this near an edge
 constexpr double kFitMargin = 0.15;   // fitted while following, the vessel is this far from the edges
+constexpr double kLeastScale = 1e-3;  // view units a chart unit, zoomed out as far as the view goes
 constexpr int kMaxDamageRects = 16;   // past this many new items at once, the whole view repaints
 const QColor kPaper(Qt::white);
 const QColor kSheetFrame(0x80, 0x80, 0x80);
 const QColor kMarkFill(0xE0, 0xE0, 0xE0);
+const QColor kPlan(0x3C, 0x64, 0xB4); // the plan's blue, as the chart draws it
 
 ModelItem::Kind KindOf(const TControl* control) {
     if (dynamic_cast<const TCircle*>(control)) {
@@ -237,6 +241,38 @@ private:
     std::size_t m_count = 0;
 };
 
+// The extent of the first items of a source, kept as it grows with a copy every so many items, so that
+// the extent of any prefix of them (the lines of a moment of a replay) costs at most that many boxes.
+class ExtentIndex {
+public:
+    void Clear() { *this = {}; }
+    std::size_t Count() const { return m_count; }
+    void Add(const QRectF& box) {
+        if (m_count % kEvery == 0) {
+            m_kept.push_back(m_all);
+        }
+        m_all = m_all.united(box);
+        ++m_count;
+    }
+    // The extent of the first count items, given the boxes of those past the last copy; null for none.
+    template <class BoxOf> QRectF Of(std::size_t count, BoxOf boxOf) const {
+        if (count >= m_count) {
+            return m_all;
+        }
+        QRectF extent = m_kept[count / kEvery];
+        for (std::size_t i = count / kEvery * kEvery; i < count; ++i) {
+            extent = extent.united(boxOf(i));
+        }
+        return extent;
+    }
+
+private:
+    static constexpr std::size_t kEvery = 1024;
+    std::vector<QRectF> m_kept; // the i-th is the extent of the first i * kEvery items
+    QRectF m_all;
+    std::size_t m_count = 0;
+};
+
 class OverviewView : public QWidget {
 public:
     explicit OverviewView(QWidget* parent) : QWidget(parent) {
@@ -254,6 +290,8 @@ public:
     double vesselRotation = 0;
     bool depths = true;
     bool following = true;
+    bool keepLines = false; // replaying: while following, every line of the moment shown stays in view
+    std::vector<TPlannedStroke> plan; // in chart units
     std::function<void()> onFitAll;
 
     QTransform toView; // chart units to the view's
@@ -269,8 +307,8 @@ public:
         if (!source) {
             return;
         }
-        if (following && !VesselComfortablyInView()) {
-            CentreOnVessel();
+        if (following) {
+            Follow();
         }
         if (!m_cacheValid) {
             update();
@@ -314,6 +352,9 @@ public:
             return;
         }
         QRectF extent = sheet.united(vessel);
+        for (const TPlannedStroke& s : plan) {
+            extent = extent.united(QRectF(QPointF(s.x1, s.y1), QPointF(s.x2, s.y2)).normalized());
+        }
         for (std::size_t i = 0; i < source->ChartCount(); ++i) {
             extent = extent.united(ItemBox(source->Chart(i), {}));
         }
@@ -336,7 +377,7 @@ public:
 
     void ZoomAbout(QPointF pointer, double factor) {
         const QPointF chart = toView.inverted().map(pointer);
-        const double scale = std::clamp(toView.m11() * factor, 1e-3, 1e3);
+        const double scale = std::clamp(toView.m11() * factor, kLeastScale, 1e3);
         toView = QTransform::fromTranslate(pointer.x(), pointer.y())
                      .scale(scale, scale)
                      .translate(-chart.x(), -chart.y());
@@ -381,6 +422,7 @@ public:
         painter.setPen(QPen(kSheetFrame, 0));
         painter.setBrush(Qt::NoBrush);
         painter.drawRect(toView.mapRect(sheet));
+        DrawPlan(painter);
         const QTransform toChart = toView.inverted();
         // A mark is never drawn smaller than a few pixels, so it may reach a little past its box.
         const double reach = 4.0 / std::max(toView.m11(), 1e-9);
@@ -418,8 +460,12 @@ public:
         }
     }
 
+    // The source's items are another exercise's from now on.
+    void ForgetLines() { m_lines.Clear(); }
+
     // Lets the cache go; the next paint draws it again.
     void Release() {
+        m_lines.Clear();
         m_cache = QImage();
         m_cacheValid = false;
         m_images = {};
@@ -577,17 +623,64 @@ private:
             .contains(VesselInView().boundingRect());
     }
 
-    bool VesselComfortablyInView() const {
+    QRectF Comfortable() const {
         const QRectF view(QPointF(0, 0), QSizeF(size()));
-        const QRectF comfortable = view.adjusted(width() * kFollowMargin, height() * kFollowMargin,
-                                                 -width() * kFollowMargin, -height() * kFollowMargin);
-        return comfortable.contains(VesselInView().boundingRect());
+        return view.adjusted(width() * kFollowMargin, height() * kFollowMargin, -width() * kFollowMargin,
+                             -height() * kFollowMargin);
     }
 
-    // A jump rather than a glide, once every so many ticks: the view stays still between.
-    void CentreOnVessel() {
-        const QPointF at = toView.map(vessel.center());
-        PanBy(QPointF(width() / 2.0, height() / 2.0) - at);
+    // Where the chart's items shown now reach, in chart units; null when there are none.
+    QRectF LinesExtent() {
+        const std::size_t count = source->ChartCount();
+        for (std::size_t i = m_lines.Count(); i < count; ++i) {
+            m_lines.Add(ItemBox(source->Chart(i), {}));
+        }
+        return m_lines.Of(count, [this](std::size_t i) { return ItemBox(source->Chart(i), {}); });
+    }
+
+    // Following keeps the vessel a tenth of the view from its edges. When it comes nearer, the view jumps
+    // towards it, as far as centring it but never so far that a line drawn so far goes out of view, and
+    // then stays still for a while: what a debrief looks at is the run, not the vessel alone. When the
+    // lines and the vessel no longer fit, the view zooms out just enough to take them in. Replaying, the
+    // lines are held in view at every moment, since a seek may show lines anywhere; live, the user may
+    // zoom in on the vessel and the view moves only when the vessel nears an edge.
+    void Follow() {
+        const QRectF comfortable = Comfortable();
+        const bool vesselIn = comfortable.contains(VesselInView().boundingRect());
+        if (vesselIn && !keepLines) {
+            return;
+        }
+        const QRectF lines = LinesExtent();
+        const auto wanted = [&] {
+            const QRectF drawn = VesselInView().boundingRect();
+            return lines.isNull() ? drawn : drawn.united(toView.mapRect(lines));
+        };
+        QRectF want = wanted();
+        if (vesselIn && comfortable.contains(want)) {
+            return;
+        }
+        const auto fits = [&] {
+            return want.width() <= comfortable.width() && want.height() <= comfortable.height();
+        };
+        if (!fits() && toView.m11() > kLeastScale) {
+            // Out to where they take a little more than half the view, so that the vessel has room ahead
+            // and a long run costs a full redraw now and then rather than every few ticks.
+            ZoomAbout(want.center(), 0.6 * std::min(comfortable.width() / want.width(),
+                                                    comfortable.height() / want.height()));
+            want = wanted();
+        }
+        if (!fits()) {
+            // Out as far as the view goes: the vessel comes first.
+            PanBy(comfortable.center() - VesselInView().boundingRect().center());
+            return;
+        }
+        // Towards centring the vessel, within the shifts that keep what is wanted inside.
+        const QPointF towards = comfortable.center() - VesselInView().boundingRect().center();
+        const auto within = [](double shift, double least, double most) {
+            return std::clamp(shift, least, std::max(least, most));
+        };
+        PanBy({within(towards.x(), comfortable.left() - want.left(), comfortable.right() - want.right()),
+               within(towards.y(), comfortable.top() - want.top(), comfortable.bottom() - want.bottom())});
     }
 
     void DamageVessel() {
@@ -607,6 +700,7 @@ private:
         painter.setPen(QPen(kSheetFrame, 0));
         painter.setBrush(Qt::NoBrush);
         painter.drawRect(toView.mapRect(sheet));
+        DrawPlan(painter);
         m_drawnChart = 0;
         m_drawnTracing = 0;
         const std::size_t chart = source->ChartCount();
@@ -618,6 +712,44 @@ private:
             DrawItem(painter, source->Tracing(m_drawnTracing), tracingOffset);
         }
         m_cacheValid = true;
+    }
+
+    // The planned lines dashed, each number on the line's extension before its start and clear of it,
+    // as the sheet sets them; under the items, as on the sheet. They are few, so they are drawn whole.
+    void DrawPlan(QPainter& painter) {
+        if (plan.empty()) {
+            return;
+        }
+        painter.save();
+        painter.setRenderHint(QPainter::Antialiasing, true);
+        QPen dashed(kPlan, 1, Qt::DashLine);
+        dashed.setCosmetic(true);
+        painter.setPen(dashed);
+        for (const TPlannedStroke& s : plan) {
+            painter.drawLine(toView.map(QPointF(s.x1, s.y1)), toView.map(QPointF(s.x2, s.y2)));
+        }
+        QFont font;
+        font.setPixelSize(std::max(6, int(std::lround(kLabelPixels * toView.m11()))));
+        const QFontMetricsF metrics(font);
+        painter.setFont(font);
+        painter.setPen(kPlan);
+        for (const TPlannedStroke& s : plan) {
+            if (s.label.empty()) {
+                continue;
+            }
+            const QPointF from = toView.map(QPointF(s.x1, s.y1));
+            const QPointF along = toView.map(QPointF(s.x2, s.y2)) - from;
+            const double length = std::hypot(along.x(), along.y());
+            const QPointF unit = length > 0 ? along / length : QPointF(1, 0);
+            const QString text = ToQt(s.label);
+            const QSizeF box(metrics.horizontalAdvance(text), metrics.height());
+            const double reach =
+                std::fabs(unit.x()) * box.width() / 2 + std::fabs(unit.y()) * box.height() / 2;
+            const QPointF centre = from - unit * (reach + 4);
+            painter.drawText(QRectF(centre - QPointF(box.width() / 2, box.height() / 2), box),
+                             Qt::AlignCenter, text);
+        }
+        painter.restore();
     }
 
     void DrawItem(QPainter& painter, const ModelItem& item, QPointF offset) {
@@ -662,6 +794,7 @@ private:
     ItemGrid m_chartGrid; // of the source's items, for drawing what a pan brings into view
     ItemGrid m_tracingGrid;
     const ItemSource* m_indexed = nullptr; // the source the grids are of
+    ExtentIndex m_lines;                   // of the chart's items, which following keeps in view
     ItemImages m_images;
     QRect m_vesselDrawn; // where the last paint put the vessel
     bool m_fitted = true;
@@ -738,6 +871,135 @@ private:
 
 constexpr int kSpeeds[] = {1, 10, 60};
 
+// What the time line knows of a journal beyond its length: its ticks, the exercise's own seconds, and
+// the moments of its fixes and ends of line. It reads only what the journal gained since, so it costs
+// nothing per tick of a long exercise.
+class TimeIndex {
+public:
+    enum class Kind : std::uint8_t { Fix, EndLine };
+    struct Mark {
+        std::size_t moment; // the time line's position just after the event, where it shows
+        Kind kind;
+        std::size_t fixes; // fixes taken up to and with it
+    };
+
+    void Clear() { *this = {}; }
+    void CatchUp(const SurveyJournal& journal) {
+        for (; m_read < journal.Size(); ++m_read) {
+            switch (journal[m_read].kind) {
+            case JournalKind::Tick:
+                ++m_ticks;
+                break;
+            case JournalKind::Fix:
+                m_marks.push_back({m_read + 1, Kind::Fix, ++m_fixes});
+                break;
+            case JournalKind::EndLine:
+                m_marks.push_back({m_read + 1, Kind::EndLine, m_fixes});
+                break;
+            default:
+                break;
+            }
+        }
+    }
+    std::int64_t Ticks() const { return m_ticks; }
+    const std::vector<Mark>& Marks() const { return m_marks; }
+    // The fixes taken in the first `moment` events.
+    std::size_t FixesBefore(std::size_t moment) const {
+        const auto end = std::upper_bound(m_marks.begin(), m_marks.end(), moment,
+                                          [](std::size_t at, const Mark& mark) { return at < mark.moment; });
+        return end == m_marks.begin() ? 0 : std::prev(end)->fixes;
+    }
+
+private:
+    std::size_t m_read = 0;
+    std::int64_t m_ticks = 0;
+    std::size_t m_fixes = 0;
+    std::vector<Mark> m_marks;
+};
+
+// The exercise's own time, a second a tick, as minutes and seconds.
+QString TimeText(std::int64_t ticks) {
+    return QStringLiteral("%1:%2")
+        .arg(ticks / 60, 2, 10, QLatin1Char('0'))
+        .arg(ticks % 60, 2, 10, QLatin1Char('0'));
+}
+
+// The time line's slider, which steps over events, with the fixes and ends of line marked under its
+// groove at their moments, and which goes where it is clicked rather than a page towards it: a debrief
+// looks for a moment, it does not page to it.
+class TimeLineSlider : public QSlider {
+public:
+    explicit TimeLineSlider(QWidget* parent) : QSlider(Qt::Horizontal, parent) {}
+
+    const std::vector<TimeIndex::Mark>* marks = nullptr;
+
+    QSize sizeHint() const override { return QSlider::sizeHint() + QSize(0, kMarkStrip); }
+    QSize minimumSizeHint() const override { return QSlider::minimumSizeHint() + QSize(0, kMarkStrip); }
+
+protected:
+    void paintEvent(QPaintEvent* event) override {
+        QSlider::paintEvent(event);
+        if (!marks || marks->empty() || maximum() <= minimum()) {
+            return;
+        }
+        QPainter painter(this);
+        const auto [left, span] = Span();
+        // A mark a pixel column, whatever the number of fixes: an end of line over a fix in the same one.
+        int lastFix = -1;
+        int lastEnd = -1;
+        for (const TimeIndex::Mark& mark : *marks) {
+            if (mark.moment > std::size_t(maximum())) {
+                break;
+            }
+            const int x =
+                left + QStyle::sliderPositionFromValue(minimum(), maximum(), int(mark.moment), span);
+            const bool end = mark.kind == TimeIndex::Kind::EndLine;
+            int& last = end ? lastEnd : lastFix;
+            if (x == last) {
+                continue;
+            }
+            last = x;
+            painter.setPen(end ? kLineEndMark : kFixMark);
+            painter.drawLine(x, height() - (end ? kMarkStrip : kMarkStrip - 2), x, height() - 1);
+        }
+    }
+
+    void mousePressEvent(QMouseEvent* event) override {
+        if (event->button() == Qt::LeftButton) {
+            QStyleOptionSlider option;
+            initStyleOption(&option);
+            const QPoint at = event->position().toPoint();
+            if (style()->hitTestComplexControl(QStyle::CC_Slider, &option, at, this) !=
+                QStyle::SC_SliderHandle) {
+                // Once there, the handle is under the pointer, and the press goes on as a drag of it.
+                setValue(ValueAt(at.x()));
+            }
+        }
+        QSlider::mousePressEvent(event);
+    }
+
+private:
+    static constexpr int kMarkStrip = 6;
+    static inline const QColor kFixMark{Qt::black};
+    static inline const QColor kLineEndMark{0xC0, 0x30, 0x30};
+
+    // The groove's span as the style lays the handle along it, so a mark lies under the handle's
+    // centre when the handle stands at its moment.
+    std::pair<int, int> Span() const {
+        QStyleOptionSlider option;
+        initStyleOption(&option);
+        const QRect groove =
+            style()->subControlRect(QStyle::CC_Slider, &option, QStyle::SC_SliderGroove, this);
+        const QRect handle =
+            style()->subControlRect(QStyle::CC_Slider, &option, QStyle::SC_SliderHandle, this);
+        return {groove.left() + handle.width() / 2, std::max(1, groove.width() - handle.width())};
+    }
+    int ValueAt(int x) const {
+        const auto [left, span] = Span();
+        return QStyle::sliderValueFromPosition(minimum(), maximum(), x - left, span);
+    }
+};
+
 } // namespace
 
 struct TOverviewWindow::Impl {
@@ -758,6 +1020,7 @@ struct TOverviewWindow::Impl {
         view->tracingOffset = QPointF(content.Tracing->Position.X() - chart->Position.X(),
                                       content.Tracing->Position.Y() - chart->Position.Y());
         const QSizeF vesselSize(content.Vessel->Width(), content.Vessel->Height());
+        view->keepLines = replaying;
         if (replaying) {
             view->source = &moment;
             const SurveyRules::ExerciseModel& m = moment.moment.model;
@@ -772,13 +1035,46 @@ struct TOverviewWindow::Impl {
         view->Sync();
     }
 
+    // The slider steps over events, but what it says is the exercise's own time.
     void UpdateTimeLine() {
-        const std::size_t length = Journal().Size();
+        const SurveyJournal& journal = Journal();
+        timeIndex.CatchUp(journal);
+        const std::size_t length = journal.Size();
         const std::size_t at = replaying ? position : length;
         const QSignalBlocker block(slider);
         slider->setRange(0, int(length));
         slider->setValue(int(at));
-        place->setText(QStringLiteral("%1 / %2").arg(at).arg(length));
+        slider->update(); // its marks, which may have grown
+        const std::int64_t now = replaying ? moment.moment.model.ticks : timeIndex.Ticks();
+        place->setText(TimeText(now) + QStringLiteral(" / ") + TimeText(timeIndex.Ticks()));
+        ShowReadOut(at);
+    }
+
+    // The course, the speed, the line and its fixes as they stood at a moment, as the window's own
+    // fields showed them then; the speed is the one the last tick ran at, none before the first.
+    void ShowReadOut(std::size_t at) {
+        SurveyRules::ReplayMoment liveEnd;
+        const SurveyRules::ExerciseModel* m = &moment.moment.model;
+        if (!replaying) {
+            if (!window->isVisible()) {
+                return; // a hidden window keeps no replay
+            }
+            CatchUp();
+            liveEnd = replay->At(at);
+            m = &liveEnd.model;
+        }
+        const SurveyJournal& journal = Journal();
+        QString speed = QStringLiteral("—");
+        for (std::size_t i = at; i-- > 0;) {
+            if (journal[i].kind == JournalKind::Tick) {
+                speed = ToQt(texts.floatText(journal[i].Value()));
+                break;
+            }
+        }
+        readOut->setText(QStringLiteral("Курс %1°, скорость %2, галс %3, ОМС %4 (всего %5)")
+                             .arg(ToQt(texts.courseText(m->u)), speed, ToQt(m->line))
+                             .arg(m->fixesX.size())
+                             .arg(timeIndex.FixesBefore(at)));
     }
 
     void Moment() {
@@ -809,7 +1105,7 @@ struct TOverviewWindow::Impl {
     // the journal gained since; the first pass is paid when the window opens, not on the first seek.
     void CatchUp() {
         if (!replay) {
-            replay = std::make_unique<SurveyRules::ExerciseReplay>(Journal(), WindowNumberTexts(), Start());
+            replay = std::make_unique<SurveyRules::ExerciseReplay>(Journal(), texts, Start());
         }
         replay->CatchUp();
     }
@@ -855,6 +1151,7 @@ struct TOverviewWindow::Impl {
         replay.reset();
         moment.replay = nullptr;
         moment.moment = {};
+        timeIndex.Clear();
         view->Release();
         if (was && *onMoment) {
             (*onMoment)(-1);
@@ -868,6 +1165,8 @@ struct TOverviewWindow::Impl {
     const SurveyJournal* shownJournal = nullptr;
     bool replaying = false;
     std::size_t position = 0;
+    TimeIndex timeIndex; // of the journal shown
+    const SurveyRules::TextRules texts = WindowNumberTexts();
     const std::function<void(int)>* onMoment = nullptr; // the window's OnMoment
 
     QWidget* window = nullptr;
@@ -876,8 +1175,9 @@ struct TOverviewWindow::Impl {
     QCheckBox* depths = nullptr;
     QPushButton* play = nullptr;
     QComboBox* speed = nullptr;
-    QSlider* slider = nullptr;
-    QLabel* place = nullptr;
+    TimeLineSlider* slider = nullptr;
+    QLabel* place = nullptr;   // the time of the moment shown and of the whole exercise
+    QLabel* readOut = nullptr; // the course, speed, line and fixes at the moment shown
     QTimer* player = nullptr;
     QTimer* timeLineDue = nullptr; // a pending update of the time line's length
     QObject* watcher = nullptr;
@@ -909,13 +1209,18 @@ TOverviewWindow::TOverviewWindow(TForm& owner, const TOverviewContent& content)
         d.speed->addItem(QStringLiteral("%1×").arg(s), s);
     }
     d.speed->setAccessibleName(QStringLiteral("Скорость воспроизведения"));
-    d.slider = new QSlider(Qt::Horizontal, window);
+    d.slider = new TimeLineSlider(window);
     d.slider->setAccessibleName(QStringLiteral("Время"));
+    d.slider->marks = &d.timeIndex.Marks();
     d.place = new QLabel(window);
+    d.place->setAccessibleName(QStringLiteral("Время упражнения"));
+    d.readOut = new QLabel(window);
+    d.readOut->setAccessibleName(QStringLiteral("Показания"));
     d.player = new QTimer(window);
     d.timeLineDue = new QTimer(window);
     d.timeLineDue->setSingleShot(true);
     d.timeLineDue->setInterval(200);
+    PlanChanged();
 
     ConnectCommand(d.follow, &QCheckBox::toggled, window,
                    [this] { SetFollowing(m_impl->follow->isChecked()); });
@@ -959,6 +1264,7 @@ TOverviewWindow::TOverviewWindow(TForm& owner, const TOverviewContent& content)
     layout->addWidget(d.view, 1);
     layout->addLayout(options);
     layout->addLayout(timeLine);
+    layout->addWidget(d.readOut);
     window->resize(640, 560);
 }
 
@@ -1003,6 +1309,12 @@ void TOverviewWindow::ExerciseChanged() {
     if (!d.replaying) {
         d.SyncView();
     }
+}
+
+void TOverviewWindow::PlanChanged() {
+    Impl& d = *m_impl;
+    d.view->plan = d.content.Planned ? d.content.Planned() : std::vector<TPlannedStroke>{};
+    d.view->Invalidate();
 }
 
 void TOverviewWindow::FitAll() {
@@ -1053,8 +1365,11 @@ bool TOverviewWindow::Playing() const {
     return m_impl->player->isActive();
 }
 
+// The live end is the end of the time line: there is no event after it to step to.
 void TOverviewWindow::Step() {
-    Seek(m_impl->replaying ? m_impl->position + 1 : 0);
+    if (m_impl->replaying) {
+        Seek(m_impl->position + 1);
+    }
 }
 
 void TOverviewWindow::ShowJournal(const SurveyJournal* journal) {
@@ -1062,6 +1377,8 @@ void TOverviewWindow::ShowJournal(const SurveyJournal* journal) {
     d.StopPlaying();
     d.replay.reset();
     d.shownJournal = journal;
+    d.timeIndex.Clear();
+    d.view->ForgetLines();
     d.replaying = false;
     // The cache holds the other exercise's items, which no count can tell apart from this one's.
     d.view->Invalidate();

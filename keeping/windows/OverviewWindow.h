@@ -2,6 +2,7 @@
 
 #include "ExerciseModel.h"
 #include "Geometry.h"
+#include "SheetContent.h"
 
 #include <cstddef>
 #include <functional>
@@ -20,10 +21,12 @@ struct TOverviewContent {
     TControl* Vessel = nullptr;  // the marker
     const SurveyJournal* Journal = nullptr;
     SurveyRules::ExerciseStart Start; // the layout the exercise started from, which its replay starts from
+    // The instructor's plan, in chart coordinates, drawn dashed with its numbers under the items.
+    std::function<std::vector<TPlannedStroke>()> Planned;
 };
 
 // A separate, resizable, non-modal window that shows the whole exercise scaled to fit: the sheet's
-// frame, every item and the vessel. The wheel zooms about the pointer, a drag pans, Home fits
+// frame, the plan, every item and the vessel. The wheel zooms about the pointer, a drag pans, Home fits
 // everything again; while following is on, the vessel stays in view. Under it, a time line over the
 // journal replays the exercise: at any position the view shows the exercise as it stood then, from the
 // rules' replay, and the live exercise goes on untouched.
@@ -41,6 +44,8 @@ public:
     void Show();
     // Tells the window that the exercise ran an event.
     void ExerciseChanged();
+    // Tells the window that the plan was set or removed.
+    void PlanChanged();
 
     // Fits the sheet, every item and the vessel into the view.
     void FitAll();
@@ -48,7 +53,9 @@ public:
     void SetFollowing(bool following);
 
     // The time line. Its positions count events: position k shows the exercise after its first k
-    // events; at the journal's end the view is live again.
+    // events; at the journal's end the view is live again. What it says is the exercise's own time, a
+    // second a tick, with the fixes and ends of line marked at their moments and, under it, the course,
+    // speed, line and fixes of the moment shown.
     bool Replaying() const;
     std::size_t Position() const;
     void Seek(std::size_t events);
@@ -56,7 +63,7 @@ public:
     void Play(int speed);
     void Pause();
     bool Playing() const;
-    // One event on.
+    // One event on; at the end it stays there.
     void Step();
     // Runs the time line over another journal, one read from a file, instead of the live exercise's;
     // nullptr goes back to the live one. The journal must outlive its showing.
