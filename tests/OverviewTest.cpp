@@ -143,13 +143,16 @@ int PlanPixelsAlong(const TOverviewWindow& overview, const QImage& view, TPointF
     const TPointF a = overview.ToView(from);
     const TPointF b = overview.ToView(to);
     int count = 0;
+    // The image's pixels are device pixels: a view unit is dpr of them.
+    const double dpr = view.devicePixelRatio();
+    const int reach = int(std::ceil(dpr));
     const int steps = int(std::hypot(b.X - a.X, b.Y - a.Y));
     for (int i = 0; i <= steps; ++i) {
         const double t = steps ? double(i) / steps : 0;
-        const int x = int(std::lround(a.X + (b.X - a.X) * t));
-        const int y = int(std::lround(a.Y + (b.Y - a.Y) * t));
+        const int x = int(std::lround((a.X + (b.X - a.X) * t) * dpr));
+        const int y = int(std::lround((a.Y + (b.Y - a.Y) * t) * dpr));
         bool blue = false;
-        for (int dy = -1; dy <= 1 && !blue; ++dy) {
+        for (int dy = -reach; dy <= reach && !blue; ++dy) {
             if (view.valid(x, y + dy)) {
                 const QColor c = view.pixelColor(x, y + dy);
                 blue = c.blue() - c.red() > 40 && c.blue() - c.green() > 20;
@@ -919,7 +922,13 @@ private slots:
         overview.SetFollowing(false);
         const auto planShown = [&](TOverviewWindow& o) {
             QApplication::processEvents();
-            const QImage view = View()->grab().toImage();
+            // Drawn into an image at the view's device pixel ratio: at 2 the offscreen platform's grab
+            // holds only the window's first pixels.
+            const qreal dpr = View()->devicePixelRatioF();
+            QImage view(View()->size() * dpr, QImage::Format_ARGB32);
+            view.setDevicePixelRatio(dpr);
+            view.fill(Qt::white);
+            View()->render(&view);
             const TPointF length = o.ToView({550, 200});
             const int along = int(length.X - o.ToView({250, 200}).X);
             const int line7 = PlanPixelsAlong(o, view, {250, 200}, {550, 200});
