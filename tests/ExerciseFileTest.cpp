@@ -396,7 +396,7 @@ private slots:
         QTest::newRow("a newer format version") << "version 3"
                                                 << "версия формата 3 новее";
         QTest::newRow("events out of order: a tick with the switch off") << "tick stopped"
-                                                                         << "такт при выключенном ходе";
+                                                                         << "движение при выключенном ходе";
         QTest::newRow("events out of order: a fix without its depth") << "fix no depth"
                                                                       << "а её нет";
         QTest::newRow("events out of order: a depth where none is laid") << "stray depth"

@@ -393,7 +393,7 @@ std::string FaultText(const SurveyRules::JournalFault& fault) {
     const std::string place = EventPlace(fault.event);
     switch (fault.kind) {
     case SurveyRules::JournalFault::Kind::TickWhileStopped:
-        return place + " не на своём месте: такт при выключенном ходе";
+        return place + " не на своём месте: движение при выключенном ходе";
     case SurveyRules::JournalFault::Kind::MissingDepth:
         return place + " не на своём месте: здесь ложится глубина, а её нет";
     case SurveyRules::JournalFault::Kind::StrayDepth:
