@@ -709,6 +709,9 @@ private slots:
     void pngHoldsTheMarksTheTracksAndTheDepths() {
         TestWindow w;
         Done done = RunExercise(w);
+        // No tick between the two saves: the map frame shows the sheet and what lies around it as far
+        // as it reaches, so a vessel that moved on would move the frame's view.
+        w.Form().Timer1->SetInterval(1000 * 1000 * 1000);
         Dialogs dialogs(w);
         QTemporaryDir dir;
         const QString png = dir.filePath(QStringLiteral("below")); // the filter adds ".png"
@@ -946,6 +949,7 @@ private slots:
         // On past the map frame's edge, so that the frame cuts marks and tracks, and an overview
         // follows.
         DriftFar(w, 300, 25);
+        w.Form().Timer1->SetInterval(1000 * 1000 * 1000); // the same moment in both files
         Dialogs dialogs(w);
         QTemporaryDir dir;
         const QString png = dir.filePath(QStringLiteral("sheet.png"));
