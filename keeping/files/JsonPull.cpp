@@ -447,3 +447,22 @@ void JsonPull::ReadString(std::string& out, std::size_t& utf16) {
     AppendUtf16(out, text);
     utf16 = text.size();
 }
+
+void AppendJsonString(std::string& out, const std::string& text) {
+    out += '"';
+    for (const char ch : text) {
+        const auto byte = static_cast<unsigned char>(ch);
+        if (ch == '"' || ch == '\\') {
+            out += '\\';
+            out += ch;
+        } else if (byte < 0x20) {
+            static const char hex[] = "0123456789abcdef";
+            out += "\\u00";
+            out += hex[byte >> 4];
+            out += hex[byte & 15];
+        } else {
+            out += ch;
+        }
+    }
+    out += '"';
+}

@@ -84,3 +84,7 @@ private:
     // Each open container's state: whether its first value is still to come.
     bool m_first = false;
 };
+
+// Writes text as a JSON string, quotes included, escaping what JSON asks to be and nothing more, so a
+// reader gets back the very bytes.
+void AppendJsonString(std::string& out, const std::string& text);

@@ -1,6 +1,7 @@
 #include "PlanFile.h"
 
 #include "Crs.h"
+#include "JsonPull.h"
 #include "LimitedFile.h"
 
 #include <QJsonArray>
@@ -50,22 +51,8 @@ std::string GroundText(const SurveyRules::GroundFrame& ground) {
     std::string out = "{\"unit\": " + NumberText(ground.unitMetres) +
                       ", \"origin\": " + PointText({ground.eastOrigin, ground.northOrigin});
     if (!ground.crs.empty()) {
-        out += ", \"crs\": \"";
-        for (const char ch : ground.crs) {
-            const auto byte = static_cast<unsigned char>(ch);
-            if (ch == '"' || ch == '\\') {
-                out += '\\';
-                out += ch;
-            } else if (byte < 0x20) {
-                static const char hex[] = "0123456789abcdef";
-                out += "\\u00";
-                out += hex[byte >> 4];
-                out += hex[byte & 15];
-            } else {
-                out += ch;
-            }
-        }
-        out += '"';
+        out += ", \"crs\": ";
+        AppendJsonString(out, ground.crs);
     }
     out += "}";
     return out;
