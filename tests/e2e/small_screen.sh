@@ -54,8 +54,15 @@ focus_trainer
 xdotool key ctrl+l
 on_screen '^Журнал — ' log
 press_corner "$(wait_window '^Журнал — ')"
-wait_window '^Сохранить журнал$' >/dev/null
-xdotool key Escape
+# A slow start (under the sanitizers) may show the dialog before it has the focus: Escape goes to the
+# dialog itself, again until it closes.
+dialog=$(wait_window '^Сохранить журнал$')
+for _ in $(seq 20); do
+    xdotool search --onlyvisible --name '^Сохранить журнал$' >/dev/null 2>&1 || break
+    xdotool windowfocus "$dialog" 2>/dev/null || true
+    xdotool key --window "$dialog" Escape 2>/dev/null || true
+    sleep 0.5
+done
 gone '^Сохранить журнал$' "the log's save dialog did not close"
 focus_trainer
 xdotool key ctrl+m
