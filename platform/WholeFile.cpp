@@ -65,7 +65,7 @@ TPathKind KindOf(mode_t mode) {
 // again until the system takes it or says why not, and a call that takes nothing and names no error
 // is a failure too. So a caller never sees a short count: a write takes all it was given or returns
 // -1. The first failure sticks and every later write fails at once, so writers that do not look at
-// what a write returns (QSvgGenerator's text stream, the image writers, QPdfWriter) cannot hide it:
+// what a write returns (an XML stream writer, the image writers, QPdfWriter) cannot hide it:
 // WriteWhole asks the device afterwards.
 //
 // Bytes are gathered into a buffer of 64 KiB first, since the writers above send many small pieces.

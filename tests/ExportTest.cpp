@@ -652,7 +652,7 @@ private slots:
             QVERIFY(stated > 0);
             const double perUnit = stated * kSvgPerMm;
 
-            // QSvgGenerator writes a fix mark as a circle, the marker as an ellipse, a track as a
+            // The SVG writer writes a fix mark as a circle, the marker as an ellipse, a track as a
             // two-point polyline and every label as one text.
             const auto circles = onMap(QStringLiteral("circle"));
             QCOMPARE(circles.size(), fixes.size());

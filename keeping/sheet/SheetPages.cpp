@@ -12,15 +12,14 @@
 
 #include "PdfStream.h"
 #include "PngStream.h"
+#include "SvgStream.h"
 
-#include <QBuffer>
 #include <QFontMetricsF>
 #include <QImage>
 #include <QLocale>
 #include <QPagedPaintDevice>
 #include <QPainter>
 #include <QPainterPath>
-#include <QSvgGenerator>
 
 #include <algorithm>
 #include <array>
@@ -266,9 +265,6 @@ private:
     size_t m_used = 0;
     bool m_zero = false;
 };
-
-// A picture file's pages go to the file a piece at a time, each of this many items.
-constexpr size_t kItemsAPiece = 2000;
 
 // A line's name may be a long paste: a cell shows its start, and the table is measured and drawn
 // without laying out the rest.
@@ -617,9 +613,6 @@ public:
             if (item.kind == TDrawnKind::Label && labelFactor != 1) {
                 t = QTransform::fromScale(labelFactor, labelFactor) * t;
             }
-            if (m_target.piece && ++m_drawn % kItemsAPiece == 0 && !m_target.piece(m_painter)) {
-                return false;
-            }
             m_painter.setTransform(t);
             switch (item.kind) {
             case TDrawnKind::Line:
@@ -773,7 +766,6 @@ private:
     double m_dpmm;
     QSizeF m_page;
     const TPageTarget& m_target;
-    size_t m_drawn = 0;
     std::vector<double> m_tableWidths;
 };
 
@@ -805,11 +797,8 @@ QPageLayout SheetPageLayout(const QRectF& sheet, const TSheetPaper& paper) {
 
 bool PaintPages(QPainter& painter, QPagedPaintDevice& device, const TSheetScene& scene,
                 TTracingPlacement placement, TJobProgress& progress, int first, int last) {
-    const TPageTarget target{device,
-                             QSizeF(device.width(), device.height()),
-                             [&device](QPainter&) { return device.newPage(); },
-                             {},
-                             {}};
+    const TPageTarget target{device, QSizeF(device.width(), device.height()),
+                             [&device](QPainter&) { return device.newPage(); }};
     return PaintPages(painter, target, scene, placement, progress, first, last);
 }
 
@@ -862,11 +851,11 @@ bool PaintPages(QPainter& painter, const TPageTarget& target, const TSheetScene&
             painter.save();
             const QRectF device = paint.Device(frame);
             painter.setClipRect(device);
-            return !target.clip || target.clip(painter, &device);
+            return true;
         };
         const auto unclip = [&] {
             painter.restore();
-            return !target.clip || target.clip(painter, nullptr);
+            return true;
         };
         bool painted = true;
         switch (at.kind) {
@@ -938,8 +927,8 @@ bool WritePdf(QIODevice& device, const PdfStream::Settings& settings, const TShe
     if (!painter.begin(&pdf)) {
         return false;
     }
-    const TPageTarget target{
-        pdf, QSizeF(pdf.width(), pdf.height()), [&pdf](QPainter&) { return pdf.NewPage(); }, {}, {}};
+    const TPageTarget target{pdf, QSizeF(pdf.width(), pdf.height()),
+                             [&pdf](QPainter&) { return pdf.NewPage(); }};
     const bool painted = PaintPages(painter, target, scene, placement, progress, first, last);
     return painter.end() && painted;
 }
@@ -1018,9 +1007,7 @@ bool WritePng(QIODevice& device, const TSheetScene& scene, TTracingPlacement pla
     if (!painter.begin(&page)) {
         return false;
     }
-    const TPageTarget target{page,
-                             QSizeF(area.size()),
-                             [&](QPainter& p) {
+    const TPageTarget target{page, QSizeF(area.size()), [&](QPainter& p) {
                                  if (!pageDone()) {
                                      return false;
                                  }
@@ -1030,182 +1017,27 @@ bool WritePng(QIODevice& device, const TSheetScene& scene, TTracingPlacement pla
                                  p.fillRect(QRect(QPoint(0, 0), area.size()), Qt::white);
                                  p.restore();
                                  return true;
-                             },
-                             {},
-                             {}};
+                             }};
     const bool painted = PaintPages(painter, target, scene, placement, progress);
     painter.end();
     return painted && pageDone() && written == pages && png.End();
 }
 
-// QSvgGenerator keeps the whole body of a document in memory until its painter ends, some five times
-// its size. So the pages are painted in pieces, each into a generator of its own, and what each draws
-// goes on to the file as it ends: the head of the first, then the bodies, each moved to its page's
-// place, and one tail.
 bool WriteSvg(QIODevice& device, const TSheetScene& scene, TTracingPlacement placement,
               TJobProgress& progress, const TSheetPaper& paper) {
-    constexpr int kDpi = 96; // the unit of SVG's own lengths
-    const QPageLayout layout = SheetPageLayout(scene.sheet, paper);
-    const QRect full = layout.fullRectPixels(kDpi);
-    const QRect area = layout.paintRectPixels(kDpi);
-    const int pages = PageCount(scene, placement, PrintableMm(layout));
-    const double gap = kPageGapMm * kDpi / 25.4;
-    const QSizeF size(full.width(), pages * full.height() + (pages - 1) * gap);
-    const QByteArray tail = QByteArrayLiteral("</g>\n</svg>\n");
-
-    const auto configure = [&](QSvgGenerator& generator) {
-        generator.setResolution(kDpi);
-        generator.setSize(size.toSize());
-        generator.setViewBox(QRectF(QPointF(0, 0), size));
-        generator.setTitle(ToQt(scene.title.program));
-        generator.setDescription(ToQt(scene.title.line));
-    };
-    QSvgGenerator metrics; // never painted on: the pieces' fonts and resolution
-    configure(metrics);
-
-    int page = 0;
-    bool head = true;
-    // QSvgGenerator writes no clip: a piece is cut where a clip starts and where it ends, and a piece
-    // drawn within one is put in a group that carries it.
-    std::optional<QRectF> clip;
-    int clips = 0;
-    bool clipWritten = false;
-    std::unique_ptr<QBuffer> buffer;
-    std::unique_ptr<QSvgGenerator> generator;
-    const auto begin = [&](QPainter& painter) {
-        buffer = std::make_unique<QBuffer>();
-        buffer->open(QIODevice::WriteOnly);
-        generator = std::make_unique<QSvgGenerator>();
-        configure(*generator);
-        generator->setOutputDevice(buffer.get());
-        return painter.begin(generator.get());
-    };
-    const auto put = [&device](const QByteArray& text) { return device.write(text) == text.size(); };
-    // Ends the piece under way and passes its body on.
-    const auto end = [&](QPainter& painter) {
-        if (!painter.end()) {
-            return false;
-        }
-        const QByteArray& text = buffer->data();
-        // The head ends with the line that opens the painter's default state, after the definitions.
-        const qsizetype defs = text.indexOf("</defs>\n");
-        const qsizetype bodyAt = defs < 0 ? -1 : text.indexOf('\n', defs + 8);
-        if (bodyAt < 0 || !text.endsWith(tail)) {
-            return false;
-        }
-        if (head) {
-            head = false;
-            if (!put(text.left(bodyAt + 1)) ||
-                !put(QStringLiteral("<rect x=\"0\" y=\"0\" width=\"%1\" height=\"%2\" fill=\"#c8c8c8\" "
-                                    "stroke=\"none\"/>\n")
-                         .arg(size.width())
-                         .arg(size.height())
-                         .toUtf8())) {
-                return false;
-            }
-        }
-        const double top = page * (full.height() + gap);
-        if (!put(QStringLiteral("<g transform=\"translate(%1,%2)\">\n")
-                     .arg(area.left())
-                     .arg(top + area.top())
-                     .toUtf8())) {
-            return false;
-        }
-        if (clip) {
-            const QString id = QStringLiteral("frame%1").arg(clips);
-            if (!clipWritten &&
-                !put(QStringLiteral("<clipPath id=\"%1\"><rect x=\"%2\" y=\"%3\" width=\"%4\" "
-                                    "height=\"%5\"/></clipPath>\n")
-                         .arg(id)
-                         .arg(clip->x())
-                         .arg(clip->y())
-                         .arg(clip->width())
-                         .arg(clip->height())
-                         .toUtf8())) {
-                return false;
-            }
-            clipWritten = true;
-            if (!put(QStringLiteral("<g clip-path=\"url(#%1)\">\n").arg(id).toUtf8())) {
-                return false;
-            }
-        }
-        return put(QByteArray::fromRawData(text.constData() + bodyAt + 1,
-                                           text.size() - tail.size() - bodyAt - 1)) &&
-               put(clip ? QByteArrayLiteral("</g>\n</g>\n") : QByteArrayLiteral("</g>\n"));
-    };
-    // Ends the piece under way and begins the next on a painter that draws as it did.
-    const auto cut = [&](QPainter& painter) {
-        const QPen pen = painter.pen();
-        const QBrush brush = painter.brush();
-        const QFont font = painter.font();
-        const QTransform transform = painter.transform();
-        const QPainter::RenderHints hints = painter.renderHints();
-        const double opacity = painter.opacity();
-        if (!end(painter) || !begin(painter)) {
-            return false;
-        }
-        painter.setPen(pen);
-        painter.setBrush(brush);
-        painter.setFont(font);
-        painter.setTransform(transform);
-        painter.setRenderHints(hints);
-        painter.setOpacity(opacity);
-        return true;
-    };
-    const auto paperOf = [&](QPainter& painter) {
-        painter.save();
-        painter.resetTransform();
-        painter.fillRect(QRectF(-area.left(), -area.top(), full.width(), full.height()), Qt::white);
-        painter.restore();
-    };
+    SvgStream::Settings settings;
+    settings.layout = SheetPageLayout(scene.sheet, paper);
+    settings.pages = PageCount(scene, placement, PrintableMm(settings.layout));
+    settings.pageGapMm = kPageGapMm;
+    settings.title = ToQt(scene.title.program);
+    settings.description = ToQt(scene.title.line);
+    SvgStream svg(device, settings);
     QPainter painter;
-    if (!begin(painter)) {
+    if (!painter.begin(&svg)) {
         return false;
     }
-    paperOf(painter);
-    const TPageTarget target{metrics, QSizeF(area.size()),
-                             [&](QPainter& p) {
-                                 if (!end(p)) {
-                                     return false;
-                                 }
-                                 ++page;
-                                 if (!begin(p)) {
-                                     return false;
-                                 }
-                                 paperOf(p);
-                                 return true;
-                             },
-                             [&](QPainter& p) {
-                                 // A piece ends among the page's items, which the page drew within one
-                                 // saved state: that state closes with the piece, and the next piece
-                                 // opens one of its own for the page to close.
-                                 p.restore();
-                                 if (!cut(p)) {
-                                     return false;
-                                 }
-                                 p.save();
-                                 return true;
-                             },
-                             [&](QPainter& p, const QRectF* frame) {
-                                 if (!frame) {
-                                     if (!cut(p)) {
-                                         return false;
-                                     }
-                                     clip.reset();
-                                     return true;
-                                 }
-                                 // The clip is set within a saved state, as the piece above.
-                                 const QRectF device = p.transform().mapRect(*frame);
-                                 p.restore();
-                                 if (!cut(p)) {
-                                     return false;
-                                 }
-                                 p.save();
-                                 clip = device;
-                                 ++clips;
-                                 clipWritten = false;
-                                 return true;
-                             }};
+    const TPageTarget target{svg, QSizeF(svg.width(), svg.height()),
+                             [&svg](QPainter&) { return svg.NewPage(); }};
     const bool painted = PaintPages(painter, target, scene, placement, progress);
-    return painted && end(painter) && page + 1 == pages && put(tail);
+    return painter.end() && painted;
 }

@@ -161,16 +161,11 @@ bool WriteSvg(QIODevice& device, const TSheetScene& scene, TTracingPlacement pla
               TJobProgress& progress, const TSheetPaper& paper = {});
 
 // Where pages are painted: a paged device, or one page of a picture at a time. page is the printable
-// area in device units; newPage ends a page and starts the next, piece (when set) may pass on what the
-// page holds so far, every so many items, on a painter that stands as it did. clip (when set) hears of
-// each clip a page sets, its rectangle in device units, once it is set, and of its end (null) once it
-// is dropped, for a device that cannot clip by itself.
+// area in device units; newPage ends a page and starts the next.
 struct TPageTarget {
     QPaintDevice& device;
     QSizeF page;
     std::function<bool(QPainter&)> newPage;
-    std::function<bool(QPainter&)> piece;
-    std::function<bool(QPainter&, const QRectF*)> clip;
 };
 bool PaintPages(QPainter& painter, const TPageTarget& target, const TSheetScene& scene,
                 TTracingPlacement placement, TJobProgress& progress, int first = 1, int last = 0);
