@@ -2,15 +2,67 @@
 
 #include <proj.h>
 
+#include <dlfcn.h>
+
 #include <memory>
 
 namespace {
 
+// PROJ is loaded the first time a reference system is checked, not when the trainer starts: with its
+// database and network libraries it is some forty shared libraries, which only a georeferenced plan
+// needs. The build states the library's name (its soname); the header gives the functions' types.
+struct Proj {
+    decltype(&proj_context_create) context_create = nullptr;
+    decltype(&proj_context_destroy) context_destroy = nullptr;
+    decltype(&proj_log_level) log_level = nullptr;
+    decltype(&proj_context_set_enable_network) set_enable_network = nullptr;
+    decltype(&proj_create) create = nullptr;
+    decltype(&proj_destroy) destroy = nullptr;
+    decltype(&proj_get_type) get_type = nullptr;
+    decltype(&proj_get_name) get_name = nullptr;
+    decltype(&proj_crs_get_coordinate_system) crs_get_coordinate_system = nullptr;
+    decltype(&proj_cs_get_axis_count) cs_get_axis_count = nullptr;
+    decltype(&proj_cs_get_axis_info) cs_get_axis_info = nullptr;
+};
+
+template <typename F> bool Resolve(void* library, const char* name, F& function) {
+    // NOLINTNEXTLINE(cppcoreguidelines-pro-type-reinterpret-cast): dlsym's result is a function
+    function = reinterpret_cast<F>(dlsym(library, name));
+    return function != nullptr;
+}
+
+// Nothing when the library or one of its functions is missing. Loaded once, and kept: PROJ keeps
+// caches that outlive a context.
+const Proj* LoadProj() {
+    static const std::unique_ptr<Proj> loaded = []() -> std::unique_ptr<Proj> {
+        void* library = dlopen(LOVREMINA_PROJ_LIBRARY, RTLD_NOW | RTLD_LOCAL);
+        if (library == nullptr) {
+            return nullptr;
+        }
+        auto p = std::make_unique<Proj>();
+        const bool all = Resolve(library, "proj_context_create", p->context_create) &&
+                         Resolve(library, "proj_context_destroy", p->context_destroy) &&
+                         Resolve(library, "proj_log_level", p->log_level) &&
+                         Resolve(library, "proj_context_set_enable_network", p->set_enable_network) &&
+                         Resolve(library, "proj_create", p->create) &&
+                         Resolve(library, "proj_destroy", p->destroy) &&
+                         Resolve(library, "proj_get_type", p->get_type) &&
+                         Resolve(library, "proj_get_name", p->get_name) &&
+                         Resolve(library, "proj_crs_get_coordinate_system", p->crs_get_coordinate_system) &&
+                         Resolve(library, "proj_cs_get_axis_count", p->cs_get_axis_count) &&
+                         Resolve(library, "proj_cs_get_axis_info", p->cs_get_axis_info);
+        return all ? std::move(p) : nullptr;
+    }();
+    return loaded.get();
+}
+
 struct ContextFree {
-    void operator()(PJ_CONTEXT* context) const { proj_context_destroy(context); }
+    const Proj* proj;
+    void operator()(PJ_CONTEXT* context) const { proj->context_destroy(context); }
 };
 struct ObjectFree {
-    void operator()(PJ* object) const { proj_destroy(object); }
+    const Proj* proj;
+    void operator()(PJ* object) const { proj->destroy(object); }
 };
 using Context = std::unique_ptr<PJ_CONTEXT, ContextFree>;
 using Object = std::unique_ptr<PJ, ObjectFree>;
@@ -20,10 +72,10 @@ TCrsCheck Refused(const std::string& crs, const std::string& why) {
 }
 
 // Whether an axis of the system's coordinate system runs the given way in metres.
-bool AxisIs(PJ_CONTEXT* context, PJ* cs, int index, const char* direction) {
+bool AxisIs(const Proj& proj, PJ_CONTEXT* context, PJ* cs, int index, const char* direction) {
     const char* dir = nullptr;
     double toMetres = 0;
-    if (!proj_cs_get_axis_info(context, cs, index, nullptr, nullptr, &dir, &toMetres, nullptr, nullptr,
+    if (!proj.cs_get_axis_info(context, cs, index, nullptr, nullptr, &dir, &toMetres, nullptr, nullptr,
                                nullptr)) {
         return false;
     }
@@ -35,25 +87,30 @@ bool AxisIs(PJ_CONTEXT* context, PJ* cs, int index, const char* direction) {
 TCrsCheck CheckProjectedCrs(const std::string& crs) {
     // A context of its own: PROJ's default one is not for use from more than one thread, and a check
     // costs a few milliseconds, once per file.
-    const Context context(proj_context_create());
+    const Proj* proj = LoadProj();
+    if (proj == nullptr) {
+        return Refused(crs, "не проверена: библиотека PROJ не загрузилась");
+    }
+    const Context context(proj->context_create(), ContextFree{proj});
     if (!context) {
         return Refused(crs, "не проверена: PROJ не запустился");
     }
-    proj_log_level(context.get(), PJ_LOG_NONE);
+    proj->log_level(context.get(), PJ_LOG_NONE);
     // Only what is on this machine: no lookup on the network while a file opens.
-    proj_context_set_enable_network(context.get(), 0);
-    const Object object(proj_create(context.get(), crs.c_str()));
+    proj->set_enable_network(context.get(), 0);
+    const Object object(proj->create(context.get(), crs.c_str()), ObjectFree{proj});
     if (!object) {
         return Refused(crs, "неизвестна");
     }
-    if (proj_get_type(object.get()) != PJ_TYPE_PROJECTED_CRS) {
+    if (proj->get_type(object.get()) != PJ_TYPE_PROJECTED_CRS) {
         return Refused(crs, "не проекция: сетка карты в метрах к востоку и северу");
     }
-    const Object cs(proj_crs_get_coordinate_system(context.get(), object.get()));
-    if (!cs || proj_cs_get_axis_count(context.get(), cs.get()) != 2 ||
-        !AxisIs(context.get(), cs.get(), 0, "east") || !AxisIs(context.get(), cs.get(), 1, "north")) {
+    const Object cs(proj->crs_get_coordinate_system(context.get(), object.get()), ObjectFree{proj});
+    if (!cs || proj->cs_get_axis_count(context.get(), cs.get()) != 2 ||
+        !AxisIs(*proj, context.get(), cs.get(), 0, "east") ||
+        !AxisIs(*proj, context.get(), cs.get(), 1, "north")) {
         return Refused(crs, "не в метрах к востоку и северу");
     }
-    const char* name = proj_get_name(object.get());
+    const char* name = proj->get_name(object.get());
     return {name != nullptr && *name != '\0' ? std::string(name) : crs, std::string()};
 }
