@@ -2,6 +2,7 @@
 
 #include "Dispatch.h"
 #include "ErrorBox.h"
+#include "NativeWidget.h"
 #include "NumberTexts.h"
 #include "QtBridge.h"
 #include "Random.h"
@@ -10,6 +11,7 @@
 
 #include <QApplication>
 #include <QDir>
+#include <QEvent>
 #include <QFile>
 #include <QFont>
 #include <QIcon>
@@ -27,6 +29,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <string>
+#include <utility>
 
 TApplication* Application = nullptr;
 
@@ -199,12 +202,11 @@ TApplication::TApplication(int& argc, char** argv) : TComponent(nullptr) {
     Application = this;
 }
 
-void TApplication::SetDesktopIdentity(const std::string& desktopFileName) {
-    const QString name = ToQt(desktopFileName);
-    QGuiApplication::setDesktopFileName(name);
-    // The bitmap sizes a window manager asks for. Each is decoded as it is added, so the larger sizes
-    // and the scalable icon (which loads the SVG renderer) stay with the desktop entry: at start-up
-    // they cost more than the rest of the window does.
+namespace {
+
+// The window icon: the bitmap sizes a window manager asks for. Each is decoded as it is added, so the
+// larger sizes and the scalable icon (which loads the SVG renderer) stay with the desktop entry.
+void SetWindowIcon(const QString& name) {
     QIcon icon;
     for (const int size : {16, 24, 32, 48, 64, 128}) {
         const QString file = QStringLiteral(":/icons/%1-%2.png").arg(name).arg(size);
@@ -215,6 +217,40 @@ void TApplication::SetDesktopIdentity(const std::string& desktopFileName) {
     if (!icon.isNull()) {
         QApplication::setWindowIcon(icon);
     }
+}
+
+// Decoding the icon costs about as much as building the window, and nobody sees it before the window
+// has shown: it is set just after the first frame, once that frame is on the screen.
+class IconAfterFirstFrame : public QObject {
+public:
+    IconAfterFirstFrame(QWidget* window, QString name) : QObject(window), m_name(std::move(name)) {
+        m_timer.setSingleShot(true);
+        connect(&m_timer, &QTimer::timeout, this, [this] {
+            DispatchCommand([this] { SetWindowIcon(m_name); });
+            deleteLater();
+        });
+        window->installEventFilter(this);
+    }
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        if (event->type() == QEvent::Paint) {
+            watched->removeEventFilter(this);
+            m_timer.start(0); // after this paint, which is under way
+        }
+        return false;
+    }
+
+private:
+    QString m_name;
+    QTimer m_timer;
+};
+
+} // namespace
+
+void TApplication::SetDesktopIdentity(const std::string& desktopFileName) {
+    QGuiApplication::setDesktopFileName(ToQt(desktopFileName));
+    m_iconName = desktopFileName;
 }
 
 TApplication::~TApplication() {
@@ -232,6 +268,9 @@ void TApplication::Initialize() {
 int TApplication::Run() {
     if (!m_mainForm) {
         return 0;
+    }
+    if (!m_iconName.empty()) {
+        new IconAfterFirstFrame(NativeWidget(m_mainForm), ToQt(m_iconName)); // the window owns it
     }
     m_mainForm->Show();
     // The save dialogs open in the home folder at first, where a save killed in an earlier run most

@@ -43,6 +43,7 @@ public:
 private:
     std::unique_ptr<QApplication> m_ownApplication;
     TForm* m_mainForm = nullptr;
+    std::string m_iconName; // the window icon's, set once the main window has painted its first frame
 };
 
 extern TApplication* Application;

@@ -34,7 +34,12 @@ start_trainer
 trap 'kill $APP_PID $XVFB_PID 2>/dev/null || true; wait $APP_PID $XVFB_PID 2>/dev/null || true; rm -rf "$root"' EXIT
 # Here-strings, not pipes: grep -q stops reading at the first match, and under pipefail the echo that
 # feeds it a large property would then fail on the closed pipe.
-icon=$(xprop -id "$WINDOW" _NET_WM_ICON)
+# The icon is set just after the window's first frame.
+for _ in $(seq 50); do
+    icon=$(xprop -id "$WINDOW" _NET_WM_ICON)
+    grep -q 'Icon (128 x 128)' <<<"$icon" && break
+    sleep 0.1
+done
 grep -q 'Icon (128 x 128)' <<<"$icon" || fail "no 128x128 window icon: $(grep -o 'Icon ([0-9 x]*)' <<<"$icon" | tr '\n' ' ')"
 grep -q 'Icon (16 x 16)' <<<"$icon" || fail "no 16x16 window icon: $(grep -o 'Icon ([0-9 x]*)' <<<"$icon" | tr '\n' ' ')"
 # Docks match the window to lovremina.desktop by its class.
