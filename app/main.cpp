@@ -26,7 +26,6 @@ int main(int argc, char** argv) {
     Application->Initialize();
     Application->CreateForm(Form1);
     // The global names the window on screen, also after an opened exercise took its place.
-    Form1->OnReplaced = [](TForm1& next) { Form1 = &next; };
     // Nothing is lost when the program dies: the exercise is kept as it runs, a signal to end makes it
     // durable first, and the next start offers it back.
     Form1->Keeping().KeepRecovery(DefaultRecoveryFolder());

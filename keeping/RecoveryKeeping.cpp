@@ -205,7 +205,7 @@ void SurveyKeeping::RestoreOffered() {
                                  "оставить их несохранёнными?")) {
         return;
     }
-    // Taken out first: opening into a fresh window lets this one go once the command has returned.
+    // Taken out first: opening another exercise into this window starts a recovery of its own.
     TOrphanedRecovery orphan = std::move(*r.offered);
     const SurveyJournal journal = std::move(*r.offeredJournal);
     CloseRecoveryOffer();

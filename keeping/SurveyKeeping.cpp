@@ -62,6 +62,20 @@ SurveyKeeping::~SurveyKeeping() {
     m_survey.AfterEvent = nullptr;
 }
 
+void SurveyKeeping::ForgetExercise() {
+    // The job copies the chart's items as it goes, which are about to go.
+    m_export->Cancel();
+    m_log.reset();
+    m_overview.reset();
+    m_debriefer.reset();
+    m_record.Clear();
+    m_savedEvents = 0;
+    if (m_recovery) {
+        m_recovery.reset();
+        KeepRecovery(m_recoveryFolder);
+    }
+}
+
 void SurveyKeeping::SetDialogs(TFileDialogs& dialogs) {
     m_dialogs = &dialogs;
     m_export->SetDialogs(dialogs);

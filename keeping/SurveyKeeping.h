@@ -46,7 +46,7 @@ struct TOpenedExercise {
 // Keeps what the trainee did: records every fix and sounding as the exercise runs and keeps the
 // journal in the recovery file, and on the user's command saves or prints the sheet, opens the log, the
 // overview and the plan dialog, and saves or opens an exercise. Of the exercise itself it changes only
-// what the user asks: an opened or restored exercise is replayed into a fresh window, and a plan is
+// what the user asks: an opened or restored exercise is replayed into this window, and a plan is
 // drawn on the sheet.
 class SurveyKeeping {
 public:
@@ -66,9 +66,14 @@ public:
     TOverviewWindow* Overview() const { return m_overview.get(); }
     TFileDialogs& Dialogs() const { return *m_dialogs; }
 
-    // Where an exercise read from a file goes once it has been checked whole: a window never takes a
-    // second exercise, so whoever holds the window makes a fresh one for it.
+    // Where an exercise read from a file goes once it has been checked whole: whoever holds the window
+    // resets it and has it adopt the exercise.
     std::function<void(const TOpenedExercise&)> OnOpened;
+    // Another exercise is about to be replayed into this window: what kept the last one goes. The sheet
+    // job under way is cancelled, the log and the overview close (as a window before its first event
+    // has them closed), and the last exercise's recovery file goes, the trainee having chosen to leave
+    // it unsaved. The plan, the name and the ground stay until the opened exercise says otherwise.
+    void ForgetExercise();
     // Replays a checked journal into this window's exercise, which must be fresh, and counts it saved.
     void Adopt(const SurveyJournal& journal);
     // Opens the file named on the command line into this fresh window before it shows; a file that

@@ -145,15 +145,6 @@ void TForm::Show() {
     }
 }
 
-void TForm::ShowInPlaceOf(const TForm& other) {
-    const QWidget* place = other.m_surface;
-    m_surface->setGeometry(place->geometry());
-    m_surface->setWindowState(place->windowState());
-    Show();
-    m_surface->raise();
-    m_surface->activateWindow();
-}
-
 void TForm::Release() {
     m_surface->hide();
     // Deferred deletion waits for the loop that ran the handler, also when the handler ran inside a

@@ -36,6 +36,7 @@ struct ExerciseStart {
     PointF sheet{100, 100};
     std::string line = "1";
     std::string course = "Курс"; // the course's readout before the vessel first runs
+    int speed = 10;              // the speed box
 };
 
 struct ModelItem {

@@ -276,6 +276,37 @@ void Survey::Replay(const SurveyJournal& journal, std::size_t count) {
     }
 }
 
+void Survey::Reset() {
+    for (TPanel* panel : {c.Panel2, c.Panel5}) {
+        std::vector<TControl*> items;
+        for (TControl* child : panel->Controls()) {
+            if (child->IsItem()) {
+                items.push_back(child);
+            }
+        }
+        for (TControl* item : items) {
+            TComponent::Free(item);
+        }
+    }
+    E = nullptr;
+    L = nullptr;
+    Li = nullptr;
+    const ExerciseStart start = m_engine.Start();
+    m_engine = ExerciseEngine(WindowNumberTexts(), start);
+    m_journal = SurveyJournal();
+    c.Switch1->SetIsChecked(false, TNotify::No);
+    c.Timer1->SetEnabled(false);
+    c.Ellipse1->Position.SetX(start.marker.x);
+    c.Ellipse1->Position.SetY(start.marker.y);
+    c.Ellipse1->SetRotationAngle(0);
+    c.ArcDial1->SetValue(c.Ellipse1->RotationAngle(), TNotify::No);
+    c.Label2->SetText(start.course);
+    c.Edit1->SetText(start.line);
+    c.SpinBox2->SetValue(start.speed);
+    c.ListBox1->Items().Clear();
+    c.ListBox2->Items().Clear();
+}
+
 void Survey::Open(const SurveyJournal& journal) {
     Replay(journal, journal.Size());
     m_engine.Stop();

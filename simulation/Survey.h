@@ -56,6 +56,9 @@ public:
     // goes on from there with the switch. The stop is not journaled, since it changes nothing that the
     // exercise shows but the switch, and the next dial or switch event journals the switch as it is.
     void Open(const SurveyJournal& journal);
+    // Empties the exercise and its view back to the window's start layout, as the window stood before
+    // its first event, so that another exercise can be replayed into the same window.
+    void Reset();
     const SurveyJournal& Journal() const { return m_journal; }
     // The exercise as the engine holds it: the state variables and the lists' texts. Its items are the
     // window's controls once shown, and the engine keeps none of them.

@@ -36,6 +36,8 @@ public:
     // The names of the lines that have fixes, each once, in the order they were run.
     std::vector<std::string> LinesRun() const;
     int Count(SurveyEvent::Kind kind) const;
+    // Forgets every event, for another exercise; the ground stays.
+    void Clear() { m_events.clear(); }
 
     // Where the chart lies on the ground, which the rows' coordinates are given in; the tracing's
     // corner is at sheetX, sheetY on the chart. A local grid of 1 m a unit until set.

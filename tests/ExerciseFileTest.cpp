@@ -143,8 +143,9 @@ private slots:
 
         OpenWithKeys(w, dialogs, written.toStdString());
         QVERIFY(dialogs.QuestionsAsked.empty()); // all of it was saved
+        // The same window takes the opened exercise, in place of the one it held.
         TForm1& opened = w.Form();
-        QVERIFY(&opened != before);
+        QCOMPARE(&opened, before);
         QVERIFY(w.Window()->isVisible());
         QCOMPARE(TrainerWindows(), 1);
         QCOMPARE(w.Window()->geometry(), geometry);
@@ -264,15 +265,15 @@ private slots:
             chosen = true;
             return std::optional<std::string>(path.toStdString());
         };
-        TForm1* before = &w.Form();
+        const std::size_t inFile = w.S().Journal().Size() - std::size_t(inputsAfterSave);
         PressKeys(w, QKeyCombination(Qt::ControlModifier, Qt::Key_O));
-        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
         QCOMPARE(dialogs.QuestionsAsked.size(), std::size_t(asked ? 1 : 0));
         if (asked) {
             QVERIFY(dialogs.QuestionsAsked[0].find("несохранённые") != std::string::npos);
         }
         QCOMPARE(chosen, opens);
-        QCOMPARE(&w.Form() != before, opens);
+        // Opened, the window holds the file's exercise, without the inputs made since.
+        QCOMPARE(w.S().Journal().Size(), opens ? inFile : inFile + std::size_t(inputsAfterSave));
     }
 
     // A save that fails says so, and the exercise still counts as unsaved: opening asks.
@@ -305,6 +306,12 @@ private slots:
         const QString path = dir.filePath(QStringLiteral("a.lovremina"));
         QVERIFY(!GoodFile(w, dialogs, path).isEmpty());
         const std::vector<std::string> saved = Snapshot(w.Form());
+        // Fixes since the save, which the opened file has not: its items and list entries go.
+        for (int i = 0; i < 3; ++i) {
+            w.TakeFix();
+        }
+        QVERIFY(Snapshot(w.Form()) != saved);
+        dialogs.YesNoAnswer = [](const std::string&) { return true; };
         dialogs.OpenAnswer = [&](const TFileRequest&) {
             return std::optional<std::string>(path.toStdString());
         };
@@ -330,7 +337,7 @@ private slots:
         QContextMenuEvent event(QContextMenuEvent::Mouse, at, page->mapToGlobal(at));
         QApplication::sendEvent(page, &event);
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-        QVERIFY(&w.Form() != before);
+        QCOMPARE(&w.Form(), before);
         QCOMPARE(TrainerWindows(), 1);
         CompareSnapshots(saved, Snapshot(w.Form()), w.S().Journal().Size());
     }
@@ -374,7 +381,7 @@ private slots:
             return;
         }
         QVERIFY2(!box.shown, qPrintable(box.text));
-        QVERIFY(&w.Form() != before);
+        QCOMPARE(&w.Form(), before);
         QCOMPARE(ToQt(w.Form().Edit1->Text()), name);
         w.TakeFix();
         const SurveyJournal& now = w.Form().Exercise().Journal();

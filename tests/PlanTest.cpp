@@ -262,11 +262,14 @@ private slots:
         dialogs.SaveAnswer = [path](const TFileRequest&) { return TFileChoice{path, 0}; };
         QApplication::setActiveWindow(w.Window());
         QTest::keyClick(w.Window(), Qt::Key_S, Qt::ControlModifier | Qt::ShiftModifier);
+        // The plan in force goes; the file brings its own back.
+        w.Form().Keeping().SetPlan({});
+        QCOMPARE(w.Form().Panel3->Strokes().size(), std::size_t(0));
         dialogs.OpenAnswer = [path](const TFileRequest&) { return path + ".lovremina"; };
         QApplication::setActiveWindow(w.Window());
         QTest::keyClick(w.Window(), Qt::Key_O, Qt::ControlModifier);
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-        QVERIFY(&w.Form() != before);
+        QCOMPARE(&w.Form(), before);
         QVERIFY(w.Form().Keeping().Plan() == plan);
         QCOMPARE(w.Form().Panel3->Strokes().size(), plan.lines.size());
         const TSheetTable again = w.Form().Keeping().Debrief();

@@ -114,7 +114,7 @@ TForm1::TForm1(TComponent* AOwner) : TForm(AOwner) {
     SpinBox2->SetBounds(78, 0, 100, 48);
     SpinBox2->SetAlign(TAlignLayout::Left);
     SpinBox2->SetRange(1, 10);
-    SpinBox2->SetValue(10);
+    SpinBox2->SetValue(start.speed);
     Edit1 = Make<TEdit>(this, Panel1, "Edit1");
     Edit1->SetBounds(242, 0, 35, 48);
     Edit1->SetAlign(TAlignLayout::Left);
@@ -144,7 +144,7 @@ TForm1::TForm1(TComponent* AOwner) : TForm(AOwner) {
     kept.Sheet = Panel3;
     kept.Vessel = Ellipse1;
     m_keeping = std::make_unique<SurveyKeeping>(*this, *m_survey, kept);
-    m_keeping->OnOpened = [this](const TOpenedExercise& opened) { OpenInNewWindow(opened); };
+    m_keeping->OnOpened = [this](const TOpenedExercise& opened) { OpenExercise(opened); };
 
     OnCreate = [this](TObject* sender) { FormCreate(sender); };
     OnResize = [this](TObject* sender) { FormResize(sender); };
@@ -222,32 +222,14 @@ void TForm1::NameForScreenReaders() {
     Panel5->SetAccessibleDescription(summary);
 }
 
-// Items never leave a window, so an exercise that is opened gets a fresh one: it replays the file
-// while hidden, shows where this one stood, and this one goes. Until the replay is whole the trainee
-// still sees this window, untouched.
-void TForm1::OpenInNewWindow(const TOpenedExercise& opened) {
-    auto* next = new TForm1(Owner());
-    try {
-        next->Keeping().SetDialogs(m_keeping->Dialogs());
-        // What the exercise does not bring stays: a file of the first version kept no plan and no name.
-        next->Keeping().SetPlan(m_keeping->Plan());
-        next->Keeping().SetTrainee(m_keeping->Trainee());
-        next->Keeping().SetGround(m_keeping->Ground());
-        next->Keeping().TakeAlong(opened);
-        if (!m_keeping->RecoveryFolder().empty()) {
-            next->Keeping().KeepRecovery(m_keeping->RecoveryFolder());
-        }
-        next->Keeping().Adopt(opened.Journal);
-    } catch (...) {
-        TComponent::Free(next);
-        throw;
-    }
-    next->OnReplaced = OnReplaced;
-    next->ShowInPlaceOf(*this);
-    if (OnReplaced) {
-        OnReplaced(*next);
-    }
-    Release();
+// An opened exercise replaces this one in the same window: the exercise and its view go back to the
+// start layout and the file's journal is replayed into them. The file was read and checked whole
+// before, so the replay meets nothing it cannot show.
+void TForm1::OpenExercise(const TOpenedExercise& opened) {
+    m_keeping->ForgetExercise();
+    m_survey->Reset();
+    m_keeping->TakeAlong(opened);
+    m_keeping->Adopt(opened.Journal);
 }
 
 TForm1::~TForm1() = default;

@@ -65,17 +65,13 @@ public:
     // The record, the log, saving and printing.
     SurveyKeeping& Keeping() { return *m_keeping; }
 
-    // An opened exercise took this window's place in a fresh one, which has the same handler; this
-    // window is freed once the command has returned. Whoever keeps a pointer to the window updates it.
-    std::function<void(TForm1& next)> OnReplaced;
-
 protected:
     void BeforeDestruction() override;
 
 private:
     void BindSteeringKeys();
     void NameForScreenReaders();
-    void OpenInNewWindow(const TOpenedExercise& opened);
+    void OpenExercise(const TOpenedExercise& opened);
 
     std::unique_ptr<Survey> m_survey;
     std::unique_ptr<SurveyKeeping> m_keeping; // the log, saving and printing, all on the user's command

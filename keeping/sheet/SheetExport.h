@@ -41,6 +41,8 @@ public:
     void Write(const std::string& path, TSheetFormat format, TTracingPlacement placement);
     // Whether a save or print runs.
     bool Busy() const { return m_job != nullptr; }
+    // Stops the job under way, if any, as closing the window does: its file is left as it was.
+    void Cancel();
 
     // The trainee's name the title block prints, as given last; an opened exercise brings its own.
     const std::string& Trainee() const { return m_trainee; }
@@ -60,7 +62,6 @@ private:
     void Copied();
     void Finished();
     // Stops a running job and waits for its thread; nothing is reported.
-    void Cancel();
 
     TForm& m_form;
     TSheetContent m_content;

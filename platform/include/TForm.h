@@ -15,9 +15,6 @@ public:
     void SetCaption(const std::string& caption);
     void SetClientSize(float width, float height);
     void Show();
-    // Shows the window where other stands, at its size and state, as the active window: a window that
-    // takes another's place.
-    void ShowInPlaceOf(const TForm& other);
     // Hides the window now and frees it once control is back in the event loop, so a form can let
     // itself go from one of its own handlers.
     void Release();

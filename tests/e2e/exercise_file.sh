@@ -78,7 +78,14 @@ kill -0 "$APP_PID" 2>/dev/null || fail "the trainer ended after the bad file"
 [ -z "$(xdotool search --onlyvisible --name '^Error$' 2>/dev/null || true)" ] || fail "the error box stayed open"
 differ=$(same reopened after-bad)
 [ "$differ" = 0 ] || fail "the bad file changed the window in $differ pixels (after-bad-diff.png)"
-# The good file opened with Ctrl+O: a fresh window takes the old one's place, the same to the pixel.
+# The good file opened with Ctrl+O into the same window, which goes back to what the file holds, the
+# same to the pixel. First a change the exercise keeps no event of yet: the speed box, one step down.
+click 128 65
+xdotool key Down
+sleep 0.3
+rest_pointer
+shot changed
+[ "$(same reopened changed)" != 0 ] || fail "the speed box did not change"
 click 480 500
 xdotool key ctrl+o
 dialog=$(wait_window '^Открыть упражнение$')
@@ -86,17 +93,17 @@ sleep 0.5
 xdotool key --window "$dialog" ctrl+a
 xdotool type --delay 20 "$file"
 xdotool key Return
-# The old window goes once the fresh one shows; a loaded machine may show both for a moment.
-for _ in $(seq 150); do
-    next=$(xdotool search --onlyvisible --name '^Ловремина$' 2>/dev/null || true)
-    [ "$(wc -w <<<"$next")" = 1 ] && [ "$next" != "$WINDOW" ] && break
+gone=""
+for _ in $(seq 50); do
+    xdotool search --onlyvisible --name '^Открыть упражнение$' >/dev/null 2>&1 || { gone=1; break; }
     sleep 0.1
 done
-[ "$(wc -w <<<"$next")" = 1 ] || fail "after opening, the windows shown are: $next"
-[ "$next" != "$WINDOW" ] || fail "Ctrl+O opened no fresh window"
+[ -n "$gone" ] || fail "the open dialog did not close"
+next=$(xdotool search --onlyvisible --name '^Ловремина$' 2>/dev/null || true)
+[ "$next" = "$WINDOW" ] || fail "after opening, the windows shown are: $next, not the one window $WINDOW"
 eval "$(xdotool getwindowgeometry --shell "$next")"
 [ "$X,$Y,$WIDTH,$HEIGHT" = "$WIN_X,$WIN_Y,$WIN_W,$WIN_H" ] ||
-    fail "the fresh window stands at $X,$Y ${WIDTH}x$HEIGHT, not at $WIN_X,$WIN_Y ${WIN_W}x$WIN_H"
+    fail "the window moved to $X,$Y ${WIDTH}x$HEIGHT from $WIN_X,$WIN_Y ${WIN_W}x$WIN_H"
 sleep 0.5
 rest_pointer
 shot opened

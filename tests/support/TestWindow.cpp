@@ -28,7 +28,6 @@ TestWindow::TestWindow() {
     EnsureApplication();
     m_form = new TForm1(nullptr);
     // An opened exercise replaces the window; the test follows it to the new one.
-    m_form->OnReplaced = [this](TForm1& next) { m_form = &next; };
     m_form->Show();
     QWidget* window = Window();
     window->activateWindow();
