@@ -1,7 +1,11 @@
 #include "SurveyKeeping.h"
 
+#include "Crs.h"
 #include "Debrief.h"
+#include "Exception.h"
 #include "LogWindow.h"
+#include "Nmea.h"
+#include "NmeaOutput.h"
 #include "NumberTexts.h"
 #include "OverviewWindow.h"
 #include "PlanDialog.h"
@@ -13,6 +17,9 @@
 #include "TForm.h"
 #include "TPanel.h"
 
+#include <QDateTime>
+
+#include <cmath>
 #include <utility>
 
 SurveyKeeping::SurveyKeeping(TForm& form, Survey& survey, const TKeptControls& controls)
@@ -49,6 +56,7 @@ SurveyKeeping::SurveyKeeping(TForm& form, Survey& survey, const TKeptControls& c
     m_commands->Add("Сохранить упражнение…", "Ctrl+Shift+S", [this] { SaveExercise(); });
     m_commands->Add("Открыть упражнение…", "Ctrl+O", [this] { OpenExercise(); });
     m_commands->Add("Открыть план…", "Ctrl+Shift+O", [this] { ShowPlan(); });
+    m_commands->Add("Выход NMEA…", "", [this] { Nmea().ShowWindow(); });
     m_record.OnAdded = [this](const SurveyEvent&) {
         if (m_log) {
             m_log->RecordGrew();
@@ -149,6 +157,9 @@ void SurveyKeeping::SetTrainee(std::string name) {
 }
 
 void SurveyKeeping::SetGround(const SurveyRules::GroundFrame& ground) {
+    if (ground.crs != m_ground.crs) {
+        m_geographic.reset();
+    }
     m_ground = ground;
     const SurveyRules::PointF sheet = m_survey.StartLayout().sheet;
     m_record.SetGround(m_ground, sheet.x, sheet.y);
@@ -219,4 +230,61 @@ TSheetTable SurveyKeeping::Debrief() {
         SurveyRules::MakeDebriefTable(m_debriefer->Lines(), withPlan, m_ground.unitMetres);
     return {std::move(table.columns), std::move(table.rows), std::move(table.totals),
             withPlan ? SurveyRules::PassRuleText(m_plan.passWithin) : std::string(), table.planFrom};
+}
+
+TNmeaOutput& SurveyKeeping::Nmea() {
+    if (!m_nmea) {
+        m_nmea = std::make_unique<TNmeaOutput>(m_form, [this] { return NmeaSentencesNow(); });
+    }
+    return *m_nmea;
+}
+
+std::vector<std::string> SurveyKeeping::NmeaSentencesNow() {
+    if (!m_ground.Georeferenced()) {
+        throw Exception("Выход NMEA: карта не привязана к системе координат. Откройте план, в котором "
+                        "«ground» задаёт «crs» и «origin».");
+    }
+    if (!m_geographic) {
+        m_geographic = std::make_unique<TGeographic>(m_ground.crs);
+    }
+    if (!m_geographic->Problem().empty()) {
+        throw Exception("Выход NMEA: " + m_geographic->Problem());
+    }
+    const SurveyRules::ExerciseModel& m = m_survey.Model();
+    const SurveyRules::ExerciseStart& start = m_survey.StartLayout();
+    const SurveyRules::PointD centre =
+        SurveyRules::MarkerCentre(m.marker, start.markerWidth, start.markerHeight);
+    TNmeaState state;
+    if (!m_geographic->LatLon(m_ground.East(centre.x), m_ground.North(centre.y), state.latitude,
+                              state.longitude)) {
+        throw Exception("Выход NMEA: место судна лежит вне системы координат «" + m_ground.crsName + "»");
+    }
+    const QDateTime now = QDateTime::currentDateTimeUtc();
+    state.year = now.date().year();
+    state.month = now.date().month();
+    state.day = now.date().day();
+    state.hour = now.time().hour();
+    state.minute = now.time().minute();
+    state.second = now.time().second() + now.time().msec() / 1000.0;
+    // A tick moves the vessel its speed in chart units, a second a tick.
+    double unitsASecond = 0;
+    if (m.running) {
+        const SurveyJournal& journal = m_survey.Journal();
+        for (std::size_t i = journal.Size(); i > 0; --i) {
+            if (journal[i - 1].kind == JournalKind::Tick) {
+                unitsASecond = journal[i - 1].Value();
+                break;
+            }
+        }
+    }
+    constexpr double kSecondsAnHour = 3600;
+    constexpr double kMetresAMile = 1852;
+    state.speedKnots = unitsASecond * m_ground.unitMetres * kSecondsAnHour / kMetresAMile;
+    state.courseDegrees = m.markerRotation;
+    state.headingDegrees = m.markerRotation;
+    if (!m_record.Events().empty()) {
+        state.hasDepth = true;
+        state.depthMetres = std::atof(m_record.Events().back().depth);
+    }
+    return NmeaSentences(state);
 }

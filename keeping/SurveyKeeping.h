@@ -17,7 +17,9 @@ class TCommands;
 class TControl;
 class TFileDialogs;
 class TForm;
+class TGeographic;
 class TLogWindow;
+class TNmeaOutput;
 class TOverviewWindow;
 class TPanel;
 class TPlanDialog;
@@ -120,6 +122,12 @@ public:
     // The program ends on a signal: the recovery file is made durable and stays for the next start.
     void KeepRecoveryForNextStart();
 
+    // The NMEA output, as its command opens it: off until the user switches it on.
+    TNmeaOutput& Nmea();
+    // The vessel's NMEA sentences now: its place in latitude and longitude through the georeference,
+    // its course, speed and the last depth. Throws Exception when the chart has no georeference.
+    std::vector<std::string> NmeaSentencesNow();
+
 private:
     void SyncRecovery();
     void ShowRecoveryOffer(const std::string& started);
@@ -151,5 +159,7 @@ private:
     struct Recovery;
     std::unique_ptr<Recovery> m_recovery; // while KeepRecovery is on
     std::string m_recoveryFolder;
-    bool m_adopting = false; // replaying an opened exercise: no sync an event
+    bool m_adopting = false;                   // replaying an opened exercise: no sync an event
+    std::unique_ptr<TNmeaOutput> m_nmea;       // made when first opened
+    std::unique_ptr<TGeographic> m_geographic; // of m_ground's system, made when first needed
 };

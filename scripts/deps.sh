@@ -18,7 +18,7 @@ fresh_pkgs=(debootstrap)
 # The real GTK platform theme with its dark Adwaita, for the tests of the look on a dark desktop.
 # setxkbmap (x11-xkb-utils) gives the end-to-end tests' server a Russian layout to type names in.
 # poppler (poppler-utils) and librsvg (librsvg2-bin) draw the saved PDF and SVG again, as viewers do.
-test_pkgs=(locales libgtest-dev xvfb xdotool x11-xkb-utils x11-utils imagemagick xauth clang-format clang-tidy qt6-wayland libx11-dev poppler-utils librsvg2-bin python3
+test_pkgs=(locales libgtest-dev xvfb xdotool x11-xkb-utils x11-utils imagemagick xauth clang-format clang-tidy qt6-wayland libx11-dev poppler-utils librsvg2-bin python3 python3-nmea2
   qt6-gtk-platformtheme gnome-themes-extra
   "${package_pkgs[@]}")
 

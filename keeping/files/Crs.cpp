@@ -4,6 +4,7 @@
 
 #include <dlfcn.h>
 
+#include <cmath>
 #include <memory>
 
 namespace {
@@ -23,6 +24,9 @@ struct Proj {
     decltype(&proj_crs_get_coordinate_system) crs_get_coordinate_system = nullptr;
     decltype(&proj_cs_get_axis_count) cs_get_axis_count = nullptr;
     decltype(&proj_cs_get_axis_info) cs_get_axis_info = nullptr;
+    decltype(&proj_create_crs_to_crs) create_crs_to_crs = nullptr;
+    decltype(&proj_normalize_for_visualization) normalize_for_visualization = nullptr;
+    decltype(&proj_trans) trans = nullptr;
 };
 
 template <typename F> bool Resolve(void* library, const char* name, F& function) {
@@ -40,17 +44,20 @@ const Proj* LoadProj() {
             return nullptr;
         }
         auto p = std::make_unique<Proj>();
-        const bool all = Resolve(library, "proj_context_create", p->context_create) &&
-                         Resolve(library, "proj_context_destroy", p->context_destroy) &&
-                         Resolve(library, "proj_log_level", p->log_level) &&
-                         Resolve(library, "proj_context_set_enable_network", p->set_enable_network) &&
-                         Resolve(library, "proj_create", p->create) &&
-                         Resolve(library, "proj_destroy", p->destroy) &&
-                         Resolve(library, "proj_get_type", p->get_type) &&
-                         Resolve(library, "proj_get_name", p->get_name) &&
-                         Resolve(library, "proj_crs_get_coordinate_system", p->crs_get_coordinate_system) &&
-                         Resolve(library, "proj_cs_get_axis_count", p->cs_get_axis_count) &&
-                         Resolve(library, "proj_cs_get_axis_info", p->cs_get_axis_info);
+        const bool all =
+            Resolve(library, "proj_context_create", p->context_create) &&
+            Resolve(library, "proj_context_destroy", p->context_destroy) &&
+            Resolve(library, "proj_log_level", p->log_level) &&
+            Resolve(library, "proj_context_set_enable_network", p->set_enable_network) &&
+            Resolve(library, "proj_create", p->create) && Resolve(library, "proj_destroy", p->destroy) &&
+            Resolve(library, "proj_get_type", p->get_type) &&
+            Resolve(library, "proj_get_name", p->get_name) &&
+            Resolve(library, "proj_crs_get_coordinate_system", p->crs_get_coordinate_system) &&
+            Resolve(library, "proj_cs_get_axis_count", p->cs_get_axis_count) &&
+            Resolve(library, "proj_cs_get_axis_info", p->cs_get_axis_info) &&
+            Resolve(library, "proj_create_crs_to_crs", p->create_crs_to_crs) &&
+            Resolve(library, "proj_normalize_for_visualization", p->normalize_for_visualization) &&
+            Resolve(library, "proj_trans", p->trans);
         return all ? std::move(p) : nullptr;
     }();
     return loaded.get();
@@ -113,4 +120,60 @@ TCrsCheck CheckProjectedCrs(const std::string& crs) {
     }
     const char* name = proj->get_name(object.get());
     return {name != nullptr && *name != '\0' ? std::string(name) : crs, std::string()};
+}
+
+struct TGeographic::Impl {
+    const Proj* proj = nullptr;
+    Context context{nullptr, ContextFree{nullptr}};
+    Object transform{nullptr, ObjectFree{nullptr}};
+};
+
+TGeographic::TGeographic(const std::string& crs) : m_impl(std::make_unique<Impl>()) {
+    const Proj* proj = LoadProj();
+    if (proj == nullptr) {
+        m_problem = "библиотека PROJ не загрузилась";
+        return;
+    }
+    m_impl->proj = proj;
+    m_impl->context = Context(proj->context_create(), ContextFree{proj});
+    if (!m_impl->context) {
+        m_problem = "PROJ не запустился";
+        return;
+    }
+    PJ_CONTEXT* context = m_impl->context.get();
+    proj->log_level(context, PJ_LOG_NONE);
+    proj->set_enable_network(context, 0);
+    const Object raw(proj->create_crs_to_crs(context, crs.c_str(), "EPSG:4326", nullptr), ObjectFree{proj});
+    // Longitude first, whatever order the systems' definitions give their axes.
+    Object normal(raw ? proj->normalize_for_visualization(context, raw.get()) : nullptr, ObjectFree{proj});
+    if (!normal) {
+        m_problem = "система координат «" + crs + "» не переводится в широту и долготу WGS 84";
+        return;
+    }
+    m_impl->transform = std::move(normal);
+}
+
+TGeographic::~TGeographic() {
+    // The transform goes before the context it was made in.
+    if (m_impl) {
+        m_impl->transform.reset();
+        m_impl->context.reset();
+    }
+}
+
+bool TGeographic::LatLon(double east, double north, double& latitude, double& longitude) const {
+    if (!m_impl->transform) {
+        return false;
+    }
+    PJ_COORD in{};
+    in.xyzt.x = east;
+    in.xyzt.y = north;
+    const PJ_COORD out = m_impl->proj->trans(m_impl->transform.get(), PJ_FWD, in);
+    if (!std::isfinite(out.lpzt.lam) || !std::isfinite(out.lpzt.phi) || std::fabs(out.xyzt.x) > 180 ||
+        std::fabs(out.xyzt.y) > 90) {
+        return false;
+    }
+    longitude = out.xyzt.x;
+    latitude = out.xyzt.y;
+    return true;
 }
