@@ -3,6 +3,8 @@
 #include "Crs.h"
 #include "Debrief.h"
 #include "Exception.h"
+#include "Guidance.h"
+#include "HelmWindow.h"
 #include "LogWindow.h"
 #include "Nmea.h"
 #include "NmeaOutput.h"
@@ -20,6 +22,7 @@
 #include <QDateTime>
 
 #include <cmath>
+#include <cstdlib>
 #include <utility>
 
 SurveyKeeping::SurveyKeeping(TForm& form, Survey& survey, const TKeptControls& controls)
@@ -52,10 +55,14 @@ SurveyKeeping::SurveyKeeping(TForm& form, Survey& survey, const TKeptControls& c
         if (m_log) {
             m_log->ExerciseChanged();
         }
+        if (m_helm) {
+            m_helm->Update();
+        }
     };
     m_commands->Add("Сохранить упражнение…", "Ctrl+Shift+S", [this] { SaveExercise(); });
     m_commands->Add("Открыть упражнение…", "Ctrl+O", [this] { OpenExercise(); });
     m_commands->Add("Открыть план…", "Ctrl+Shift+O", [this] { ShowPlan(); });
+    m_commands->Add("Указатель рулевого…", "", [this] { ShowHelm(); });
     m_commands->Add("Выход NMEA…", "", [this] { Nmea().ShowWindow(); });
     m_record.OnAdded = [this](const SurveyEvent&) {
         if (m_log) {
@@ -287,4 +294,63 @@ std::vector<std::string> SurveyKeeping::NmeaSentencesNow() {
         state.depthMetres = std::atof(m_record.Events().back().depth);
     }
     return NmeaSentences(state);
+}
+
+void SurveyKeeping::ShowHelm() {
+    if (!m_helm) {
+        m_helm = std::make_unique<THelmWindow>(
+            m_form, [this] { return HelmReading(); },
+            [this](double clockwise) {
+                if (SteerBy) {
+                    SteerBy(clockwise);
+                }
+            });
+    }
+    m_helm->Show();
+}
+
+THelmReading SurveyKeeping::HelmReading() const {
+    THelmReading r;
+    const SurveyRules::ExerciseModel& m = m_survey.Model();
+    if (m_plan.lines.empty()) {
+        r.line = "Нет плана галсов";
+        return r;
+    }
+    char* end = nullptr;
+    const long number = std::strtol(m.line.c_str(), &end, 10);
+    const SurveyRules::PlannedLine* line =
+        end != m.line.c_str() && *end == '\0' ? m_plan.Find(std::int32_t(number)) : nullptr;
+    if (line == nullptr) {
+        r.line = "Галса «" + m.line + "» нет в плане";
+        return r;
+    }
+    r.line = "Галс " + std::to_string(line->number);
+    const SurveyRules::ExerciseStart& start = m_survey.StartLayout();
+    const SurveyRules::PointD centre =
+        SurveyRules::MarkerCentre(m.marker, start.markerWidth, start.markerHeight);
+    // The line's last fix, while the fix lists hold its fixes.
+    std::optional<std::int64_t> sinceFix;
+    if (!m.fixesX.empty()) {
+        for (auto it = m_record.Events().rbegin(); it != m_record.Events().rend(); ++it) {
+            if (it->kind == SurveyEvent::Kind::Fix) {
+                sinceFix = m.ticks - std::int64_t(it->seconds);
+                break;
+            }
+        }
+    }
+    const std::optional<SurveyRules::Guidance> g = SurveyRules::Guide(*line, centre, sinceFix);
+    if (!g) {
+        r.line += ": у линии нет длины";
+        return r;
+    }
+    const double metres = m_ground.unitMetres;
+    r.guided = true;
+    r.crossTrackM = g->crossTrack * metres;
+    r.toleranceM = line->tolerance * metres;
+    r.toEndM = g->toEnd * metres;
+    r.steer = g->steer;
+    if (g->ticksToFix) {
+        r.toFix = long(*g->ticksToFix); // a second a tick
+    }
+    return r;
 }

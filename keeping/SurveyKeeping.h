@@ -18,6 +18,8 @@ class TControl;
 class TFileDialogs;
 class TForm;
 class TGeographic;
+class THelmWindow;
+struct THelmReading;
 class TLogWindow;
 class TNmeaOutput;
 class TOverviewWindow;
@@ -122,6 +124,15 @@ public:
     // The program ends on a signal: the recovery file is made durable and stays for the next start.
     void KeepRecoveryForNextStart();
 
+    // Turns the dial clockwise by so many degrees, as the steering keys do; the helmsman's display
+    // steers through it. Set by whoever holds the window.
+    std::function<void(double)> SteerBy;
+    // Opens the helmsman's display, as its command does.
+    void ShowHelm();
+    // What the helmsman's display shows now: the line in the line field held against the plan's line
+    // of that number, from the marker's centre, in metres.
+    THelmReading HelmReading() const;
+
     // The NMEA output, as its command opens it: off until the user switches it on.
     TNmeaOutput& Nmea();
     // The vessel's NMEA sentences now: its place in latitude and longitude through the georeference,
@@ -160,6 +171,7 @@ private:
     std::unique_ptr<Recovery> m_recovery; // while KeepRecovery is on
     std::string m_recoveryFolder;
     bool m_adopting = false;                   // replaying an opened exercise: no sync an event
+    std::unique_ptr<THelmWindow> m_helm;       // made when first opened
     std::unique_ptr<TNmeaOutput> m_nmea;       // made when first opened
     std::unique_ptr<TGeographic> m_geographic; // of m_ground's system, made when first needed
 };

@@ -170,21 +170,24 @@ TForm1::TForm1(TComponent* AOwner) : TForm(AOwner) {
 // degree clockwise of it instead: that steers north, the readout says "Курс= 0" and the marker points
 // up, while a drag of the dial to 0 keeps the course as before.
 void TForm1::BindSteeringKeys() {
-    constexpr double kNearNorth = 1e-6; // a key's value this near 0 is north, not the rounding of it
-    constexpr double kJustEastOfNorth = 1e-9;
     const auto turn = [this](double clockwise) {
-        return [this, clockwise](TObject*) {
-            double value = ArcDial1->Value() - clockwise;
-            if (std::fabs(value) < kNearNorth) {
-                value = -kJustEastOfNorth;
-            }
-            ArcDial1->SetValue(value);
-        };
+        return [this, clockwise](TObject*) { TurnDial(clockwise); };
     };
     AddShortcut("Ctrl+Right", turn(1));
     AddShortcut("Ctrl+Left", turn(-1));
     AddShortcut("Ctrl+Shift+Right", turn(10));
     AddShortcut("Ctrl+Shift+Left", turn(-10));
+    m_keeping->SteerBy = [this](double clockwise) { TurnDial(clockwise); };
+}
+
+void TForm1::TurnDial(double clockwise) {
+    constexpr double kNearNorth = 1e-6; // a key's value this near 0 is north, not the rounding of it
+    constexpr double kJustEastOfNorth = 1e-9;
+    double value = ArcDial1->Value() - clockwise;
+    if (std::fabs(value) < kNearNorth) {
+        value = -kJustEastOfNorth;
+    }
+    ArcDial1->SetValue(value);
 }
 
 // Each control goes by the caption beside it; the course readout is read out whenever it changes,

@@ -70,6 +70,8 @@ protected:
 
 private:
     void BindSteeringKeys();
+    // Turns the dial clockwise by so many degrees, as a drag would, so that its change event steers.
+    void TurnDial(double clockwise);
     void NameForScreenReaders();
     void OpenExercise(const TOpenedExercise& opened);
 
