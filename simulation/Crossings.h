@@ -1,0 +1,52 @@
+#pragma once
+
+// Where survey lines cross, their depths held against each other and against the total vertical
+// uncertainty that IHO S-44 (6th edition) allows for the order of survey: TVU = sqrt(a² + (b·d)²) at
+// depth d, with a and b of the order. Two soundings of different lines within a radius of one another
+// are the line pair's candidates, and the nearest pair is its crossing.
+
+#include "SurveyRules.h"
+
+#include <cstdint>
+#include <vector>
+
+namespace SurveyRules {
+
+enum class S44Order : std::uint8_t { Exclusive, Special, Order1a, Order1b, Order2 };
+
+struct S44Coefficients {
+    double a = 0; // metres
+    double b = 0; // of the depth
+};
+
+S44Coefficients S44Of(S44Order order);
+// The total vertical uncertainty allowed at depth metres.
+double S44Tvu(S44Order order, double depth);
+
+struct CrossSounding {
+    std::int32_t line = 0;
+    PointD at; // metres on the ground
+    double depth = 0;
+};
+
+struct Crossing {
+    std::int32_t lineA = 0; // the smaller line number
+    std::int32_t lineB = 0;
+    PointD at; // halfway between the two soundings
+    double depthA = 0;
+    double depthB = 0;
+    double difference = 0; // |depthA - depthB|
+    double allowed = 0;    // TVU at their mean depth
+    bool within = false;
+};
+
+struct CrossingReport {
+    std::vector<Crossing> crossings; // by line pair
+    double shareWithin = 0;          // per cent; 0 without crossings
+    bool passed = false;             // every crossing within, and at least one
+};
+
+// radius in the soundings' metres.
+CrossingReport CompareCrossings(const std::vector<CrossSounding>& soundings, double radius, S44Order order);
+
+} // namespace SurveyRules

@@ -1,0 +1,50 @@
+#pragma once
+
+// A sea bed to sound, instead of a random digit a sounding: a smooth surface made from a seed, with a
+// general slope, shoals and a dredged channel, so that lines crossing one another agree as they would
+// at sea. Depths are in metres at chart places; the surface keeps between 0.5 and 9.4 m, so a depth
+// rounded to whole metres is the one digit the tracing shows.
+
+#include "SurveyRules.h"
+
+#include <cstdint>
+#include <vector>
+
+namespace SurveyRules {
+
+struct SeabedShoal {
+    PointD centre;
+    double radius = 0; // chart units, where it has risen to 1/e of its height
+    double height = 0; // metres above the surrounding bed
+};
+
+struct SeabedParameters {
+    double baseDepth = 6; // metres at the chart's origin
+    double slopeX = 0;    // metres deeper per chart unit to the right
+    double slopeY = 0;    // metres deeper per chart unit down the chart
+    std::vector<SeabedShoal> shoals;
+    PointD channelThrough;    // a point on the channel's axis
+    double channelCourse = 0; // its direction, compass degrees
+    double channelDepth = 0;  // metres below the bed on its axis
+    double channelWidth = 1;  // chart units, where it is 1/e as deep
+
+    // From a seed, for a sheet of the window's design size: a slope of up to 2 m across it, three
+    // shoals of 1.5 to 3.5 m and 40 to 120 units, and a channel 1.5 to 3 m deep and 30 to 60 units wide.
+    static SeabedParameters FromSeed(std::uint64_t seed);
+};
+
+class Seabed {
+public:
+    explicit Seabed(SeabedParameters parameters) : m_p(std::move(parameters)) {}
+    // The depth at a chart place, metres.
+    double Depth(PointD at) const;
+    const SeabedParameters& Parameters() const { return m_p; }
+
+    static constexpr double kShallowest = 0.5;
+    static constexpr double kDeepest = 9.4;
+
+private:
+    SeabedParameters m_p;
+};
+
+} // namespace SurveyRules

@@ -1,0 +1,112 @@
+// The sea bed to sound and the crossing check against IHO S-44, against hand-worked values.
+
+#include "Seabed.h"
+#include "Crossings.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <vector>
+
+using namespace SurveyRules;
+
+TEST(Seabed, AShoalAndAChannelAsWorkedByHand) {
+    SeabedParameters p;
+    p.baseDepth = 6;
+    p.shoals.push_back({{0, 0}, 10, 2});
+    p.channelThrough = {100, 0};
+    p.channelCourse = 0; // running up and down the chart
+    p.channelDepth = 3;
+    p.channelWidth = 10;
+    const Seabed bed(p);
+    EXPECT_NEAR(bed.Depth({0, 0}), 4, 1e-9);                      // the shoal's top
+    EXPECT_NEAR(bed.Depth({10, 0}), 6 - 2 / std::exp(1.0), 1e-9); // a radius off it
+    EXPECT_NEAR(bed.Depth({100, 50}), 9, 1e-9);                   // on the channel's axis
+    EXPECT_NEAR(bed.Depth({110, 0}), 6 + 3 / std::exp(1.0), 1e-9);
+    p.baseDepth = 20; // the surface keeps to what the tracing's one digit shows
+    EXPECT_EQ(Seabed(p).Depth({500, 500}), Seabed::kDeepest);
+}
+
+TEST(Seabed, ASeedGivesTheSameSmoothBedEveryTime) {
+    const Seabed a(SeabedParameters::FromSeed(42));
+    const Seabed b(SeabedParameters::FromSeed(42));
+    const Seabed other(SeabedParameters::FromSeed(43));
+    int differs = 0;
+    for (int i = 0; i < 50; ++i) {
+        for (int j = 0; j < 50; ++j) {
+            const PointD at{100 + i * 10.4, 100 + j * 10.2};
+            const double depth = a.Depth(at);
+            ASSERT_EQ(depth, b.Depth(at));
+            differs += depth != other.Depth(at) ? 1 : 0;
+            ASSERT_GE(depth, Seabed::kShallowest);
+            ASSERT_LE(depth, Seabed::kDeepest);
+            // A unit apart, a few centimetres at most: no cliffs for crossing lines to disagree on.
+            ASSERT_LT(std::fabs(depth - a.Depth({at.x + 1, at.y})), 0.2);
+            ASSERT_LT(std::fabs(depth - a.Depth({at.x, at.y + 1})), 0.2);
+        }
+    }
+    EXPECT_GT(differs, 2000);
+}
+
+TEST(S44, TotalVerticalUncertaintyOfEachOrder) {
+    struct Case {
+        S44Order order;
+        double depth;
+        double tvu;
+    };
+    const Case cases[] = {
+        {S44Order::Exclusive, 10, std::sqrt(0.0225 + 0.075 * 0.075)},
+        {S44Order::Special, 20, std::sqrt(0.0625 + 0.0225)},
+        {S44Order::Order1a, 10, std::sqrt(0.25 + 0.0169)},
+        {S44Order::Order1b, 0, 0.5},
+        {S44Order::Order2, 100, std::sqrt(1 + 5.29)},
+    };
+    for (const Case& c : cases) {
+        EXPECT_NEAR(S44Tvu(c.order, c.depth), c.tvu, 1e-12) << int(c.order);
+    }
+}
+
+// Line 1 runs east along y = 0 and line 2 north along x = 50 over a bed sloping 1 cm a metre east;
+// line 2's soundings read 0.3 m deep. They meet at (50, 0), 5.5 m and 5.8 m.
+TEST(S44, CrossingLinesAreHeldToTheOrder) {
+    SeabedParameters p;
+    p.baseDepth = 5;
+    p.slopeX = 0.01;
+    const Seabed bed(p);
+    std::vector<CrossSounding> soundings;
+    for (int x = 0; x <= 100; x += 10) {
+        soundings.push_back({1, {double(x), 0}, bed.Depth({double(x), 0})});
+    }
+    for (int y = -40; y <= 40; y += 10) {
+        soundings.push_back({2, {50, double(y)}, bed.Depth({50, double(y)}) + 0.3});
+    }
+    const CrossingReport loose = CompareCrossings(soundings, 5, S44Order::Order1a);
+    ASSERT_EQ(loose.crossings.size(), 1U);
+    const Crossing& c = loose.crossings[0];
+    EXPECT_EQ(c.lineA, 1);
+    EXPECT_EQ(c.lineB, 2);
+    EXPECT_NEAR(c.at.x, 50, 1e-12);
+    EXPECT_NEAR(c.at.y, 0, 1e-12);
+    EXPECT_NEAR(c.depthA, 5.5, 1e-12);
+    EXPECT_NEAR(c.depthB, 5.8, 1e-12);
+    EXPECT_NEAR(c.difference, 0.3, 1e-12);
+    EXPECT_NEAR(c.allowed, std::sqrt(0.25 + std::pow(0.013 * 5.65, 2)), 1e-12); // 0.505 m
+    EXPECT_TRUE(loose.passed);
+    EXPECT_EQ(loose.shareWithin, 100);
+
+    const CrossingReport strict = CompareCrossings(soundings, 5, S44Order::Special); // 0.254 m
+    ASSERT_EQ(strict.crossings.size(), 1U);
+    EXPECT_FALSE(strict.crossings[0].within);
+    EXPECT_FALSE(strict.passed);
+    EXPECT_EQ(strict.shareWithin, 0);
+
+    // Lines that never come within the radius of each other have no crossing to judge.
+    for (CrossSounding& s : soundings) {
+        if (s.line == 2) {
+            s.at.y += 100;
+        }
+    }
+    const CrossingReport apart = CompareCrossings(soundings, 5, S44Order::Order2);
+    EXPECT_TRUE(apart.crossings.empty());
+    EXPECT_FALSE(apart.passed);
+}
