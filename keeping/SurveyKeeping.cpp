@@ -13,6 +13,8 @@
 #include "PlanDialog.h"
 #include "RecoveryKeeping.h"
 #include "SaveFiles.h"
+#include "Seabed.h"
+#include "SeabedDialog.h"
 #include "SheetExport.h"
 #include "Survey.h"
 #include "TCommands.h"
@@ -62,6 +64,7 @@ SurveyKeeping::SurveyKeeping(TForm& form, Survey& survey, const TKeptControls& c
     m_commands->Add("Сохранить упражнение…", "Ctrl+Shift+S", [this] { SaveExercise(); });
     m_commands->Add("Открыть упражнение…", "Ctrl+O", [this] { OpenExercise(); });
     m_commands->Add("Открыть план…", "Ctrl+Shift+O", [this] { ShowPlan(); });
+    m_commands->Add("Дно…", "", [this] { ShowSeabed(); });
     m_commands->Add("Указатель рулевого…", "", [this] { ShowHelm(); });
     m_commands->Add("Выход NMEA…", "", [this] { Nmea().ShowWindow(); });
     m_record.OnAdded = [this](const SurveyEvent&) {
@@ -85,6 +88,9 @@ void SurveyKeeping::ForgetExercise() {
     m_debriefer.reset();
     m_record.Clear();
     m_savedEvents = 0;
+    // An opened exercise keeps the depths it was run with; what it lays from here is a random digit.
+    m_seabed.reset();
+    m_survey.SetDepthSource(nullptr);
     if (m_recovery) {
         m_recovery.reset();
         KeepRecovery(m_recoveryFolder);
@@ -353,4 +359,27 @@ THelmReading SurveyKeeping::HelmReading() const {
         r.toFix = long(*g->ticksToFix); // a second a tick
     }
     return r;
+}
+
+void SurveyKeeping::ChooseSeabed(std::optional<std::uint64_t> seed) {
+    if (!m_survey.Journal().Empty()) {
+        throw Exception("Дно выбирается для нового упражнения, до его первого действия. Чтобы сменить "
+                        "дно, начните упражнение заново.");
+    }
+    m_seabed = seed;
+    if (seed) {
+        m_survey.SetDepthSource(std::make_unique<SurveyRules::SeabedDepth>(
+            SurveyRules::Seabed(SurveyRules::SeabedParameters::FromSeed(*seed)),
+            m_survey.StartLayout().sheet));
+    } else {
+        m_survey.SetDepthSource(nullptr);
+    }
+}
+
+void SurveyKeeping::ShowSeabed() {
+    if (!m_seabedDialog) {
+        m_seabedDialog = std::make_unique<TSeabedDialog>(
+            m_form, [this](std::optional<std::uint64_t> seed) { ChooseSeabed(seed); });
+    }
+    m_seabedDialog->Show(m_seabed);
 }

@@ -19,6 +19,7 @@ class TFileDialogs;
 class TForm;
 class TGeographic;
 class THelmWindow;
+class TSeabedDialog;
 struct THelmReading;
 class TLogWindow;
 class TNmeaOutput;
@@ -127,6 +128,12 @@ public:
     // Turns the dial clockwise by so many degrees, as the steering keys do; the helmsman's display
     // steers through it. Set by whoever holds the window.
     std::function<void(double)> SteerBy;
+    // Where a new exercise's soundings take their depths: a sea bed from this seed, or (nothing) the
+    // random digit. Only before the exercise's first event; Exception after it.
+    void ChooseSeabed(std::optional<std::uint64_t> seed);
+    std::optional<std::uint64_t> SeabedSeed() const { return m_seabed; }
+    // Opens the choice, as its command "Дно…" does.
+    void ShowSeabed();
     // Opens the helmsman's display, as its command does.
     void ShowHelm();
     // What the helmsman's display shows now: the line in the line field held against the plan's line
@@ -170,8 +177,10 @@ private:
     struct Recovery;
     std::unique_ptr<Recovery> m_recovery; // while KeepRecovery is on
     std::string m_recoveryFolder;
-    bool m_adopting = false;                   // replaying an opened exercise: no sync an event
-    std::unique_ptr<THelmWindow> m_helm;       // made when first opened
-    std::unique_ptr<TNmeaOutput> m_nmea;       // made when first opened
-    std::unique_ptr<TGeographic> m_geographic; // of m_ground's system, made when first needed
+    bool m_adopting = false;                       // replaying an opened exercise: no sync an event
+    std::unique_ptr<THelmWindow> m_helm;           // made when first opened
+    std::unique_ptr<TSeabedDialog> m_seabedDialog; // made when first opened
+    std::optional<std::uint64_t> m_seabed;         // the sea bed's seed; nothing for the random digit
+    std::unique_ptr<TNmeaOutput> m_nmea;           // made when first opened
+    std::unique_ptr<TGeographic> m_geographic;     // of m_ground's system, made when first needed
 };

@@ -84,8 +84,11 @@ TCommands::~TCommands() {
 
 void TCommands::Add(const std::string& text, const std::string& keys, std::function<void()> handler,
                     std::function<bool()> enabled) {
-    const QKeySequence sequence = QKeySequence::fromString(ToQt(keys), QKeySequence::PortableText);
-    m_impl->shortcuts.emplace_back(AddCommandKeys(m_impl->window, sequence, handler));
-    m_impl->commands.push_back(
-        {ToQt(text) + QLatin1Char('\t') + ToQt(keys), std::move(handler), std::move(enabled)});
+    // A command without keys is in the menu alone, its entry without a tab for keys it has not.
+    if (!keys.empty()) {
+        const QKeySequence sequence = QKeySequence::fromString(ToQt(keys), QKeySequence::PortableText);
+        m_impl->shortcuts.emplace_back(AddCommandKeys(m_impl->window, sequence, handler));
+    }
+    m_impl->commands.push_back({keys.empty() ? ToQt(text) : ToQt(text) + QLatin1Char('\t') + ToQt(keys),
+                                std::move(handler), std::move(enabled)});
 }

@@ -197,7 +197,7 @@ void Debriefer::Run(const SurveyJournal& journal, std::size_t index) {
     // The debrief counts soundings but reads no depth, so a journal made without depths debriefs too.
     class NoDepth final : public DepthSource {
     public:
-        int NextDepth() override { return 0; }
+        int NextDepth(PointD /*at*/) override { return 0; }
     } depths;
     ApplyEvent(m_model, event, LineText(journal, event), depths, m_replayTexts, m_start);
     switch (event.kind) {

@@ -17,8 +17,8 @@ namespace SurveyRules {
 class DepthSource {
 public:
     virtual ~DepthSource() = default;
-    // The depth of the sounding being laid now, 0 to 9.
-    virtual int NextDepth() = 0;
+    // The depth of the sounding being laid now at that place on the tracing, 0 to 9.
+    virtual int NextDepth(PointD at) = 0;
 };
 
 // The depth an event kept: what a replay lays. Asking for one the event does not carry is a fault of
@@ -26,7 +26,7 @@ public:
 class KeptDepth final : public DepthSource {
 public:
     explicit KeptDepth(const JournalEvent& event) : m_depth(event.depth) {}
-    int NextDepth() override;
+    int NextDepth(PointD at) override;
     bool Asked() const { return m_asked; }
 
 private:

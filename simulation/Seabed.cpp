@@ -70,4 +70,10 @@ double Seabed::Depth(PointD at) const {
     return std::clamp(depth, kShallowest, kDeepest);
 }
 
+int SeabedDepth::NextDepth(PointD at) {
+    const double depth =
+        m_bed.Depth({at.x + static_cast<double>(m_sheet.x), at.y + static_cast<double>(m_sheet.y)});
+    return static_cast<int>(std::clamp(std::lround(depth), 0L, 9L));
+}
+
 } // namespace SurveyRules

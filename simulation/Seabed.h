@@ -5,9 +5,11 @@
 // at sea. Depths are in metres at chart places; the surface keeps between 0.5 and 9.4 m, so a depth
 // rounded to whole metres is the one digit the tracing shows.
 
+#include "ExerciseEngine.h"
 #include "SurveyRules.h"
 
 #include <cstdint>
+#include <utility>
 #include <vector>
 
 namespace SurveyRules {
@@ -45,6 +47,19 @@ public:
 
 private:
     SeabedParameters m_p;
+};
+
+// Soundings of a sea bed: the depth under the place a sounding is laid, to the whole metre, the one
+// digit the tracing shows. The tracing lies over the sheet, whose corner is at sheet on the chart.
+class SeabedDepth final : public DepthSource {
+public:
+    SeabedDepth(Seabed bed, PointF sheet) : m_bed(std::move(bed)), m_sheet(sheet) {}
+    int NextDepth(PointD at) override;
+    const Seabed& Bed() const { return m_bed; }
+
+private:
+    Seabed m_bed;
+    PointF m_sheet;
 };
 
 } // namespace SurveyRules

@@ -1608,7 +1608,8 @@ private slots:
                               QStringLiteral("Журнал…\tCtrl+L"), QStringLiteral("Обзор\tCtrl+M"),
                               QStringLiteral("Сохранить упражнение…\tCtrl+Shift+S"),
                               QStringLiteral("Открыть упражнение…\tCtrl+O"),
-                              QStringLiteral("Открыть план…\tCtrl+Shift+O")}));
+                              QStringLiteral("Открыть план…\tCtrl+Shift+O"), QStringLiteral("Дно…"),
+                              QStringLiteral("Указатель рулевого…"), QStringLiteral("Выход NMEA…")}));
         QWidget* log = LogWindow();
         QVERIFY(log);
         QCOMPARE(log->windowTitle(), QStringLiteral("Журнал — 1 запись"));
@@ -1951,7 +1952,7 @@ private slots:
         QCOMPARE(greyed, (QStringList{QStringLiteral("Сохранить карту…"), QStringLiteral("Печать…")}));
         QVERIFY(!AnswerErrorBox([&] { WaitForKeeping(w); }).shown);
         QVERIFY(MenuEntries(f, false).isEmpty());
-        QCOMPARE(MenuEntries(f, true).size(), 7);
+        QCOMPARE(MenuEntries(f, true).size(), 10);
         QVERIFY(Bytes(first).endsWith("</svg>\n"));
         QCOMPARE(FilesIn(dir.path()), QStringList{QStringLiteral("first.svg")});
     }

@@ -2,10 +2,12 @@
 
 #include "Seabed.h"
 #include "Crossings.h"
+#include "ExerciseEngine.h"
 
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <string>
 #include <vector>
 
 using namespace SurveyRules;
@@ -109,4 +111,27 @@ TEST(S44, CrossingLinesAreHeldToTheOrder) {
     const CrossingReport apart = CompareCrossings(soundings, 5, S44Order::Order2);
     EXPECT_TRUE(apart.crossings.empty());
     EXPECT_FALSE(apart.passed);
+}
+
+// Run through the exercise's engine: every depth laid is the bed's under its place on the chart, in
+// whole metres.
+TEST(Seabed, SoundingsReadTheBedUnderThem) {
+    SeabedParameters p;
+    p.baseDepth = 3;
+    p.slopeX = 0.01; // 1 m deeper every 100 units east
+    const ExerciseStart start;
+    SeabedDepth depths(Seabed(p), start.sheet);
+    ExerciseEngine engine(PlainTexts(), start);
+    engine.Apply(JournalEvent::Switched(true, -90), {}, depths); // east
+    engine.Apply(JournalEvent::FixTaken(0), "1", depths);
+    for (int tick = 0; tick < 40; ++tick) {
+        engine.Apply(JournalEvent::Ticked(10), {}, depths);
+    }
+    const std::vector<ModelItem>& tracing = engine.Model().tracing;
+    ASSERT_GE(tracing.size(), 8U);
+    for (const ModelItem& depth : tracing) {
+        const double chartX = double(depth.position.x) + start.sheet.x;
+        EXPECT_EQ(depth.text, std::to_string(std::lround(3 + 0.01 * chartX))) << chartX;
+    }
+    EXPECT_NE(tracing.front().text, tracing.back().text); // 400 units east: 4 m deeper
 }

@@ -19,7 +19,8 @@ public:
     TCommands(const TCommands&) = delete;
     TCommands& operator=(const TCommands&) = delete;
 
-    // text is the menu entry; keys a portable key text ("Ctrl+S"), which the entry shows after a tab.
+    // text is the menu entry; keys a portable key text ("Ctrl+S"), which the entry shows after a tab,
+    // or empty for a command of the menu alone.
     // enabled, when given, says whether the command can run now: the menu shows it greyed when it
     // cannot, as a toolkit's action does. Its keys still run the handler, which then says why not.
     void Add(const std::string& text, const std::string& keys, std::function<void()> handler,

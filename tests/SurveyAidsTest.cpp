@@ -1,15 +1,21 @@
-// The helmsman's display beside the chart: the line being run held against the plan, in metres, and the
-// steering keys working in it.
+// What the trainee asks for beside the specified window: the helmsman's display (the line being run
+// held against the plan, in metres, and the steering keys working in it) and a sea bed to sound.
 
 #include "support/TestWindow.h"
 
 #include "HelmWindow.h"
+#include "Seabed.h"
+#include "Survey.h"
 #include "SurveyKeeping.h"
 #include "SurveyPlan.h"
 #include "TArcDial.h"
+#include "TPanel.h"
 #include "Unit1.h"
 
 #include <QLabel>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QSpinBox>
 #include <QTest>
 
 namespace {
@@ -30,7 +36,7 @@ QString Text(QWidget* window, const char* name) {
 
 } // namespace
 
-class HelmTest : public QObject {
+class SurveyAidsTest : public QObject {
     Q_OBJECT
 
 private slots:
@@ -102,7 +108,56 @@ private slots:
         QCOMPARE(Text(helm, "line"), says);
         QCOMPARE(Text(helm, "side"), QString());
     }
+
+    // A sea bed chosen in "Дно…" before the first event: every depth on the tracing is the bed's under
+    // it, to the whole metre; the same number gives the same bed.
+    void aSeaBedChosenGivesItsDepths() {
+        TestWindow w;
+        TForm1& f = w.Form();
+        f.Keeping().ShowSeabed();
+        QWidget* dialog = nullptr;
+        for (QWidget* top : QApplication::topLevelWidgets()) {
+            if (top->windowTitle() == QStringLiteral("Дно") && top->isVisible()) {
+                dialog = top;
+            }
+        }
+        QVERIFY(dialog);
+        QVERIFY(dialog->findChild<QRadioButton*>(QStringLiteral("random"))->isChecked()); // as specified
+        dialog->findChild<QRadioButton*>(QStringLiteral("bed"))->setChecked(true);
+        dialog->findChild<QSpinBox*>(QStringLiteral("seed"))->setValue(42);
+        QTest::mouseClick(dialog->findChild<QPushButton*>(QStringLiteral("apply")), Qt::LeftButton);
+        QCOMPARE(f.Keeping().SeabedSeed(), std::optional<std::uint64_t>(42));
+
+        w.ClickSwitch();
+        f.Timer1->SetInterval(1000 * 1000 * 1000);
+        w.TakeFix();
+        w.Tick(30);
+        const SurveyRules::Seabed bed(SurveyRules::SeabedParameters::FromSeed(42));
+        const SurveyRules::PointF sheet = f.Exercise().StartLayout().sheet;
+        const std::vector<TControl*> depths = w.ItemsOn(f.Panel5);
+        QVERIFY(depths.size() >= 10);
+        for (const std::string& text : TestWindow::Texts(depths)) {
+            QVERIFY(text.size() == 1 && text[0] >= '0' && text[0] <= '9'); // the tracing's one digit
+        }
+        const std::vector<std::string> texts = TestWindow::Texts(depths);
+        for (std::size_t i = 0; i < depths.size(); ++i) {
+            const double x = double(depths[i]->Position.X()) + sheet.x;
+            const double y = double(depths[i]->Position.Y()) + sheet.y;
+            QCOMPARE(texts[i], std::to_string(std::lround(bed.Depth({x, y}))));
+        }
+
+        // Once the exercise has begun, its bed stays.
+        f.Keeping().ShowSeabed();
+        QVERIFY(dialog->findChild<QRadioButton*>(QStringLiteral("bed"))->isChecked());
+        dialog->findChild<QRadioButton*>(QStringLiteral("random"))->setChecked(true);
+        const ErrorBoxSeen box = AnswerErrorBox([&] {
+            QTest::mouseClick(dialog->findChild<QPushButton*>(QStringLiteral("apply")), Qt::LeftButton);
+        });
+        QVERIFY(box.shown);
+        QVERIFY2(box.text.contains(QStringLiteral("до его первого действия")), qPrintable(box.text));
+        QCOMPARE(f.Keeping().SeabedSeed(), std::optional<std::uint64_t>(42));
+    }
 };
 
-QTEST_MAIN(HelmTest)
-#include "HelmTest.moc"
+QTEST_MAIN(SurveyAidsTest)
+#include "SurveyAidsTest.moc"
