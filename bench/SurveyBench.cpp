@@ -9,10 +9,11 @@
 // memory and the longest the window's event loop stood still meanwhile. Prints one "name: value" line
 // per figure, then a table.
 //
-// Run: scripts/bench (or build/bench/survey_bench [--max-items N] [--journal-only] [--overview-only]
-// [--exercise-only] [--log-only] [--export-only] [--recovery-only] [--open-events N]; it sets the
-// offscreen platform). --open-events N prints only the time and peak memory of opening an exercise of
-// N events.
+// Run: scripts/bench (or build/bench/survey_bench [--max-items N] [--items-only] [--journal-only]
+// [--overview-only] [--exercise-only] [--log-only] [--export-only] [--recovery-only] [--open-events N];
+// it sets the offscreen platform). --items-only prints only the table of a tick, a fix and a full
+// repaint as the items grow, their ratios and the bytes per item. --open-events N prints only the
+// time and peak memory of opening an exercise of N events.
 
 #include "Debrief.h"
 #include "Exception.h"
@@ -1031,6 +1032,7 @@ int main(int argc, char** argv) {
     bool exportOnly = false;
     bool recoveryOnly = false;
     bool startupOnly = false;
+    bool itemsOnly = false;
     long openEvents = 0;
     for (int i = 1; i < argc; ++i) {
         if (std::strcmp(argv[i], "--journal-only") == 0) {
@@ -1047,6 +1049,8 @@ int main(int argc, char** argv) {
             recoveryOnly = true;
         } else if (std::strcmp(argv[i], "--startup-only") == 0) {
             startupOnly = true;
+        } else if (std::strcmp(argv[i], "--items-only") == 0) {
+            itemsOnly = true;
         } else if (std::strcmp(argv[i], "--open-events") == 0 && i + 1 < argc) {
             openEvents = std::atol(argv[++i]);
         } else if (std::strcmp(argv[i], "--max-items") == 0 && i + 1 < argc) {
@@ -1131,6 +1135,40 @@ int main(int argc, char** argv) {
         // own exercise.
         malloc_trim(0);
         MeasureSheet();
+        return 0;
+    }
+
+    if (itemsOnly) {
+        // The same exercise and rows as the whole run, without the figures that need other windows.
+        Exercise e;
+        const long rss0 = StatusKib("VmRSS");
+        const long items0 = e.Items();
+        std::vector<Row> rows;
+        for (const long target : {0L, 1000L, 10000L, 100000L, 1000000L}) {
+            if (target > maxItems) {
+                break;
+            }
+            e.FillTo(target);
+            rows.push_back(Measure(e, 200));
+        }
+        const long rss1 = StatusKib("VmRSS");
+        const long items1 = e.Items();
+        std::printf("\n%-10s %12s %12s %14s %16s\n", "items", "tick us", "fix us", "full chart us",
+                    "full tracing us");
+        for (const Row& r : rows) {
+            std::printf("%-10ld %12.1f %12.1f %14.1f %16.1f\n", r.items, r.tick, r.fix, r.fullChart,
+                        r.fullTracing);
+        }
+        const Row& first = rows.front();
+        const Row& last = rows.back();
+        const auto ratio = [](double a, double b) { return b > 0 ? a / b : 0.0; };
+        const char* scale = last.items >= 1000000 ? "1e6" : "max";
+        std::printf("tick_ratio_%s_vs_0: %.3f\n", scale, ratio(last.tick, first.tick));
+        std::printf("fix_ratio_%s_vs_0: %.3f\n", scale, ratio(last.fix, first.fix));
+        std::printf("full_ratio_%s_vs_0: %.3f\n", scale,
+                    ratio(last.fullChart + last.fullTracing, first.fullChart + first.fullTracing));
+        std::printf("bytes_per_item: %.1f\n",
+                    items1 > items0 ? (rss1 - rss0) * 1024.0 / double(items1 - items0) : 0.0);
         return 0;
     }
 
