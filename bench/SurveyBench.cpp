@@ -33,11 +33,9 @@
 #include "TApplication.h"
 #include "TArcDial.h"
 #include "TButton.h"
-#include "TCircle.h"
 #include "TEdit.h"
 #include "TEllipse.h"
 #include "TLabel.h"
-#include "TLine.h"
 #include "TPanel.h"
 #include "TSpinBox.h"
 #include "TSwitch.h"
@@ -136,7 +134,7 @@ public:
         SteerAcross();
     }
 
-    long Items() const { return long(form->Panel2->Controls().size() + form->Panel5->Controls().size()); }
+    long Items() const { return long(form->Panel2->Items().Size() + form->Panel5->Items().Size()); }
 
     void FillTo(long items) {
         while (Items() < items) {
@@ -224,9 +222,9 @@ public:
         // Items of the chart and the tracing in proportion, as the exercise laid them.
         const double share = double(limit) / double(e.Items());
         items += Build(chartScene, chartView, page, e.form->Panel2,
-                       long(e.form->Panel2->Controls().size() * share));
+                       long(double(e.form->Panel2->Items().Size()) * share));
         items += Build(tracingScene, tracingView, page, e.form->Panel5,
-                       long(e.form->Panel5->Controls().size() * share));
+                       long(double(e.form->Panel5->Items().Size()) * share));
         const TEllipse* m = e.form->Ellipse1;
         marker =
             chartScene.addEllipse(0, 0, m->Width(), m->Height(), QPen(Qt::black), QColor(0xE0, 0xE0, 0xE0));
@@ -259,7 +257,7 @@ public:
     long items = 0;
 
 private:
-    static long Build(QGraphicsScene& scene, QGraphicsView& view, QSize page, const TControl* panel,
+    static long Build(QGraphicsScene& scene, QGraphicsView& view, QSize page, const TPanel* panel,
                       long limit) {
         scene.setSceneRect(0, 0, page.width(), page.height());
         view.setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
@@ -268,29 +266,32 @@ private:
         view.setFrameShape(QFrame::NoFrame);
         view.resize(page);
         const QPointF origin(panel->Position.X(), panel->Position.Y());
-        long made = 0;
-        for (const TControl* c : panel->Controls()) {
-            if (!c->IsItem()) {
-                continue;
-            }
-            if (made++ == limit) {
+        const TItemStore& items = panel->Items();
+        const long made = std::min(long(items.Size()), limit);
+        for (size_t i = 0; i < size_t(made); ++i) {
+            const QPointF at = origin + QPointF(items.Position(i).X, items.Position(i).Y);
+            switch (items.Kind(i)) {
+            case TItemKind::Label: {
+                auto* item = scene.addSimpleText(QString::fromStdString(items.Text(i)));
+                item->setPos(at);
                 break;
             }
-            const QPointF at = origin + QPointF(c->Position.X(), c->Position.Y());
-            if (const auto* label = dynamic_cast<const TLabel*>(c)) {
-                auto* item = scene.addSimpleText(QString::fromStdString(label->Text()));
-                item->setPos(at);
-            } else if (dynamic_cast<const TCircle*>(c)) {
-                auto* item = scene.addEllipse(0, 0, c->Width(), c->Height(), QPen(Qt::black),
+            case TItemKind::Circle: {
+                auto* item = scene.addEllipse(0, 0, items.Width(i), items.Height(i), QPen(Qt::black),
                                               QColor(0xE0, 0xE0, 0xE0));
                 item->setPos(at);
-            } else if (dynamic_cast<const TLine*>(c)) {
-                auto* item = scene.addLine(0.5, 1, 0.5, std::max(1.0f, c->Height() - 1), QPen(Qt::black, 1));
+                break;
+            }
+            case TItemKind::Line: {
+                auto* item =
+                    scene.addLine(0.5, 1, 0.5, std::max(1.0f, items.Height(i) - 1), QPen(Qt::black, 1));
                 item->setPos(at);
-                item->setRotation(c->RotationAngle());
+                item->setRotation(items.RotationAngle(i));
+                break;
+            }
             }
         }
-        return std::min(made, limit);
+        return made;
     }
 };
 
@@ -424,12 +425,7 @@ JournalFigures MeasureJournal(std::size_t events) {
         const auto start = Clock::now();
         fresh->Exercise().Replay(journal, journal.Size());
         times.push_back(std::chrono::duration<double, std::milli>(Clock::now() - start).count());
-        figures.items = 0;
-        for (const TPanel* panel : {fresh->Panel2, fresh->Panel5}) {
-            for (const TControl* child : panel->Controls()) {
-                figures.items += child->IsItem() ? 1 : 0;
-            }
-        }
+        figures.items = fresh->Panel2->Items().Size() + fresh->Panel5->Items().Size();
     }
     figures.replayMs = Median(times);
 
@@ -573,7 +569,7 @@ FollowFigures MeasureOverviewFollow(long ticks) {
     figures.firstUs = mean(0);
     figures.lastUs = mean(micros.size() - tenth);
     figures.worstMs = *std::max_element(micros.begin(), micros.end()) / 1000;
-    figures.items = long(form->Panel2->Controls().size() + form->Panel5->Controls().size());
+    figures.items = long(form->Panel2->Items().Size() + form->Panel5->Items().Size());
     return figures;
 }
 
@@ -850,11 +846,7 @@ OpenFigures OpenExercise(const std::string& path, std::size_t events) {
             std::fprintf(stderr, "the opened exercise has another length\n");
             std::exit(1);
         }
-        for (const TPanel* panel : {opened->Panel2, opened->Panel5}) {
-            for (const TControl* child : panel->Controls()) {
-                figures.items += child->IsItem() ? 1 : 0;
-            }
-        }
+        figures.items += opened->Panel2->Items().Size() + opened->Panel5->Items().Size();
     }
     malloc_trim(0);
     return figures;

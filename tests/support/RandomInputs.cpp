@@ -90,10 +90,8 @@ std::uint64_t SeedFrom(const char* variable) {
 std::vector<SurveyRules::ModelItem> RulesItems(const TControl* panel) {
     using SurveyRules::ModelItem;
     std::vector<ModelItem> items;
-    for (const TControl* c : panel->Controls()) {
-        if (!c->IsItem()) {
-            continue;
-        }
+    const ItemList listed(panel);
+    for (const TControl* c : listed) {
         ModelItem i;
         i.kind = dynamic_cast<const TCircle*>(c) ? ModelItem::Kind::Mark
                  : dynamic_cast<const TLine*>(c) ? ModelItem::Kind::Track
