@@ -60,6 +60,5 @@ struct TPlotted {
     std::size_t Index = 0;
 
     explicit operator bool() const { return Panel != nullptr; }
-    TItem Item() const { return Panel->Items().At(Index); }
     friend bool operator==(const TPlotted&, const TPlotted&) = default;
 };
