@@ -188,6 +188,7 @@ private slots:
         // Counting items on the chart, with the fixes plotted over them in the chart's paint order; one
         // reaches below the page's bottom.
         std::vector<CountingItem*> counted;
+        counted.reserve(5);
         for (int i = 0; i < 5; ++i) {
             counted.push_back(new CountingItem(f, f.Panel2, TRectF{20.0f + 10 * i, 20, 24.0f + 10 * i, 24}));
         }
