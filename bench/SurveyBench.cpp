@@ -9,10 +9,11 @@
 // memory and the longest the window's event loop stood still meanwhile. Prints one "name: value" line
 // per figure, then a table.
 //
-// Run: scripts/bench (or build/bench/survey_bench [--max-items N] [--journal-only] [--overview-only]
-// [--exercise-only] [--log-only] [--export-only] [--recovery-only] [--open-events N]; it sets the
-// offscreen platform). --open-events N prints only the time and peak memory of opening an exercise of
-// N events.
+// Run: scripts/bench (or build/bench/survey_bench [--max-items N] [--items-only] [--journal-only]
+// [--overview-only] [--exercise-only] [--log-only] [--export-only] [--recovery-only] [--open-events N];
+// it sets the offscreen platform). --items-only prints only the table of a tick, a fix and a full
+// repaint as the items grow, their ratios and the bytes per item. --open-events N prints only the
+// time and peak memory of opening an exercise of N events.
 
 #include "Debrief.h"
 #include "Exception.h"
@@ -32,11 +33,9 @@
 #include "TApplication.h"
 #include "TArcDial.h"
 #include "TButton.h"
-#include "TCircle.h"
 #include "TEdit.h"
 #include "TEllipse.h"
 #include "TLabel.h"
-#include "TLine.h"
 #include "TPanel.h"
 #include "TSpinBox.h"
 #include "TSwitch.h"
@@ -135,7 +134,7 @@ public:
         SteerAcross();
     }
 
-    long Items() const { return long(form->Panel2->Controls().size() + form->Panel5->Controls().size()); }
+    long Items() const { return long(form->Panel2->Items().Size() + form->Panel5->Items().Size()); }
 
     void FillTo(long items) {
         while (Items() < items) {
@@ -223,9 +222,9 @@ public:
         // Items of the chart and the tracing in proportion, as the exercise laid them.
         const double share = double(limit) / double(e.Items());
         items += Build(chartScene, chartView, page, e.form->Panel2,
-                       long(e.form->Panel2->Controls().size() * share));
+                       long(double(e.form->Panel2->Items().Size()) * share));
         items += Build(tracingScene, tracingView, page, e.form->Panel5,
-                       long(e.form->Panel5->Controls().size() * share));
+                       long(double(e.form->Panel5->Items().Size()) * share));
         const TEllipse* m = e.form->Ellipse1;
         marker =
             chartScene.addEllipse(0, 0, m->Width(), m->Height(), QPen(Qt::black), QColor(0xE0, 0xE0, 0xE0));
@@ -258,7 +257,7 @@ public:
     long items = 0;
 
 private:
-    static long Build(QGraphicsScene& scene, QGraphicsView& view, QSize page, const TControl* panel,
+    static long Build(QGraphicsScene& scene, QGraphicsView& view, QSize page, const TPanel* panel,
                       long limit) {
         scene.setSceneRect(0, 0, page.width(), page.height());
         view.setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
@@ -267,29 +266,32 @@ private:
         view.setFrameShape(QFrame::NoFrame);
         view.resize(page);
         const QPointF origin(panel->Position.X(), panel->Position.Y());
-        long made = 0;
-        for (const TControl* c : panel->Controls()) {
-            if (!c->IsItem()) {
-                continue;
-            }
-            if (made++ == limit) {
+        const TItemStore& items = panel->Items();
+        const long made = std::min(long(items.Size()), limit);
+        for (size_t i = 0; i < size_t(made); ++i) {
+            const QPointF at = origin + QPointF(items.Position(i).X, items.Position(i).Y);
+            switch (items.Kind(i)) {
+            case TItemKind::Label: {
+                auto* item = scene.addSimpleText(QString::fromStdString(items.Text(i)));
+                item->setPos(at);
                 break;
             }
-            const QPointF at = origin + QPointF(c->Position.X(), c->Position.Y());
-            if (const auto* label = dynamic_cast<const TLabel*>(c)) {
-                auto* item = scene.addSimpleText(QString::fromStdString(label->Text()));
-                item->setPos(at);
-            } else if (dynamic_cast<const TCircle*>(c)) {
-                auto* item = scene.addEllipse(0, 0, c->Width(), c->Height(), QPen(Qt::black),
+            case TItemKind::Circle: {
+                auto* item = scene.addEllipse(0, 0, items.Width(i), items.Height(i), QPen(Qt::black),
                                               QColor(0xE0, 0xE0, 0xE0));
                 item->setPos(at);
-            } else if (dynamic_cast<const TLine*>(c)) {
-                auto* item = scene.addLine(0.5, 1, 0.5, std::max(1.0f, c->Height() - 1), QPen(Qt::black, 1));
+                break;
+            }
+            case TItemKind::Line: {
+                auto* item =
+                    scene.addLine(0.5, 1, 0.5, std::max(1.0f, items.Height(i) - 1), QPen(Qt::black, 1));
                 item->setPos(at);
-                item->setRotation(c->RotationAngle());
+                item->setRotation(items.RotationAngle(i));
+                break;
+            }
             }
         }
-        return std::min(made, limit);
+        return made;
     }
 };
 
@@ -423,12 +425,7 @@ JournalFigures MeasureJournal(std::size_t events) {
         const auto start = Clock::now();
         fresh->Exercise().Replay(journal, journal.Size());
         times.push_back(std::chrono::duration<double, std::milli>(Clock::now() - start).count());
-        figures.items = 0;
-        for (const TPanel* panel : {fresh->Panel2, fresh->Panel5}) {
-            for (const TControl* child : panel->Controls()) {
-                figures.items += child->IsItem() ? 1 : 0;
-            }
-        }
+        figures.items = fresh->Panel2->Items().Size() + fresh->Panel5->Items().Size();
     }
     figures.replayMs = Median(times);
 
@@ -572,7 +569,7 @@ FollowFigures MeasureOverviewFollow(long ticks) {
     figures.firstUs = mean(0);
     figures.lastUs = mean(micros.size() - tenth);
     figures.worstMs = *std::max_element(micros.begin(), micros.end()) / 1000;
-    figures.items = long(form->Panel2->Controls().size() + form->Panel5->Controls().size());
+    figures.items = long(form->Panel2->Items().Size() + form->Panel5->Items().Size());
     return figures;
 }
 
@@ -849,11 +846,7 @@ OpenFigures OpenExercise(const std::string& path, std::size_t events) {
             std::fprintf(stderr, "the opened exercise has another length\n");
             std::exit(1);
         }
-        for (const TPanel* panel : {opened->Panel2, opened->Panel5}) {
-            for (const TControl* child : panel->Controls()) {
-                figures.items += child->IsItem() ? 1 : 0;
-            }
-        }
+        figures.items += opened->Panel2->Items().Size() + opened->Panel5->Items().Size();
     }
     malloc_trim(0);
     return figures;
@@ -1031,6 +1024,7 @@ int main(int argc, char** argv) {
     bool exportOnly = false;
     bool recoveryOnly = false;
     bool startupOnly = false;
+    bool itemsOnly = false;
     long openEvents = 0;
     for (int i = 1; i < argc; ++i) {
         if (std::strcmp(argv[i], "--journal-only") == 0) {
@@ -1047,6 +1041,8 @@ int main(int argc, char** argv) {
             recoveryOnly = true;
         } else if (std::strcmp(argv[i], "--startup-only") == 0) {
             startupOnly = true;
+        } else if (std::strcmp(argv[i], "--items-only") == 0) {
+            itemsOnly = true;
         } else if (std::strcmp(argv[i], "--open-events") == 0 && i + 1 < argc) {
             openEvents = std::atol(argv[++i]);
         } else if (std::strcmp(argv[i], "--max-items") == 0 && i + 1 < argc) {
@@ -1131,6 +1127,40 @@ int main(int argc, char** argv) {
         // own exercise.
         malloc_trim(0);
         MeasureSheet();
+        return 0;
+    }
+
+    if (itemsOnly) {
+        // The same exercise and rows as the whole run, without the figures that need other windows.
+        Exercise e;
+        const long rss0 = StatusKib("VmRSS");
+        const long items0 = e.Items();
+        std::vector<Row> rows;
+        for (const long target : {0L, 1000L, 10000L, 100000L, 1000000L}) {
+            if (target > maxItems) {
+                break;
+            }
+            e.FillTo(target);
+            rows.push_back(Measure(e, 200));
+        }
+        const long rss1 = StatusKib("VmRSS");
+        const long items1 = e.Items();
+        std::printf("\n%-10s %12s %12s %14s %16s\n", "items", "tick us", "fix us", "full chart us",
+                    "full tracing us");
+        for (const Row& r : rows) {
+            std::printf("%-10ld %12.1f %12.1f %14.1f %16.1f\n", r.items, r.tick, r.fix, r.fullChart,
+                        r.fullTracing);
+        }
+        const Row& first = rows.front();
+        const Row& last = rows.back();
+        const auto ratio = [](double a, double b) { return b > 0 ? a / b : 0.0; };
+        const char* scale = last.items >= 1000000 ? "1e6" : "max";
+        std::printf("tick_ratio_%s_vs_0: %.3f\n", scale, ratio(last.tick, first.tick));
+        std::printf("fix_ratio_%s_vs_0: %.3f\n", scale, ratio(last.fix, first.fix));
+        std::printf("full_ratio_%s_vs_0: %.3f\n", scale,
+                    ratio(last.fullChart + last.fullTracing, first.fullChart + first.fullTracing));
+        std::printf("bytes_per_item: %.1f\n",
+                    items1 > items0 ? (rss1 - rss0) * 1024.0 / double(items1 - items0) : 0.0);
         return 0;
     }
 

@@ -29,8 +29,8 @@
 
 SurveyKeeping::SurveyKeeping(TForm& form, Survey& survey, const TKeptControls& controls)
     : m_form(form), m_survey(survey), m_dialogs(&SystemFileDialogs()), m_controls(controls) {
-    TControl* chart = controls.Chart;
-    TControl* tracing = controls.Tracing;
+    TPanel* chart = controls.Chart;
+    TPanel* tracing = controls.Tracing;
     survey.SetRecord(&m_record);
     SetGround(m_ground);
     TSheetContent content;

@@ -33,10 +33,10 @@ class Debriefer;
 
 // The window's controls that keeping reads, by their roles.
 struct TKeptControls {
-    TControl* Chart = nullptr;   // its items are the fix marks, numbers, captions and tracks
-    TControl* Tracing = nullptr; // the depth tracing, whose items are the depths
-    TPanel* Sheet = nullptr;     // the sheet on the chart, where the plan is drawn
-    TControl* Vessel = nullptr;  // the marker
+    TPanel* Chart = nullptr;    // its items are the fix marks, numbers, captions and tracks
+    TPanel* Tracing = nullptr;  // the depth tracing, whose items are the depths
+    TPanel* Sheet = nullptr;    // the sheet on the chart, where the plan is drawn
+    TControl* Vessel = nullptr; // the marker
 };
 
 // An exercise checked whole and ready to open: its journal and what came with it. A file of the first

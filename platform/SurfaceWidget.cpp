@@ -1,9 +1,11 @@
 #include "SurfaceWidget.h"
 
 #include "Canvas.h"
+#include "DrawnPainting.h"
 #include "NativeWidget.h"
 #include "QtBridge.h"
 #include "TControl.h"
+#include "TPanel.h"
 
 #include <QPaintEvent>
 #include <QPainter>
@@ -156,10 +158,25 @@ SurfaceWidget::SurfaceWidget(TControl& root, QWidget* parent) : QWidget(parent),
     setAttribute(Qt::WA_OpaquePaintEvent);
 }
 
+namespace {
+
+const TPanel* AsPanel(const TControl* control) {
+    return dynamic_cast<const TPanel*>(control);
+}
+
+// Whether a panel's plotted items are drawn after its children: a store once begun only grows.
+bool HasPlotted(const TControl* control) {
+    const TPanel* panel = AsPanel(control);
+    return panel && !panel->Items().Empty();
+}
+
+} // namespace
+
 void SurfaceWidget::ControlAttached(TControl* control) {
-    if (!m_listDirty && control->IsItem() && control->Controls().empty() && IsLastInTreeOrder(control)) {
+    if (!m_listDirty && control->IsItem() && control->Controls().empty() && !HasPlotted(control) &&
+        IsLastInTreeOrder(control)) {
         control->SetHostIndex({}, std::int32_t(m_paintList.size()));
-        m_paintList.push_back(control);
+        m_paintList.push_back({control, nullptr});
     } else {
         m_listDirty = true;
         InvalidateLayer();
@@ -173,11 +190,19 @@ void SurfaceWidget::ControlDetached(TControl* control) {
     Damage(control->HostBounds());
 }
 
+void SurfaceWidget::ItemsCleared(TControl* panel) {
+    m_listDirty = true;
+    InvalidateLayer();
+    Damage(panel->HostBounds());
+    update();
+}
+
 void SurfaceWidget::ControlChanged(TControl* control, const TRectF& oldBounds, bool movedBelow) {
     const long index = control->HostIndex();
-    const bool layered = !m_listDirty && index >= long(m_layerBegin) &&
-                         index < long(m_layerBegin + m_layerCount) && m_paintList[size_t(index)] == control;
-    if (layered || (movedBelow && !control->Controls().empty() && m_layerCount > 0)) {
+    const bool layered = !m_listDirty && index >= long(m_layerBegin) && index < long(m_layerEntry) &&
+                         m_paintList[size_t(index)].control == control && !m_paintList[size_t(index)].items;
+    const bool carries = !control->Controls().empty() || HasPlotted(control);
+    if (layered || (movedBelow && carries && m_layerCount > 0)) {
         InvalidateLayer();
         update();
         return;
@@ -186,9 +211,22 @@ void SurfaceWidget::ControlChanged(TControl* control, const TRectF& oldBounds, b
     Damage(control->HostBounds());
 }
 
+void SurfaceWidget::ItemPlotted(TControl* control, std::size_t index) {
+    const auto* panel = static_cast<const TPanel*>(control);
+    // Items go to the layer as they come while their store is the last thing drawn; the first item of
+    // a store that comes after everything else begins its entry there.
+    if (!m_listDirty && index == 0 && IsLastInTreeOrder(control)) {
+        m_paintList.push_back({control, panel});
+    } else if (m_listDirty || m_paintList.empty() || m_paintList.back().items != panel) {
+        m_listDirty = true;
+        InvalidateLayer();
+    }
+    Damage(panel->ItemHostBounds(index));
+}
+
 bool SurfaceWidget::IsLastInTreeOrder(const TControl* control) const {
     for (const TControl* node = control; node != &m_root; node = node->Parent()) {
-        if (!node->Parent() || node->Parent()->Controls().back() != node) {
+        if (!node->Parent() || node->Parent()->Controls().back() != node || HasPlotted(node->Parent())) {
             return false;
         }
     }
@@ -208,6 +246,8 @@ void SurfaceWidget::Damage(const TRectF& bounds) {
 }
 
 void SurfaceWidget::InvalidateLayer() {
+    m_layerEntry = m_layerBegin;
+    m_layerPlotted = 0;
     m_layerCount = 0;
     m_layerBounds.clear();
     m_layerStale = true;
@@ -219,8 +259,11 @@ void SurfaceWidget::CollectDrawn(TControl* parent) {
             continue;
         }
         child->SetHostIndex({}, std::int32_t(m_paintList.size()));
-        m_paintList.push_back(child);
+        m_paintList.push_back({child, nullptr});
         CollectDrawn(child);
+        if (HasPlotted(child)) {
+            m_paintList.push_back({child, AsPanel(child)});
+        }
     }
 }
 
@@ -229,7 +272,7 @@ void SurfaceWidget::RebuildList() {
     CollectDrawn(&m_root);
     m_layerBegin = 0;
     for (size_t i = 0; i < m_paintList.size(); ++i) {
-        if (!m_paintList[i]->IsItem()) {
+        if (!m_paintList[i].items && !m_paintList[i].control->IsItem()) {
             m_layerBegin = i + 1;
         }
     }
@@ -248,6 +291,39 @@ void SurfaceWidget::DrawItem(QPainter& painter, const TControl* item) {
     painter.restore();
 }
 
+// A plotted item paints as the control of its kind would, placed where that control would be.
+void SurfaceWidget::DrawPlotted(QPainter& painter, const TPanel& panel, std::size_t index) {
+    if (!panel.VisibleToHost()) {
+        return;
+    }
+    const TItemStore& items = panel.Items();
+    painter.save();
+    painter.setTransform(ToQt(panel.ItemToHost(index)));
+    const float width = items.Width(index);
+    const float height = items.Height(index);
+    switch (items.Kind(index)) {
+    case TItemKind::Circle:
+        PaintCircle(painter, width, height);
+        break;
+    case TItemKind::Label:
+        PaintLabel(painter, width, height, ToQt(items.Text(index)), LabelFont());
+        break;
+    case TItemKind::Line:
+        PaintLine(painter, width, height);
+        break;
+    }
+    painter.restore();
+}
+
+bool SurfaceWidget::LayerBehind() const {
+    if (m_layerEntry >= m_paintList.size()) {
+        return false;
+    }
+    const Entry& entry = m_paintList[m_layerEntry];
+    return m_layerEntry + 1 < m_paintList.size() || !entry.items ||
+           m_layerPlotted < entry.items->Items().Size();
+}
+
 void SurfaceWidget::PrepareLayer() {
     if (m_listDirty) {
         RebuildList();
@@ -263,6 +339,8 @@ void SurfaceWidget::PrepareLayer() {
         m_layer.fill(Qt::transparent);
         m_layerLogicalSize = needed;
         m_layerDpr = dpr;
+        m_layerEntry = m_layerBegin;
+        m_layerPlotted = 0;
         m_layerCount = 0;
         m_layerBounds.clear();
         m_layerStale = false;
@@ -280,30 +358,62 @@ void SurfaceWidget::PrepareLayer() {
             strips.push_back({float(r.left()), float(r.top()), float(r.right() + 1), float(r.bottom() + 1)});
         }
         painter.setClipRegion(exposed);
-        for (size_t i = 0; i < m_layerCount; ++i) {
-            const CoarseBounds& b = m_layerBounds[i];
-            const TRectF bounds{float(b.left), float(b.top), float(b.right), float(b.bottom)};
-            if (std::any_of(strips.begin(), strips.end(),
-                            [&](const TRectF& r) { return bounds.IntersectsWith(r); })) {
-                DrawItem(painter, m_paintList[m_layerBegin + i]);
+        const auto reaches = [&](const TRectF& bounds) {
+            return std::any_of(strips.begin(), strips.end(),
+                               [&](const TRectF& r) { return bounds.IntersectsWith(r); });
+        };
+        // The layer's items in the order they were drawn, the controls' bounds listed alongside.
+        size_t drawn = 0;
+        size_t control = 0;
+        for (size_t i = m_layerBegin; i < m_paintList.size() && drawn < m_layerCount; ++i) {
+            const Entry& entry = m_paintList[i];
+            if (!entry.items) {
+                const CoarseBounds& b = m_layerBounds[control++];
+                ++drawn;
+                if (reaches({float(b.left), float(b.top), float(b.right), float(b.bottom)})) {
+                    DrawItem(painter, entry.control);
+                }
+                continue;
+            }
+            const TPanel& panel = *entry.items;
+            for (size_t j = 0; j < panel.Items().Size() && drawn < m_layerCount; ++j, ++drawn) {
+                if (reaches(panel.ItemHostBounds(j))) {
+                    DrawPlotted(painter, panel, j);
+                }
             }
         }
         painter.end();
         m_layer = std::move(grown);
         m_layerLogicalSize = needed;
     }
-    const size_t items = m_paintList.size() - m_layerBegin;
-    if (m_layerCount < items) {
-        QPainter painter(&m_layer);
-        for (; m_layerCount < items; ++m_layerCount) {
-            const TControl* item = m_paintList[m_layerBegin + m_layerCount];
+    if (!LayerBehind()) {
+        return;
+    }
+    QPainter painter(&m_layer);
+    while (m_layerEntry < m_paintList.size()) {
+        const Entry& entry = m_paintList[m_layerEntry];
+        if (!entry.items) {
             // A layer is far smaller than 32767 units, so clamping keeps every test against it exact.
-            const TRectF r = item->HostBounds();
+            const TRectF r = entry.control->HostBounds();
             const auto clamp = [](double v) { return std::int16_t(std::clamp(v, -32768.0, 32767.0)); };
             m_layerBounds.push_back({clamp(std::floor(r.Left)), clamp(std::floor(r.Top)),
                                      clamp(std::ceil(r.Right)), clamp(std::ceil(r.Bottom))});
-            DrawItem(painter, item);
+            ++m_layerCount;
+            DrawItem(painter, entry.control);
+            ++m_layerEntry;
+            m_layerPlotted = 0;
+            continue;
         }
+        const TPanel& panel = *entry.items;
+        for (const size_t plotted = panel.Items().Size(); m_layerPlotted < plotted; ++m_layerPlotted) {
+            ++m_layerCount;
+            DrawPlotted(painter, panel, m_layerPlotted);
+        }
+        if (m_layerEntry + 1 == m_paintList.size()) {
+            break; // the last store stays open for the items plotted next
+        }
+        ++m_layerEntry;
+        m_layerPlotted = 0;
     }
 }
 
@@ -335,7 +445,17 @@ void SurfaceWidget::paintEvent(QPaintEvent* event) {
     const TRectF dirtyF{float(dirty.left()), float(dirty.top()), float(dirty.right() + 1),
                         float(dirty.bottom() + 1)};
     for (size_t i = 0; i < m_layerBegin; ++i) {
-        const TControl* control = m_paintList[i];
+        if (const TPanel* panel = m_paintList[i].items) {
+            // Items plotted on a panel that layout controls are drawn over: a rare case, painted as
+            // they are damaged.
+            for (size_t j = 0; j < panel->Items().Size(); ++j) {
+                if (panel->ItemHostBounds(j).IntersectsWith(dirtyF)) {
+                    DrawPlotted(painter, *panel, j);
+                }
+            }
+            continue;
+        }
+        const TControl* control = m_paintList[i].control;
         if (control->VisibleToHost() && control->HostBounds().IntersectsWith(dirtyF)) {
             painter.save();
             painter.setTransform(ToQt(control->LocalToHost()));

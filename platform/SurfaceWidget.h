@@ -12,11 +12,13 @@
 #include <vector>
 
 class TControl;
+class TPanel;
 
 // The widget of a native container (the form, a tab page) that paints the drawn controls below it.
 //
-// Drawn controls are listed in tree order. The ones that belong to the form's fixed layout are few and
-// painted straight away on every paint. Items (controls parented after the form loaded) only
+// Drawn controls are listed in tree order, and after each panel's children come the items plotted in
+// its store. The controls that belong to the form's fixed layout are few and painted straight away on
+// every paint. Items (a panel's plotted ones, and controls parented after the form loaded) only
 // accumulate and never move, so each is drawn once into a cached layer at the device pixel ratio, and
 // a paint blits the damaged part of that layer over the layout. A tick that moves the marker therefore
 // costs the same with ten items as with a million.
@@ -38,12 +40,13 @@ public:
     void ControlAttached(TControl* control) override;
     void ControlDetached(TControl* control) override;
     void ControlChanged(TControl* control, const TRectF& oldBounds, bool movedBelow) override;
+    void ItemPlotted(TControl* panel, std::size_t index) override;
+    void ItemsCleared(TControl* panel) override;
 
     // Runs after every change of this widget's size (the form uses it to lay out and fire OnResize).
     std::function<void()> OnResized;
 
-    // For benchmarks and tests: how many items the cached layer holds, and how many times any item was
-    // drawn into it so far.
+    // For benchmarks and tests: how many items the cached layer holds.
     size_t LayeredItemCount() const { return m_layerCount; }
     // The cached layer's size in device pixels (four bytes each); empty when there is none.
     QSize LayerSize() const { return m_layer.size(); }
@@ -58,26 +61,40 @@ protected:
     void resizeEvent(QResizeEvent* event) override;
 
 private:
+    // A drawn control, or the items plotted on a panel (then items is that panel).
+    struct Entry {
+        TControl* control = nullptr;
+        const TPanel* items = nullptr;
+    };
+
     void RebuildList();
     void CollectDrawn(TControl* parent);
     void InvalidateLayer();
     void PrepareLayer();
+    bool LayerBehind() const;
     void DrawItem(QPainter& painter, const TControl* item);
+    void DrawPlotted(QPainter& painter, const TPanel& panel, std::size_t index);
     void Damage(const TRectF& bounds);
     bool IsLastInTreeOrder(const TControl* control) const;
 
     TControl& m_root;
     bool m_live = false;
 
-    std::vector<TControl*> m_paintList;
+    std::vector<Entry> m_paintList;
     bool m_listDirty = true;
-    size_t m_layerBegin = 0; // first index of the items that the layer holds
+    size_t m_layerBegin = 0; // first index of the entries that the layer holds
 
     QImage m_layer;
-    size_t m_layerCount = 0;  // items of m_paintList drawn into m_layer so far
+    // How far the layer has drawn m_paintList: the entries before m_layerEntry, and the first
+    // m_layerPlotted items of the store at m_layerEntry; the last entry, when a store, stays there to
+    // take the items plotted next.
+    size_t m_layerEntry = 0;
+    size_t m_layerPlotted = 0;
+    size_t m_layerCount = 0;  // items drawn into m_layer so far, controls and plotted alike
     bool m_layerStale = true; // the image holds drawings that are no longer right
-    // Where each drawn item lies, so that growing redraws only what reaches into the new ground
-    // without working out a million items' bounds again; whole units, rounded outwards, 8 bytes each.
+    // Where each drawn control item lies, so that growing redraws only what reaches into the new ground
+    // without working out their bounds again; whole units, rounded outwards, 8 bytes each. A plotted
+    // item's bounds are a few multiplications from the values its store keeps, and are not listed.
     struct CoarseBounds {
         std::int16_t left, top, right, bottom;
     };

@@ -160,6 +160,14 @@ TTransform TControl::LocalToHost() const {
     return t;
 }
 
+TTransform TControl::MapToHost(const TTransform& inner) const {
+    TTransform t = inner;
+    for (const TControl* p = this; p && !p->IsNative(); p = p->m_parent) {
+        t = p->LocalTransform() * t;
+    }
+    return t;
+}
+
 TRectF TControl::HostBounds() const {
     return LocalToHost().MapBounds(PaintRect());
 }

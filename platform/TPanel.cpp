@@ -94,6 +94,40 @@ void TPanel::SetStrokes(std::vector<TDashedStroke> strokes) {
     }
 }
 
+std::size_t TPanel::PlotCircle(TPointF position, float width, float height) {
+    const std::size_t index = m_items.AddCircle(position, width, height);
+    Plotted(index);
+    return index;
+}
+
+std::size_t TPanel::PlotLabel(TPointF position, const std::string& text) {
+    const std::size_t index = m_items.AddLabel(position, text);
+    Plotted(index);
+    return index;
+}
+
+std::size_t TPanel::PlotLine(TPointF position, float rotationAngle, float width, float height) {
+    const std::size_t index = m_items.AddLine(position, rotationAngle, width, height);
+    Plotted(index);
+    return index;
+}
+
+void TPanel::ClearItems() {
+    if (m_items.Empty()) {
+        return;
+    }
+    m_items = TItemStore();
+    if (TDrawingHost* host = HostSurface()) {
+        host->ItemsCleared(this);
+    }
+}
+
+void TPanel::Plotted(std::size_t index) {
+    if (TDrawingHost* host = HostSurface()) {
+        host->ItemPlotted(this, index);
+    }
+}
+
 void PaintPanel(QPainter& painter, float width, float height) {
     const QTransform toDevice = painter.deviceTransform();
     if (toDevice.type() > QTransform::TxScale) {

@@ -5,11 +5,9 @@
 #include "NumberTexts.h"
 #include "Random.h"
 #include "TArcDial.h"
-#include "TCircle.h"
 #include "TEdit.h"
 #include "TEllipse.h"
 #include "TLabel.h"
-#include "TLine.h"
 #include "TListBox.h"
 #include "TPanel.h"
 #include "TSpinBox.h"
@@ -45,15 +43,9 @@ private:
 
 const std::string kNoCaption;
 
-// A label is created with its panel as owner and parent, then placed and given its text, in the order a
-// plotted label always has been.
-TLabel* MakeLabel(TPanel* panel, const ModelItem& item) {
-    auto* label = new TLabel(panel);
-    label->SetParent(panel);
-    label->Position.SetX(item.position.x);
-    label->Position.SetY(item.position.y);
-    label->SetText(item.text);
-    return label;
+// A label is plotted on its panel with its place and text.
+TPlotted PlotLabel(TPanel* panel, const ModelItem& item) {
+    return {panel, panel->PlotLabel({item.position.x, item.position.y}, item.text)};
 }
 
 } // namespace
@@ -136,7 +128,7 @@ void Survey::Run(const JournalEvent& event, DepthSource& depths) {
     const ExerciseChange change = m_engine.Apply(event, line, depths);
     Show(change);
     Report(change);
-    // The window's controls hold the items now; the engine's copies would double an exercise's memory.
+    // The window's panels hold the items now; the engine's copies would double an exercise's memory.
     m_engine.ForgetItems();
     if (OnJournaled) {
         OnJournaled(event);
@@ -190,25 +182,15 @@ void Survey::ShowChartItems(std::size_t from, std::size_t to) {
         const ModelItem& item = items[i];
         switch (item.kind) {
         case ModelItem::Kind::Mark:
-            E = new TCircle(c.Panel2);
-            E->SetParent(c.Panel2);
-            E->Position.SetX(item.position.x);
-            E->Position.SetY(item.position.y);
-            E->SetWidth(item.width);
-            E->SetHeight(item.height);
+            E = {c.Panel2, c.Panel2->PlotCircle({item.position.x, item.position.y}, item.width, item.height)};
             break;
         case ModelItem::Kind::Label:
-            L = MakeLabel(c.Panel2, item);
+            L = PlotLabel(c.Panel2, item);
             break;
         case ModelItem::Kind::Track:
-            Li = new TLine(c.Panel2);
-            Li->SetParent(c.Panel2);
-            Li->RotationCenter.SetPoint({0, 0});
-            Li->Position.SetX(item.position.x);
-            Li->Position.SetY(item.position.y);
-            Li->SetRotationAngle(item.rotation);
-            Li->SetWidth(item.width);
-            Li->SetHeight(item.height);
+            // A track turns about its top left corner, where the previous fix's centre is.
+            Li = {c.Panel2, c.Panel2->PlotLine({item.position.x, item.position.y}, item.rotation, item.width,
+                                               item.height)};
             break;
         }
     }
@@ -217,7 +199,7 @@ void Survey::ShowChartItems(std::size_t from, std::size_t to) {
 void Survey::ShowTracingItems(std::size_t from) {
     const std::vector<ModelItem>& items = m_engine.Model().tracing;
     for (std::size_t i = from; i < items.size(); ++i) {
-        L = MakeLabel(c.Panel5, items[i]);
+        L = PlotLabel(c.Panel5, items[i]);
     }
 }
 
@@ -277,20 +259,11 @@ void Survey::Replay(const SurveyJournal& journal, std::size_t count) {
 }
 
 void Survey::Reset() {
-    for (TPanel* panel : {c.Panel2, c.Panel5}) {
-        std::vector<TControl*> items;
-        for (TControl* child : panel->Controls()) {
-            if (child->IsItem()) {
-                items.push_back(child);
-            }
-        }
-        for (TControl* item : items) {
-            TComponent::Free(item);
-        }
-    }
-    E = nullptr;
-    L = nullptr;
-    Li = nullptr;
+    c.Panel2->ClearItems();
+    c.Panel5->ClearItems();
+    E = {};
+    L = {};
+    Li = {};
     const ExerciseStart start = m_engine.Start();
     m_engine = ExerciseEngine(WindowNumberTexts(), start);
     m_journal = SurveyJournal();

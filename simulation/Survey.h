@@ -3,6 +3,7 @@
 #include "ExerciseEngine.h"
 #include "SurveyControls.h"
 #include "SurveyJournal.h"
+#include "TPanel.h"
 
 #include <cstddef>
 #include <cstdint>
@@ -11,9 +12,6 @@
 #include <string>
 
 class SurveyRecord;
-class TCircle;
-class TLabel;
-class TLine;
 
 // One survey exercise in the window: the engine that runs it, and the window's controls as its view.
 // The vessel is steered with the dial and the switch, moves one step a tick, and takes position fixes
@@ -78,10 +76,11 @@ public:
     // on a clock; none by default.
     std::function<void()> AfterEvent;
 
-    // The items that the newest operations created last; they belong to the panels they sit on.
-    TCircle* E = nullptr;
-    TLabel* L = nullptr;
-    TLine* Li = nullptr;
+    // The items that the newest operations plotted last: a fix's mark, a label (a number, a caption or a
+    // depth) and a track, each on the panel it was plotted on.
+    TPlotted E;
+    TPlotted L;
+    TPlotted Li;
 
 private:
     // Journals an event, applies it, and shows what it changed. The event goes in first, so an

@@ -186,7 +186,7 @@ private slots:
         w.ClickSwitch();
         QVERIFY(opened.Timer1->Enabled());
         w.TakeFix();
-        const std::vector<TControl*> depths = ItemsOn(opened.Panel5);
+        const ItemList depths = ItemsOn(opened.Panel5);
         QVERIFY(!depths.empty());
         QCOMPARE(static_cast<const TLabel*>(depths.back())->Text(), FloatToStr(depth));
         QCOMPARE(opened.Exercise().Journal().Size(), journal.Size() + 3);

@@ -354,9 +354,9 @@ QByteArray Bytes(const QString& path) {
     return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray("<missing>");
 }
 
-std::vector<TLabel*> Depths(TForm1& f) {
+std::vector<TLabel*> Depths(TestWindow& w) {
     std::vector<TLabel*> depths;
-    for (TControl* c : f.Panel5->Controls()) {
+    for (TControl* c : w.ItemsOn(w.Form().Panel5)) {
         depths.push_back(dynamic_cast<TLabel*>(c));
     }
     return depths;
@@ -396,7 +396,7 @@ QWidget* LogWindow() {
 // for each fix, as a copy drops a mark drawn exactly over the same one.
 void PlotMany(TForm1& f, long items) {
     long fixes = 0;
-    while (long(f.Panel2->Controls().size() + f.Panel5->Controls().size()) < items) {
+    while (long(f.Panel2->Items().Size() + f.Panel5->Items().Size()) < items) {
         f.Ellipse1->Position.SetPoint({100.0f + float(fixes % 300), 100.0f + float(fixes / 300 % 200)});
         f.Button1Click(f.Button1);
         if (++fixes % 30 == 0) {
@@ -600,6 +600,14 @@ QPointF OnChart(const TControl* c) {
     return QPointF(x, y);
 }
 
+// Where the corner of an item plotted on a panel lies on the chart.
+QPointF OnChart(const TPanel& panel, size_t index) {
+    double x = 0;
+    double y = 0;
+    panel.ItemToHost(index).Map(0, 0, x, y);
+    return QPointF(x, y);
+}
+
 class ExportTest : public QObject {
     Q_OBJECT
 
@@ -623,7 +631,7 @@ private slots:
         }
 
         const std::vector<QPointF> fixes = FixCentres(done);
-        const std::vector<TLabel*> depths = Depths(f);
+        const std::vector<TLabel*> depths = Depths(w);
         QCOMPARE(depths.size(), done.kinds.size());
         const std::pair<int, int> joined[] = {{1, 0}, {2, 1}, {4, 3}}; // two tracks on the first line
 
@@ -693,7 +701,7 @@ private slots:
             const auto texts = onMap(QStringLiteral("text"), tracingPage);
             for (size_t i = 0; i < depths.size(); ++i) {
                 const QPointF corner =
-                    place(OnChart(depths[i])) + QPointF(0, tracingPage * (layout.page + layout.gap));
+                    place(OnChart(*f.Panel5, i)) + QPointF(0, tracingPage * (layout.page + layout.gap));
                 const bool found = std::any_of(texts.begin(), texts.end(), [&](const Svg::Shape& text) {
                     return text.text == ToQt(depths[i]->Text()) &&
                            std::fabs(text.at.x() - corner.x()) < 1e-2 && text.at.y() > corner.y() &&
@@ -1495,9 +1503,9 @@ private slots:
         // Live: the vessel goes on and the soundings come in while the log is open.
         const size_t before = done.kinds.size();
         for (int i = 0; i < 6; ++i) {
-            const size_t depths = f.Panel5->Controls().size();
+            const size_t depths = f.Panel5->Items().Size();
             w.Tick();
-            if (f.Panel5->Controls().size() != depths) {
+            if (f.Panel5->Items().Size() != depths) {
                 done.kinds += 'S';
                 done.lines.push_back(kOddLineName);
                 done.numbers.push_back(2);
@@ -1524,7 +1532,7 @@ private slots:
         QCOMPARE(rows[0].toArray().toVariantList(),
                  (QVariantList{"Событие", "Галс", "№ ОМС", "Время, с", "Восток, м", "Север, м",
                                "Восток глубины, м", "Север глубины, м", "Глубина, м"}));
-        const std::vector<TLabel*> depths = Depths(f);
+        const std::vector<TLabel*> depths = Depths(w);
         QCOMPARE(depths.size(), done.kinds.size());
         size_t fix = 0;
         double lastTime = 0;
@@ -1561,7 +1569,7 @@ private slots:
         QVERIFY(Bytes(csv).contains("\"Галс, \"\"Б\"\"\nвторой\""));
 
         // Closing the log changes nothing in the exercise: the vessel goes on, the items stay.
-        const size_t items = f.Panel2->Controls().size();
+        const size_t items = f.Panel2->Items().Size();
         const float y = f.Ellipse1->Position.Y();
         const float x = f.Ellipse1->Position.X();
         log->close();
@@ -1570,7 +1578,7 @@ private slots:
         w.Tick();
         QCOMPARE(f.Ellipse1->Position.X(), x - 10);
         QCOMPARE(f.Ellipse1->Position.Y(), y);
-        QCOMPARE(f.Panel2->Controls().size(), items);
+        QCOMPARE(f.Panel2->Items().Size(), items);
     }
 
     void theChartsMenuOffersSavePrintAndLog() {
@@ -1844,11 +1852,7 @@ private slots:
         TForm1& f = w.Form();
         // More steps than one piece of the SVG file holds, and few enough to read back quickly.
         PlotMany(f, 40000);
-        const auto fixesOnChart = [&f] {
-            return std::count_if(
-                f.Panel2->Controls().begin(), f.Panel2->Controls().end(),
-                [](const TControl* c) { return dynamic_cast<const TCircle*>(c) != nullptr; });
-        };
+        const auto fixesOnChart = [&f] { return std::ptrdiff_t(f.Panel2->Items().Count(TItemKind::Circle)); };
         const auto fixesAtCommand = fixesOnChart();
         Dialogs dialogs(w);
         QTemporaryDir dir;

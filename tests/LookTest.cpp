@@ -138,7 +138,8 @@ private slots:
         }
         const auto items = w.ItemsOn(f.Panel2);
         const TControl* number = items[1];
-        const double onChart = Contrast(Darkest(image, ClientBox(number).adjusted(0, 0, -100, 0)), panel);
+        const QRectF numberBox(ClientPosition(*f.Panel2, 1), QSizeF(number->Width(), number->Height()));
+        const double onChart = Contrast(Darkest(image, numberBox.adjusted(0, 0, -100, 0)), panel);
         QVERIFY2(onChart >= 4.5, qPrintable(QString::number(onChart)));
         // Native controls share the light look: the line field's face is light and its text dark.
         const QPalette palette = NativeWidget(f.Edit1)->palette();

@@ -42,15 +42,9 @@ std::set<std::pair<int, int>> Block(int left, int top, int right, int bottom) {
     return pixels;
 }
 
-TLine* AddLine(TControl* panel, float x, float y, float rotation, float height) {
-    auto* line = new TLine(panel);
-    line->SetParent(panel);
-    line->RotationCenter.SetPoint({0, 0});
-    line->Position.SetPoint({x, y});
-    line->SetRotationAngle(rotation);
-    line->SetWidth(1);
-    line->SetHeight(height);
-    return line;
+// A track as the survey plots it: one unit wide, turned about its top left corner.
+void AddLine(TPanel* panel, float x, float y, float rotation, float height) {
+    panel->PlotLine({x, y}, rotation, 1, height);
 }
 
 QString Describe(const std::set<std::pair<int, int>>& pixels) {
@@ -159,10 +153,7 @@ private slots:
     void aDepthLabelMayOverhangTheTracing() {
         TestWindow w;
         TForm1& f = w.Form();
-        auto* label = new TLabel(f.Panel5);
-        label->SetParent(f.Panel5);
-        label->Position.SetPoint({300, 100});
-        label->SetText("8888888888");
+        f.Panel5->PlotLabel({300, 100}, "8888888888");
         QTest::mouseClick(NativeWidget(f.TabControl1), Qt::LeftButton, {}, QPoint(100, 13));
         const QImage image = GrabPage(f.TabItem2);
         const int s = int(std::lround(image.devicePixelRatio()));
@@ -194,12 +185,17 @@ private slots:
         TestWindow w;
         TForm1& f = w.Form();
         auto* surface = static_cast<SurfaceWidget*>(NativeWidget(f.TabItem1));
-        // A counting item after each fix, among the real items in the chart's paint order.
+        // Counting items on the chart, with the fixes plotted over them in the chart's paint order; one
+        // reaches below the page's bottom.
         std::vector<CountingItem*> counted;
+        counted.reserve(5);
+        for (int i = 0; i < 5; ++i) {
+            counted.push_back(new CountingItem(f, f.Panel2, TRectF{20.0f + 10 * i, 20, 24.0f + 10 * i, 24}));
+        }
+        auto* reaching = new CountingItem(f, f.Panel2, TRectF{300, 405, 304, 425});
         w.ClickSwitch();
         for (int i = 0; i < 5; ++i) {
             w.TakeFix();
-            counted.push_back(new CountingItem(f, f.Panel2, TRectF{20.0f + 10 * i, 20, 24.0f + 10 * i, 24}));
             w.Tick();
         }
         surface->repaint();
@@ -223,8 +219,6 @@ private slots:
 
         // Growing the window draws only the items that reach into the new ground: of the counting
         // ones, only the one that reaches below the page's old bottom.
-        auto* reaching = new CountingItem(f, f.Panel2, TRectF{300, 405, 304, 425});
-        surface->repaint();
         QCOMPARE(reaching->Draws(), 1);
         w.Window()->resize(700, 700);
         QTRY_COMPARE(surface->width(), 700);

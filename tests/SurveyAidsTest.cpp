@@ -134,16 +134,14 @@ private slots:
         w.Tick(30);
         const SurveyRules::Seabed bed(SurveyRules::SeabedParameters::FromSeed(42));
         const SurveyRules::PointF sheet = f.Exercise().StartLayout().sheet;
-        const std::vector<TControl*> depths = w.ItemsOn(f.Panel5);
-        QVERIFY(depths.size() >= 10);
-        for (const std::string& text : TestWindow::Texts(depths)) {
+        const TItemStore& depths = f.Panel5->Items();
+        QVERIFY(depths.Size() >= 10);
+        for (std::size_t i = 0; i < depths.Size(); ++i) {
+            const std::string& text = depths.Text(i);
             QVERIFY(text.size() == 1 && text[0] >= '0' && text[0] <= '9'); // the tracing's one digit
-        }
-        const std::vector<std::string> texts = TestWindow::Texts(depths);
-        for (std::size_t i = 0; i < depths.size(); ++i) {
-            const double x = double(depths[i]->Position.X()) + sheet.x;
-            const double y = double(depths[i]->Position.Y()) + sheet.y;
-            QCOMPARE(texts[i], std::to_string(std::lround(bed.Depth({x, y}))));
+            const double x = double(depths.Position(i).X) + sheet.x;
+            const double y = double(depths.Position(i).Y) + sheet.y;
+            QCOMPARE(text, std::to_string(std::lround(bed.Depth({x, y}))));
         }
 
         // Once the exercise has begun, its bed stays.

@@ -4,7 +4,6 @@
 #include "SurveyKeeping.h"
 #include "TArcDial.h"
 #include "TButton.h"
-#include "TCircle.h"
 #include "TEdit.h"
 #include "TEllipse.h"
 #include "TLabel.h"
@@ -206,17 +205,8 @@ void TForm1::NameForScreenReaders() {
     Panel5->SetAccessibleName("Калька глубин");
     Panel5->SetAccessibleRole(TAccessibleRole::Chart);
     const auto summary = [this] {
-        const auto count = [](const TControl* panel, auto isKind) {
-            int n = 0;
-            for (const TControl* child : panel->Controls()) {
-                n += child->IsItem() && isKind(child) ? 1 : 0;
-            }
-            return n;
-        };
-        const int fixes =
-            count(Panel2, [](const TControl* c) { return dynamic_cast<const TCircle*>(c) != nullptr; });
-        const int depths =
-            count(Panel5, [](const TControl* c) { return dynamic_cast<const TLabel*>(c) != nullptr; });
+        const auto fixes = Panel2->Items().Count(TItemKind::Circle);
+        const auto depths = Panel5->Items().Count(TItemKind::Label);
         const int lineFixes = ListBox1->Items().Count();
         return "Галс " + Edit1->Text() + ": отметок " + std::to_string(lineFixes) + "; всего отметок " +
                std::to_string(fixes) + ", глубин " + std::to_string(depths);

@@ -8,6 +8,7 @@
 #include <vector>
 
 class TControl;
+class TPanel;
 
 enum class TSheetFormat { Png, Svg, Pdf };
 
@@ -35,8 +36,8 @@ struct TPlannedStroke {
 
 // What a saved or printed sheet shows, by the components that hold it.
 struct TSheetContent {
-    TControl* Chart = nullptr;   // the chart: the sheet, the marker and everything plotted on it
-    TControl* Tracing = nullptr; // the depth tracing, which the window lays over the sheet
+    TPanel* Chart = nullptr;   // the chart: the sheet, the marker and everything plotted on it
+    TPanel* Tracing = nullptr; // the depth tracing, which the window lays over the sheet
     // The title block's account of the exercise: the lines run, the number of fixes and soundings.
     std::function<std::string()> Summary;
     // The debrief of every line; none when empty or unset.

@@ -121,29 +121,24 @@ TSheetCopy::TSheetCopy(const TSheetContent& content, TSheetTitle title) {
         m_bounds = m_scene.tracingPanel.Bounds();
         m_roots.push_back({content.Tracing, tracingHost, 0, 0, &m_scene.depths, &m_depthLooks});
     }
-    // Everything up to the last control that is not an item is copied now: the marker moves on.
+    // The controls on the panels are copied now: the marker moves on. The items plotted over them
+    // come a slice at a time.
     for (Root& root : m_roots) {
-        const std::vector<TControl*>& children = root.panel->Controls();
-        root.end = children.size();
+        root.end = root.panel->Items().Size();
         // Growing by doubling would copy half a million items in one turn near the end.
-        root.out->reserve(root.end);
-        size_t layout = 0;
-        for (size_t i = 0; i < root.end; ++i) {
-            if (!children[i]->IsItem()) {
-                layout = i + 1;
-            }
-        }
-        for (; root.next < layout; ++root.next) {
-            CopyTree(children[root.next], root);
+        root.out->reserve(root.panel->Controls().size() + root.end);
+        for (const TControl* child : root.panel->Controls()) {
+            CopyTree(child, root);
         }
     }
 }
 
 bool TSheetCopy::Continue(size_t count) {
     for (Root& root : m_roots) {
-        const std::vector<TControl*>& children = root.panel->Controls();
         for (; root.next < root.end && count > 0; ++root.next, --count) {
-            CopyTree(children[root.next], root);
+            const TSheetItem item = CopyPlotted(*root.panel, root.next, root.hostToWindow);
+            m_bounds = m_bounds.united(item.Bounds());
+            Add(root, item);
         }
     }
     return std::all_of(m_roots.begin(), m_roots.end(), [](const Root& r) { return r.next == r.end; });
@@ -165,9 +160,10 @@ size_t TSheetCopy::Left() const {
     return left;
 }
 
-TSheetItem TSheetCopy::Copy(const TControl* control, const QTransform& hostToWindow) {
+TSheetItem TSheetCopy::Placed(const QTransform& toHost, const QTransform& hostToWindow, float width,
+                              float height, const TRectF& paintRect) {
     TSheetItem item;
-    QTransform t = ToQt(control->LocalToHost()) * hostToWindow;
+    QTransform t = toHost * hostToWindow;
     t *= m_windowToChart;
     item.m11 = float(t.m11());
     item.m12 = float(t.m12());
@@ -175,16 +171,46 @@ TSheetItem TSheetCopy::Copy(const TControl* control, const QTransform& hostToWin
     item.m22 = float(t.m22());
     item.dx = float(t.dx());
     item.dy = float(t.dy());
-    item.width = control->Width();
-    item.height = control->Height();
-    const TRectF r = control->PaintRect();
+    item.width = width;
+    item.height = height;
+    const TRectF& r = paintRect;
     item.reach = std::max({-r.Left, -r.Top, r.Right - item.width, r.Bottom - item.height, 0.0f});
+    return item;
+}
+
+TSheetItem TSheetCopy::Copy(const TControl* control, const QTransform& hostToWindow) {
+    TSheetItem item = Placed(ToQt(control->LocalToHost()), hostToWindow, control->Width(), control->Height(),
+                             control->PaintRect());
     item.kind = DrawnKindOf(*control);
     if (item.kind == TDrawnKind::Label) {
         const std::string& text = static_cast<const TLabel*>(control)->Text();
         item.textAt = std::uint32_t(m_scene.texts.size());
         item.textLength = std::uint32_t(text.size());
         m_scene.texts += text;
+    }
+    return item;
+}
+
+// A plotted item is copied as the control of its kind placed where it lies would be.
+TSheetItem TSheetCopy::CopyPlotted(const TPanel& panel, size_t index, const QTransform& hostToWindow) {
+    const TItemStore& items = panel.Items();
+    TSheetItem item = Placed(ToQt(panel.ItemToHost(index)), hostToWindow, items.Width(index),
+                             items.Height(index), items.PaintRect(index));
+    switch (items.Kind(index)) {
+    case TItemKind::Circle:
+        item.kind = TDrawnKind::Circle;
+        break;
+    case TItemKind::Line:
+        item.kind = TDrawnKind::Line;
+        break;
+    case TItemKind::Label: {
+        item.kind = TDrawnKind::Label;
+        const std::string& text = items.Text(index);
+        item.textAt = std::uint32_t(m_scene.texts.size());
+        item.textLength = std::uint32_t(text.size());
+        m_scene.texts += text;
+        break;
+    }
     }
     return item;
 }

@@ -5,6 +5,7 @@
 // answering while the exercise goes on. Qt-facing, private to keeping.
 
 #include "DrawnPainting.h"
+#include "Geometry.h"
 #include "PdfStream.h"
 #include "SheetContent.h"
 
@@ -26,6 +27,7 @@ class QPagedPaintDevice;
 class QPaintDevice;
 class QPainter;
 class TControl;
+class TPanel;
 
 // One drawn control as it was when the copy was taken.
 // A million of them make a sheet: single precision places an item within a hundredth of a unit
@@ -102,14 +104,17 @@ private:
         size_t hidden = 0;
     };
     struct Root {
-        const TControl* panel;
+        const TPanel* panel;
         QTransform hostToWindow;
-        size_t next;
-        size_t end; // the number of its children at the command
+        size_t next; // of its plotted items
+        size_t end;  // the number of its plotted items at the command
         std::vector<TSheetItem>* out;
         Looks* looks;
     };
     TSheetItem Copy(const TControl* control, const QTransform& hostToWindow);
+    TSheetItem CopyPlotted(const TPanel& panel, size_t index, const QTransform& hostToWindow);
+    TSheetItem Placed(const QTransform& toHost, const QTransform& hostToWindow, float width, float height,
+                      const TRectF& paintRect);
     void CopyTree(const TControl* control, const Root& root);
     void Add(const Root& root, const TSheetItem& item);
     size_t LookOf(const TSheetItem& item) const;

@@ -14,10 +14,8 @@
 #include "QtBridge.h"
 #include "ScreenFit.h"
 #include "SurveyJournal.h"
-#include "TCircle.h"
 #include "TForm.h"
-#include "TLabel.h"
-#include "TLine.h"
+#include "TPanel.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -61,27 +59,30 @@ const QColor kSheetFrame(0x80, 0x80, 0x80);
 const QColor kMarkFill(0xE0, 0xE0, 0xE0);
 const QColor kPlan(0x3C, 0x64, 0xB4); // the plan's blue, as the chart draws it
 
-ModelItem::Kind KindOf(const TControl* control) {
-    if (dynamic_cast<const TCircle*>(control)) {
+ModelItem::Kind KindOf(TItemKind kind) {
+    switch (kind) {
+    case TItemKind::Circle:
         return ModelItem::Kind::Mark;
-    }
-    if (dynamic_cast<const TLine*>(control)) {
+    case TItemKind::Line:
         return ModelItem::Kind::Track;
+    case TItemKind::Label:
+        break;
     }
     return ModelItem::Kind::Label;
 }
 
 // An item in the rules' terms, as the chart or the tracing holds it.
-ModelItem Described(const TControl* control) {
+ModelItem Described(const TItemStore& items, std::size_t index) {
     ModelItem item;
-    item.kind = KindOf(control);
-    item.position = {control->Position.X(), control->Position.Y()};
-    item.rotation = control->RotationAngle();
+    item.kind = KindOf(items.Kind(index));
+    const TPointF at = items.Position(index);
+    item.position = {at.X, at.Y};
+    item.rotation = items.RotationAngle(index);
     if (item.kind == ModelItem::Kind::Label) {
-        item.text = static_cast<const TLabel*>(control)->Text();
+        item.text = items.Text(index);
     } else {
-        item.width = control->Width();
-        item.height = control->Height();
+        item.width = items.Width(index);
+        item.height = items.Height(index);
     }
     return item;
 }
@@ -806,33 +807,18 @@ private:
 // ---- The window -----------------------------------------------------------------------------------
 
 // The chart's and the tracing's own items, read where they are: the overview keeps no copy of them.
-// Items are the children parented after the form loaded, and they only ever come after the layout's.
 class LiveSource : public ItemSource {
 public:
-    LiveSource(const TControl* chart, const TControl* tracing) : m_chart(chart), m_tracing(tracing) {}
+    LiveSource(const TPanel* chart, const TPanel* tracing) : m_chart(chart), m_tracing(tracing) {}
 
-    std::size_t ChartCount() const override { return Count(m_chart, m_chartFirst); }
-    std::size_t TracingCount() const override { return Count(m_tracing, m_tracingFirst); }
-    ModelItem Chart(std::size_t index) const override {
-        return Described(m_chart->Controls()[m_chartFirst + index]);
-    }
-    ModelItem Tracing(std::size_t index) const override {
-        return Described(m_tracing->Controls()[m_tracingFirst + index]);
-    }
+    std::size_t ChartCount() const override { return m_chart->Items().Size(); }
+    std::size_t TracingCount() const override { return m_tracing->Items().Size(); }
+    ModelItem Chart(std::size_t index) const override { return Described(m_chart->Items(), index); }
+    ModelItem Tracing(std::size_t index) const override { return Described(m_tracing->Items(), index); }
 
 private:
-    static std::size_t Count(const TControl* panel, std::size_t& first) {
-        const auto& children = panel->Controls();
-        while (first < children.size() && !children[first]->IsItem()) {
-            ++first;
-        }
-        return children.size() - first;
-    }
-
-    const TControl* m_chart;
-    const TControl* m_tracing;
-    mutable std::size_t m_chartFirst = 0;
-    mutable std::size_t m_tracingFirst = 0;
+    const TPanel* m_chart;
+    const TPanel* m_tracing;
 };
 
 // A moment of a replay: the first items of the replay's lists.

@@ -11,14 +11,15 @@
 
 class SurveyJournal;
 class TControl;
+class TPanel;
 class TForm;
 
 // What the overview shows, by the components that hold it, and the journal its time line runs over.
 struct TOverviewContent {
-    TControl* Chart = nullptr;   // the chart panel, whose items are the fix marks, numbers, captions, tracks
-    TControl* Tracing = nullptr; // the depth tracing, laid over the sheet
-    TControl* Sheet = nullptr;   // the sheet, whose frame the overview draws
-    TControl* Vessel = nullptr;  // the marker
+    TPanel* Chart = nullptr;    // the chart panel, whose items are the fix marks, numbers, captions, tracks
+    TPanel* Tracing = nullptr;  // the depth tracing, laid over the sheet
+    TControl* Sheet = nullptr;  // the sheet, whose frame the overview draws
+    TControl* Vessel = nullptr; // the marker
     const SurveyJournal* Journal = nullptr;
     SurveyRules::ExerciseStart Start; // the layout the exercise started from, which its replay starts from
     // The instructor's plan, in chart coordinates, drawn dashed with its numbers under the items.

@@ -110,6 +110,10 @@ public:
     // Maps this control's own coordinates to those of the widget that shows it: the nearest native
     // ancestor's for a drawn control and for a native one alike.
     TTransform LocalToHost() const;
+    // Maps from coordinates inside this drawn control (inner takes them to its own) to its host's,
+    // composed in the order LocalToHost composes a child's, so a drawing placed by inner lands on the
+    // very pixels a child control placed there would.
+    TTransform MapToHost(const TTransform& inner) const;
     TRectF HostBounds() const;
     bool IsItem() const { return m_isItem; }
     virtual bool IsNative() const { return false; }

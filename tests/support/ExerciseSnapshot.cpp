@@ -22,14 +22,8 @@ std::string Bits(double v) {
     return text;
 }
 
-std::vector<TControl*> ItemsOn(const TControl* panel) {
-    std::vector<TControl*> items;
-    for (TControl* child : panel->Controls()) {
-        if (child->IsItem()) {
-            items.push_back(child);
-        }
-    }
-    return items;
+ItemList ItemsOn(const TControl* panel) {
+    return ItemList(panel);
 }
 
 namespace {
@@ -45,17 +39,14 @@ std::string Describe(const TControl* item) {
     return line;
 }
 
-// Where a pointer of the exercise points: which item of which panel.
-std::string Where(const TForm1& f, const TControl* item) {
+// Where a handle of the exercise points: which item of which panel.
+std::string Where(const TForm1& f, const TPlotted& item) {
     if (!item) {
         return "none";
     }
     for (const TPanel* panel : {f.Panel2, f.Panel5}) {
-        const auto items = ItemsOn(panel);
-        for (std::size_t i = 0; i < items.size(); ++i) {
-            if (items[i] == item) {
-                return panel->Name() + "#" + std::to_string(i);
-            }
+        if (item.Panel == panel && item.Index < panel->Items().Size()) {
+            return panel->Name() + "#" + std::to_string(item.Index);
         }
     }
     return "elsewhere";

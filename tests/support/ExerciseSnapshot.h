@@ -14,7 +14,7 @@ std::string Bits(float v);
 std::string Bits(double v);
 
 // The items laid on a panel, in the order they were laid.
-std::vector<TControl*> ItemsOn(const TControl* panel);
+ItemList ItemsOn(const TControl* panel);
 
 // Everything of an exercise that a replay must rebuild, one line of text per fact.
 std::vector<std::string> Snapshot(TForm1& f);

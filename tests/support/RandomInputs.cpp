@@ -2,8 +2,6 @@
 
 #include "Exception.h"
 #include "NumberTexts.h"
-#include "TCircle.h"
-#include "TLine.h"
 
 #include <QAbstractButton>
 #include <QApplication>
@@ -90,21 +88,19 @@ std::uint64_t SeedFrom(const char* variable) {
 std::vector<SurveyRules::ModelItem> RulesItems(const TControl* panel) {
     using SurveyRules::ModelItem;
     std::vector<ModelItem> items;
-    for (const TControl* c : panel->Controls()) {
-        if (!c->IsItem()) {
-            continue;
-        }
+    const TItemStore& store = dynamic_cast<const TPanel&>(*panel).Items();
+    for (std::size_t n = 0; n < store.Size(); ++n) {
         ModelItem i;
-        i.kind = dynamic_cast<const TCircle*>(c) ? ModelItem::Kind::Mark
-                 : dynamic_cast<const TLine*>(c) ? ModelItem::Kind::Track
-                                                 : ModelItem::Kind::Label;
-        i.position = {c->Position.X(), c->Position.Y()};
-        i.rotation = c->RotationAngle();
+        i.kind = store.Kind(n) == TItemKind::Circle ? ModelItem::Kind::Mark
+                 : store.Kind(n) == TItemKind::Line ? ModelItem::Kind::Track
+                                                    : ModelItem::Kind::Label;
+        i.position = {store.Position(n).X, store.Position(n).Y};
+        i.rotation = store.RotationAngle(n);
         if (i.kind != ModelItem::Kind::Label) {
-            i.width = c->Width();
-            i.height = c->Height();
+            i.width = store.Width(n);
+            i.height = store.Height(n);
         } else {
-            i.text = static_cast<const TLabel*>(c)->Text();
+            i.text = store.Text(n);
         }
         items.push_back(std::move(i));
     }

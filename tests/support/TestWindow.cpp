@@ -15,6 +15,7 @@
 #include <QTimer>
 #include <QTimerEvent>
 
+#include <algorithm>
 #include <cmath>
 
 void EnsureApplication() {
@@ -124,14 +125,79 @@ QImage TestWindow::Grab() {
     return window->grab().toImage();
 }
 
-std::vector<TControl*> TestWindow::ItemsOn(TControl* panel) const {
-    std::vector<TControl*> items;
-    for (TControl* child : panel->Controls()) {
+ItemList TestWindow::ItemsOn(TControl* panel) const {
+    auto views =
+        std::find_if(m_views.begin(), m_views.end(), [panel](const auto& v) { return v->panel == panel; });
+    if (views == m_views.end()) {
+        m_views.push_back(std::make_shared<ItemList::Views>());
+        m_views.back()->panel = panel;
+        views = m_views.end() - 1;
+    }
+    m_lists.emplace_back(panel, *views);
+    return m_lists.back();
+}
+
+ItemList::ItemList(const TControl* panel, std::shared_ptr<Views> views) : m_made(std::make_shared<Made>()) {
+    if (!views) {
+        views = std::make_shared<Views>();
+        views->panel = panel;
+    }
+    m_made->views = std::move(views);
+    for (const TControl* child : panel->Controls()) {
+        m_made->size += child->IsItem() ? 1 : 0;
+    }
+    if (const auto* plotting = dynamic_cast<const TPanel*>(panel)) {
+        m_made->size += plotting->Items().Size();
+    }
+}
+
+ItemList::Views::~Views() {
+    for (TControl* view : made) {
+        TComponent::Free(view);
+    }
+}
+
+const std::vector<TControl*>& ItemList::Items() const {
+    Made& m = *m_made;
+    if (m.done) {
+        return m.items;
+    }
+    m.done = true;
+    Views& views = *m.views;
+    for (TControl* child : views.panel->Controls()) {
         if (child->IsItem()) {
-            items.push_back(child);
+            m.items.push_back(child);
         }
     }
-    return items;
+    const auto* plotting = dynamic_cast<const TPanel*>(views.panel);
+    for (std::size_t i = 0; m.items.size() < m.size; ++i) {
+        if (i < views.made.size()) {
+            m.items.push_back(views.made[i]);
+            continue;
+        }
+        const TItem item = plotting->Items().At(i);
+        TControl* made = nullptr;
+        switch (item.Kind) {
+        case TItemKind::Circle:
+            made = new TCircle(nullptr);
+            break;
+        case TItemKind::Label: {
+            auto* label = new TLabel(nullptr);
+            label->SetText(item.Text);
+            made = label;
+            break;
+        }
+        case TItemKind::Line:
+            made = new TLine(nullptr);
+            made->RotationCenter.SetPoint({0, 0});
+            made->SetRotationAngle(item.RotationAngle);
+            break;
+        }
+        made->SetBounds(item.Position.X, item.Position.Y, item.Width, item.Height);
+        views.made.push_back(made);
+        m.items.push_back(made);
+    }
+    return m.items;
 }
 
 std::vector<std::string> TestWindow::Texts(const std::vector<TControl*>& items) {
@@ -153,6 +219,18 @@ QPointF ClientPosition(const TControl* control) {
         host = host->Parent();
     }
     QWidget* widget = control->IsNative() ? NativeWidget(control)->parentWidget() : NativeWidget(host);
+    return QPointF(x, y) + QPointF(widget->mapTo(widget->window(), QPoint(0, 0)));
+}
+
+QPointF ClientPosition(const TPanel& panel, std::size_t index) {
+    double x = 0;
+    double y = 0;
+    panel.ItemToHost(index).Map(0, 0, x, y);
+    const TControl* host = panel.Parent();
+    while (host && !host->IsNative()) {
+        host = host->Parent();
+    }
+    QWidget* widget = NativeWidget(host);
     return QPointF(x, y) + QPointF(widget->mapTo(widget->window(), QPoint(0, 0)));
 }
 

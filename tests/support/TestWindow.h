@@ -32,6 +32,45 @@
 #include <string>
 #include <vector>
 
+// The items on a panel, in the order they were laid: the controls parented on it after the form loaded,
+// then the items plotted in its store. A plotted item is read through a control of its kind made for
+// the list, holding the store's kind, place, size, turn and text, so a test reads it as it reads any
+// control; those controls are made only when the list is read through, once an item, and live as
+// long as any list that shows them (a TestWindow keeps its own until it closes, so two lists it gives
+// show an item through the same control).
+class ItemList {
+public:
+    // The controls made for the items plotted on a panel, shared by the lists that show them.
+    struct Views {
+        const TControl* panel = nullptr;
+        std::vector<TControl*> made;
+        Views() = default;
+        Views(const Views&) = delete;
+        Views& operator=(const Views&) = delete;
+        ~Views();
+    };
+
+    explicit ItemList(const TControl* panel, std::shared_ptr<Views> views = nullptr);
+
+    std::size_t size() const { return m_made->size; }
+    bool empty() const { return m_made->size == 0; }
+    TControl* operator[](std::size_t i) const { return Items()[i]; }
+    TControl* back() const { return Items().back(); }
+    std::vector<TControl*>::const_iterator begin() const { return Items().begin(); }
+    std::vector<TControl*>::const_iterator end() const { return Items().end(); }
+
+private:
+    struct Made {
+        std::shared_ptr<Views> views;
+        std::size_t size = 0;
+        bool done = false;
+        std::vector<TControl*> items;
+    };
+    const std::vector<TControl*>& Items() const;
+
+    std::shared_ptr<Made> m_made;
+};
+
 // The application object for a test process; QTest's own QApplication runs underneath.
 void EnsureApplication();
 
@@ -66,15 +105,20 @@ public:
     // The window's client area as the screen shows it.
     QImage Grab();
 
-    std::vector<TControl*> ItemsOn(TControl* panel) const;
+    ItemList ItemsOn(TControl* panel) const;
     static std::vector<std::string> Texts(const std::vector<TControl*>& items);
 
 private:
     TForm1* m_form = nullptr;
+    // So that the items read through the lists outlive them, and each shows through one control.
+    mutable std::vector<ItemList> m_lists;
+    mutable std::vector<std::shared_ptr<ItemList::Views>> m_views;
 };
 
 // Where a control's box corner lies in the window's client area.
 QPointF ClientPosition(const TControl* control);
+// Where the corner of the item of that index plotted on a panel lies in the window's client area.
+QPointF ClientPosition(const TPanel& panel, std::size_t index);
 
 struct ErrorBoxSeen {
     bool shown = false;
