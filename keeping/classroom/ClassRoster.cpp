@@ -103,6 +103,7 @@ std::optional<Drop> ClassRoster::Receive(std::string_view topic, std::string_vie
             ++m_dropped[static_cast<std::size_t>(*dropped)];
         }
         trainee.lastHeardMs = nowMs;
+        trainee.lastEventMs = nowMs;
         if (dropped == Drop::OutOfOrder) {
             // The first event missing, asked for once, and again when the answer is long in coming.
             auto asked = m_asked.find(trainee.name);

@@ -35,6 +35,7 @@ struct TraineeRecord {
     std::string name;
     bool online = false;
     std::int64_t lastHeardMs = -1; // the receiver's clock, when anything of the trainee's was taken
+    std::int64_t lastEventMs = -1; // and when an event last came, taken or not
     std::optional<TraineeState> state;
     std::optional<HeaderMessage> header;
     // The run whose events are kept; empty until one starts.
