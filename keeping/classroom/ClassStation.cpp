@@ -93,7 +93,10 @@ TClassStation::Collected TClassStation::Collect(const std::string& folder) const
             collected.problems.push_back(name + ": упражнение ещё не начато");
             continue;
         }
-        const std::string path = folder + "/" + name + ".lovremina";
+        std::string path = folder;
+        path += '/';
+        path += name;
+        path += ".lovremina";
         const TWriteOutcome outcome = WriteWhole(path, [&](QIODevice& device) {
             return device.write(text->data(), qint64(text->size())) == qint64(text->size());
         });

@@ -55,7 +55,7 @@ PasswordReading ReadClassPassword(const std::string& file) {
 }
 
 TClassJoin::TClassJoin(const ClassAddress& address, const std::string& trainee, const std::string& password,
-                       TWindowInClass window) {
+                       const TWindowInClass& window) {
     const std::string where = " — занятие «" + address.className + "»: ";
     window.mark(where + "подключение…");
     m_trainee = std::make_unique<TClassTrainee>(

@@ -38,7 +38,7 @@ struct TWindowInClass {
 class TClassJoin {
 public:
     TClassJoin(const Classroom::ClassAddress& address, const std::string& trainee,
-               const std::string& password, TWindowInClass window);
+               const std::string& password, const TWindowInClass& window);
     ~TClassJoin();
     TClassJoin(const TClassJoin&) = delete;
     TClassJoin& operator=(const TClassJoin&) = delete;
