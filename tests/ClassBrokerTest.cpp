@@ -9,6 +9,7 @@
 #include "Dispatch.h"
 #include "ExerciseFile.h"
 #include "MqttClient.h"
+#include "TestBroker.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -33,122 +34,8 @@ using namespace Classroom;
 
 namespace {
 
-const std::string kClass = "hydro-1";
-
-std::string ReadAll(const QString& path) {
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly)) {
-        return {};
-    }
-    return file.readAll().toStdString();
-}
-
-void WriteAll(const QString& path, const std::string& text) {
-    QFile file(path);
-    ASSERT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
-    file.write(text.data(), qint64(text.size()));
-}
-
-// Runs the event loop until done says so or the time is up; whether it did.
-bool WaitFor(const std::function<bool()>& done, int ms) {
-    QElapsedTimer clock;
-    clock.start();
-    while (!done()) {
-        if (clock.elapsed() > ms) {
-            return false;
-        }
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
-        QThread::msleep(5);
-    }
-    return true;
-}
-
-int FreePort() {
-    QTcpServer server;
-    server.listen(QHostAddress::LocalHost, 0);
-    return server.serverPort();
-}
-
-// A broker of the test's own, with the users instructor, a and b.
-class Broker {
-public:
-    Broker() : m_port(FreePort()) {
-        const QString dir = m_dir.path();
-        Run(CLASS_BROKER,
-            {"--dir", dir, "--port", QString::number(m_port), "--listen", "127.0.0.1", "--write-config"});
-        Run("mosquitto_passwd", {"-c", "-b", dir + "/passwords", "instructor", "instructor-secret"});
-        Run("mosquitto_passwd", {"-b", dir + "/passwords", "a", "a-secret"});
-        Run("mosquitto_passwd", {"-b", dir + "/passwords", "b", "b-secret"});
-        WriteAll(dir + "/a.password", "a-secret\n");
-        WriteAll(dir + "/wrong.password", "b-secret\n");
-        Start();
-    }
-    ~Broker() { Kill(SIGTERM); }
-
-    void Start() {
-        m_process = std::make_unique<QProcess>();
-        m_process->setProcessChannelMode(QProcess::ForwardedErrorChannel);
-        m_process->start("mosquitto", {"-c", m_dir.path() + "/mosquitto.conf"});
-        ASSERT_TRUE(m_process->waitForStarted(5000));
-        // Listening once a connection is taken.
-        ASSERT_TRUE(WaitFor(
-            [&] {
-                QTcpSocket socket;
-                socket.connectToHost("127.0.0.1", quint16(m_port));
-                return socket.waitForConnected(100);
-            },
-            5000))
-            << "the broker did not listen";
-    }
-    void Kill(int signal) {
-        if (m_process && m_process->state() != QProcess::NotRunning) {
-            ::kill(pid_t(m_process->processId()), signal);
-            m_process->waitForFinished(5000);
-        }
-        m_process.reset();
-    }
-
-    ClassAddress Address() const { return {"127.0.0.1", m_port, kClass}; }
-    std::string Url() const { return "mqtt://127.0.0.1:" + std::to_string(m_port) + "/" + kClass; }
-    QString Path(const QString& name) const { return m_dir.path() + "/" + name; }
-
-private:
-    static void Run(const QString& program, const QStringList& arguments) {
-        QProcess process;
-        process.setProcessChannelMode(QProcess::ForwardedChannels);
-        process.start(program, arguments);
-        ASSERT_TRUE(process.waitForFinished(10000)) << program.toStdString();
-        ASSERT_EQ(process.exitCode(), 0) << program.toStdString();
-    }
-
-    QTemporaryDir m_dir;
-    int m_port;
-    std::unique_ptr<QProcess> m_process;
-};
-
-// An exercise file as a trainee saves it.
-std::string ExerciseOf(const std::string& trainee, std::size_t events, std::uint64_t seed) {
-    std::mt19937_64 random(seed);
-    ExerciseHeader header;
-    header.Program = "lovremina 1.0.0";
-    header.Saved = "2026-12-18T10:00:00+01:00";
-    header.ClientWidth = 1100;
-    header.ClientHeight = 740;
-    header.Trainee = trainee;
-    return ExerciseFileText(RandomTraineeJournal(random, events), header);
-}
-
-std::unique_ptr<QProcess> StartHeadless(const Broker& broker, const QString& file, const std::string& trainee,
-                                        const QString& passwordFile, double speed) {
-    auto process = std::make_unique<QProcess>();
-    process->setProcessChannelMode(QProcess::ForwardedOutputChannel);
-    process->start(LOVREMINA_BINARY,
-                   {"--headless", "--replay", file, "--class", QString::fromStdString(broker.Url()),
-                    "--trainee", QString::fromStdString(trainee), "--password-file", passwordFile, "--speed",
-                    QString::number(speed)});
-    EXPECT_TRUE(process->waitForStarted(5000));
-    return process;
-}
+const std::string& kClass = kTestClass;
+using Broker = TestBroker;
 
 bool Finished(QProcess& process) {
     return process.state() == QProcess::NotRunning;

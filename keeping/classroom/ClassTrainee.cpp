@@ -135,7 +135,14 @@ void TClassTrainee::Joined() {
 }
 
 void TClassTrainee::Send() {
-    if (!m_client->Connected() || !m_journal) {
+    // The journal is asked for anew: the window whose journal was followed may have given its place
+    // to one with an opened exercise since, and its journal is gone with it.
+    const SurveyJournal& journal = m_exercise.journal();
+    if (&journal != m_journal || journal.Size() < m_events) {
+        Follow();
+        return;
+    }
+    if (!m_client->Connected()) {
         return;
     }
     const std::string topic = TraineeTopic(m_address.className, m_name, TopicKind::Events);
