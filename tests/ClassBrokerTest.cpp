@@ -25,6 +25,7 @@
 
 #include <csignal>
 #include <cstdio>
+#include <cstring>
 #include <functional>
 #include <memory>
 #include <random>
@@ -36,6 +37,14 @@ namespace {
 
 const std::string& kClass = kTestClass;
 using Broker = TestBroker;
+
+// Sends a signal to the process while it runs; never to a process id of 0, which is the whole group.
+void Signal(QProcess& process, int signal) {
+    const qint64 pid = process.processId();
+    if (process.state() != QProcess::NotRunning && pid > 0) {
+        ::kill(pid_t(pid), signal);
+    }
+}
 
 bool Finished(QProcess& process) {
     return process.state() == QProcess::NotRunning;
@@ -197,6 +206,29 @@ TEST_F(ClassBroker, AStationClosedMidRunAndOpenedAgainEndsWithTheWholeExercise) 
     station->Collect(folder.path().toStdString());
     EXPECT_TRUE(ReadAll(folder.path() + "/a.lovremina") == source)
         << "the collected file differs from the trainee's";
+}
+
+// A trainee killed leaves a closed socket, which the broker sees at once, and sends its last will. (One
+// that falls silent, a machine that hangs, is found out from the keep-alive of 5 s; mosquitto 2.0 took
+// some 11 s for that, too long a wait for this suite.)
+TEST_F(ClassBroker, ATraineeKilledIsShownOfflineWithinItsKeepAlive) {
+    Broker broker;
+    auto station = Station(broker);
+    WriteAll(broker.Path("a.lovremina"), ExerciseOf("a", 3000, 15));
+    const auto trainee =
+        StartHeadless(broker, broker.Path("a.lovremina"), "a", broker.Path("a.password"), 50);
+    ASSERT_TRUE(WaitFor(
+        [&] {
+            const TraineeRecord* a = Trainee(*station, "a");
+            return a && a->online && a->journal.Size() > 10;
+        },
+        10000));
+    Signal(*trainee, SIGKILL);
+    QElapsedTimer clock;
+    clock.start();
+    ASSERT_TRUE(WaitFor([&] { return !Trainee(*station, "a")->online; }, 12000)) << "still shown online";
+    EXPECT_LE(clock.elapsed(), 7500);
+    std::printf("a trainee killed: shown offline after %lld ms\n", static_cast<long long>(clock.elapsed()));
 }
 
 TEST_F(ClassBroker, BadMessagesAreCountedAndDropped) {

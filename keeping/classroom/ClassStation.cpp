@@ -77,8 +77,12 @@ void TClassStation::Received(const std::string& topic, const std::string& payloa
 void TClassStation::AskForTails() {
     const std::int64_t now = StationClockMs();
     for (const auto& [name, trainee] : m_roster.Trainees()) {
-        if (trainee->state && trainee->state->run == trainee->run &&
-            trainee->state->events > trainee->Expected() && now - trainee->lastEventMs >= kTailQuietMs) {
+        // Asked only of a trainee that is there to answer, and not again before an answer could come.
+        std::int64_t& asked = m_tailAskedAt[name];
+        if (trainee->online && trainee->state && trainee->state->run == trainee->run &&
+            trainee->state->events > trainee->Expected() && now - trainee->lastEventMs >= kTailQuietMs &&
+            now - asked >= kTailQuietMs) {
+            asked = now;
             m_client->Publish(TraineeTopic(m_address.className, name, TopicKind::Resend),
                               ResendMessageText({trainee->run, trainee->Expected()}), 1, false);
         }

@@ -7,7 +7,9 @@
 #include "ClassMessages.h"
 #include "ClassRoster.h"
 
+#include <cstdint>
 #include <functional>
+#include <map>
 #include <memory>
 #include <string>
 #include <vector>
@@ -45,6 +47,7 @@ private:
     Classroom::ClassRoster m_roster;
     std::unique_ptr<TMqttClient> m_client;
     std::string m_refusal;
+    std::map<std::string, std::int64_t> m_tailAskedAt; // when each trainee was last asked for its tail
     struct Clocks;
     std::unique_ptr<Clocks> m_clocks;
 };

@@ -29,6 +29,8 @@ public:
         std::string password;
         // A persistent session: the broker keeps the subscriptions and queues what comes meanwhile.
         bool persistentSession = false;
+        // A client silent for one and a half times this is taken for gone, and its last will is sent;
+        // libmosquitto takes no less than 5.
         int keepAliveSeconds = 5;
         // The last will, retained: the broker publishes it when the connection goes without a goodbye.
         std::string willTopic;

@@ -76,7 +76,7 @@ void TestBroker::Start() {
 }
 
 void TestBroker::Kill(int signal) {
-    if (m_process && m_process->state() != QProcess::NotRunning) {
+    if (m_process && m_process->state() != QProcess::NotRunning && m_process->processId() > 0) {
         ::kill(pid_t(m_process->processId()), signal);
         m_process->waitForFinished(5000);
     }
