@@ -9,6 +9,8 @@
 #include "ClassStation.h"
 #include "ClassStationWindow.h"
 #include "Classroom.h"
+#include "ExerciseFile.h"
+#include "SurveyPlan.h"
 
 #include <QLabel>
 #include <QTableWidget>
@@ -64,6 +66,16 @@ private slots:
             QVERIFY(WaitFor([&] { return CopyEquals(station, "a", w.S().Journal()); }, 5000));
             QVERIFY(Trainee(station, "a")->online);
 
+            // A plan the station gives the class becomes the window's plan.
+            SurveyRules::PlanPattern pattern;
+            pattern.start = {100, 300};
+            pattern.end = {600, 300};
+            pattern.count = 3;
+            const SurveyRules::SurveyPlan plan = SurveyRules::GeneratePlan(pattern);
+            QVERIFY(form.Keeping().Plan().lines.empty());
+            QVERIFY(station.PushPlan(plan));
+            QVERIFY(WaitFor([&] { return form.Keeping().Plan() == plan; }, 5000));
+
             // The broker goes: the title says so, and the exercise runs on as before.
             broker.Kill(SIGKILL);
             QVERIFY(WaitFor(
@@ -111,6 +123,9 @@ private slots:
         QVERIFY(ReadAll(folder.path() + "/a.lovremina") == source);
         auto* status = window.Window()->findChild<QLabel*>();
         QVERIFY(status->text().contains("собрано упражнений: 1"));
+        // What the station collects reads back as the exercise it kept.
+        const ExerciseReading back = ReadExerciseFile((folder.path() + "/a.lovremina").toStdString());
+        QVERIFY(back.Journal && *back.Journal == a->journal);
     }
 };
 

@@ -2,6 +2,7 @@
 
 #include "CommandBinding.h"
 #include "MqttClient.h"
+#include "PlanFile.h"
 #include "WholeFile.h"
 
 #include <QIODevice>
@@ -72,6 +73,10 @@ void TClassStation::Received(const std::string& topic, const std::string& payloa
                           ResendMessageText(resend), 1, false);
     }
     m_clocks->dirty = true;
+}
+
+bool TClassStation::PushPlan(const SurveyRules::SurveyPlan& plan) {
+    return m_client->Publish(PlanTopic(m_address.className), PlanFileText(plan), 1, true).has_value();
 }
 
 void TClassStation::AskForTails() {

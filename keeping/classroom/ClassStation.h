@@ -28,6 +28,10 @@ public:
     // Why the broker refused the station, once it has.
     const std::string& Refusal() const { return m_refusal; }
 
+    // Gives the class a plan, retained at the broker, so that every trainee takes it as its plan,
+    // also one who joins later. Nothing when the broker is away.
+    bool PushPlan(const SurveyRules::SurveyPlan& plan);
+
     // Writes each trainee's exercise into folder as <name>.lovremina, whole or not at all; the files
     // written, and for each that could not be, a line saying why.
     struct Collected {

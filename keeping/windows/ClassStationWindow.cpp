@@ -3,6 +3,7 @@
 #include "ClassStation.h"
 #include "CommandBinding.h"
 #include "Exception.h"
+#include "PlanFile.h"
 #include "ScreenFit.h"
 
 #include <QColor>
@@ -127,6 +128,9 @@ TClassStationWindow::TClassStationWindow(const ClassAddress& address, const std:
     auto* bar = new QHBoxLayout;
     d.status = new QLabel;
     bar->addWidget(d.status, 1);
+    auto* plan = new QPushButton("Разослать план…");
+    bar->addWidget(plan);
+    ConnectCommand(plan, &QPushButton::clicked, d.window.get(), [this] { PushPlan(); });
     auto* collect = new QPushButton("Собрать упражнения");
     bar->addWidget(collect);
     layout->addLayout(bar);
@@ -192,6 +196,26 @@ void TClassStationWindow::Refresh() {
     }
     d.status->setText(QString::fromStdString(status));
     d.map->update();
+}
+
+void TClassStationWindow::PushPlan() {
+    const QString path = QFileDialog::getOpenFileName(m_impl->window.get(), "Разослать план", QString(),
+                                                      "План галсов (*.json)");
+    if (!path.isEmpty()) {
+        PushPlanFrom(path.toStdString());
+    }
+}
+
+void TClassStationWindow::PushPlanFrom(const std::string& path) {
+    const PlanReading reading = ReadPlanFile(path);
+    if (!reading.Plan) {
+        throw Exception("План «" + path + "» не открыт: " + reading.Problem);
+    }
+    if (!m_impl->station.PushPlan(*reading.Plan)) {
+        throw Exception("План не разослан: нет связи с брокером");
+    }
+    m_impl->collected = "план разослан: галсов " + std::to_string(reading.Plan->lines.size());
+    Refresh();
 }
 
 void TClassStationWindow::CollectExercises() {
