@@ -100,6 +100,7 @@ int main(int argc, char** argv) {
         joined = std::make_unique<TClassJoin>(
             *classStart.address, answer.trainee, classStart.password,
             TWindowInClass{[]() -> const SurveyJournal& { return Form1->Exercise().Journal(); },
+                           [] { return Form1->Exercise().Resets(); },
                            []() -> const SurveyRules::ExerciseModel& { return Form1->Exercise().Model(); },
                            [] { return Form1->Keeping().HeaderNow(); },
                            [title](const std::string& text) { Form1->SetCaption(title + text); },

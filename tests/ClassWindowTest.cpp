@@ -53,6 +53,7 @@ private slots:
             TClassJoin joined(
                 broker.Address(), "a", "a-secret",
                 TWindowInClass{[&]() -> const SurveyJournal& { return w.S().Journal(); },
+                               [&] { return w.S().Resets(); },
                                [&]() -> const SurveyRules::ExerciseModel& { return w.S().Model(); },
                                [&] { return form.Keeping().HeaderNow(); },
                                [&](const std::string& mark) { form.SetCaption(title + mark); },
@@ -90,6 +91,15 @@ private slots:
                 WaitFor([&] { return form.Caption() == title + " — занятие «hydro-1»: подключено"; }, 10000));
             QVERIFY(WaitFor([&] { return CopyEquals(station, "a", w.S().Journal()); }, 10000));
             QCOMPARE(station.Roster().Dropped(Classroom::Drop::Impossible), 0u);
+
+            // The window takes another exercise, at once longer than the last: a new run, a new copy.
+            const std::string firstRun = Trainee(station, "a")->run;
+            const std::size_t last = w.S().Journal().Size();
+            w.S().Reset();
+            w.ClickSwitch();
+            w.Tick(int(last) + 5);
+            QVERIFY(WaitFor([&] { return CopyEquals(station, "a", w.S().Journal()); }, 5000));
+            QVERIFY(Trainee(station, "a")->run != firstRun);
         }
         // Leaving says so.
         QVERIFY(WaitFor([&] { return !Trainee(station, "a")->online; }, 5000));

@@ -94,8 +94,13 @@ void TClassTrainee::SetLink(Link link) {
     }
 }
 
+bool TClassTrainee::IsNewRun(const SurveyJournal& journal) const {
+    return &journal != m_journal || m_exercise.generation() != m_generation || journal.Size() < m_events;
+}
+
 void TClassTrainee::NewRun(const SurveyJournal& journal) {
     m_journal = &journal;
+    m_generation = m_exercise.generation();
     m_run = NewRunId();
     m_events = m_sent = m_acked = m_fixes = m_counted = 0;
     m_speed = 0;
@@ -109,7 +114,7 @@ void TClassTrainee::NewRun(const SurveyJournal& journal) {
 
 void TClassTrainee::Follow() {
     const SurveyJournal& journal = m_exercise.journal();
-    if (&journal != m_journal || journal.Size() < m_events) {
+    if (IsNewRun(journal)) {
         NewRun(journal);
     }
     m_events = journal.Size();
@@ -135,10 +140,9 @@ void TClassTrainee::Joined() {
 }
 
 void TClassTrainee::Send() {
-    // The journal is asked for anew: the window whose journal was followed may have given its place
-    // to one with an opened exercise since, and its journal is gone with it.
+    // The journal is asked for anew: the window may have taken another exercise since.
     const SurveyJournal& journal = m_exercise.journal();
-    if (&journal != m_journal || journal.Size() < m_events) {
+    if (IsNewRun(journal)) {
         Follow();
         return;
     }

@@ -22,10 +22,12 @@ class TClassTrainee {
 public:
     enum class Link : std::uint8_t { Joining, Joined, Reconnecting, Refused };
 
-    // What the trainee reads of its exercise, whenever it looks: the journal (a new one is a new run),
-    // the model that the journal's events made, and the header a collected file starts with.
+    // What the trainee reads of its exercise, whenever it looks: the journal and which exercise it is
+    // (a number that changes when the journal becomes another exercise's: a new run), the model that
+    // the journal's events made, and the header a collected file starts with.
     struct Exercise {
         std::function<const SurveyJournal&()> journal;
+        std::function<std::uint64_t()> generation;
         std::function<const SurveyRules::ExerciseModel&()> model;
         std::function<ExerciseHeader()> header;
     };
@@ -59,6 +61,7 @@ private:
     void SendState();
     void Received(const std::string& topic, const std::string& payload);
     void NewRun(const SurveyJournal& journal);
+    bool IsNewRun(const SurveyJournal& journal) const;
 
     Classroom::ClassAddress m_address;
     std::string m_name;
@@ -68,6 +71,7 @@ private:
     std::string m_refusal;
 
     const SurveyJournal* m_journal = nullptr;
+    std::uint64_t m_generation = 0;
     std::string m_run;
     std::uint64_t m_events = 0;                 // of the run, as last looked at
     std::uint64_t m_sent = 0;                   // events handed to the connection

@@ -59,7 +59,8 @@ TClassJoin::TClassJoin(const ClassAddress& address, const std::string& trainee, 
     const std::string where = " — занятие «" + address.className + "»: ";
     window.mark(where + "подключение…");
     m_trainee = std::make_unique<TClassTrainee>(
-        address, trainee, password, TClassTrainee::Exercise{window.journal, window.model, window.header});
+        address, trainee, password,
+        TClassTrainee::Exercise{window.journal, window.generation, window.model, window.header});
     m_trainee->OnLinkChanged = [mark = window.mark, where](TClassTrainee::Link link) {
         switch (link) {
         case TClassTrainee::Link::Joining:
@@ -151,10 +152,10 @@ int RunHeadlessTrainee(const std::string& file, const ClassAddress& address, con
     ExerciseHeader header = reading.Header;
     header.Trainee = trainee;
     HeadlessRun run(*reading.Journal, speed);
-    TClassTrainee sender(address, trainee, password,
-                         {[&run]() -> const SurveyJournal& { return run.Journal(); },
-                          [&run]() -> const SurveyRules::ExerciseModel& { return run.Model(); },
-                          [header] { return header; }});
+    TClassTrainee sender(
+        address, trainee, password,
+        {[&run]() -> const SurveyJournal& { return run.Journal(); }, [] { return std::uint64_t(0); },
+         [&run]() -> const SurveyRules::ExerciseModel& { return run.Model(); }, [header] { return header; }});
     int status = 0;
     QTimer pace;
     QTimer end;

@@ -8,6 +8,7 @@
 #include "ExerciseModel.h"
 #include "SurveyJournal.h"
 
+#include <cstdint>
 #include <functional>
 #include <memory>
 #include <string>
@@ -23,10 +24,11 @@ struct PasswordReading {
 };
 PasswordReading ReadClassPassword(const std::string& file);
 
-// The window joined to a class. Everything is read through these, whenever needed, so that a window
-// that an opened exercise replaced is followed.
+// The window joined to a class. Everything is read through these, whenever needed.
 struct TWindowInClass {
     std::function<const SurveyJournal&()> journal;
+    // Changes when the window takes another exercise (an opened file, a restored one).
+    std::function<std::uint64_t()> generation;
     std::function<const SurveyRules::ExerciseModel&()> model;
     std::function<ExerciseHeader()> header;
     // The mark outside the window's specified parts that says whether it is joined: a suffix of its
