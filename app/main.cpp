@@ -1,5 +1,7 @@
+#include "Classroom.h"
 #include "CommandLine.h"
 #include "RecoveryFile.h"
+#include "Survey.h"
 #include "SurveyKeeping.h"
 #include "TApplication.h"
 #include "Termination.h"
@@ -7,6 +9,47 @@
 
 #include <csignal>
 #include <cstdio>
+#include <memory>
+#include <optional>
+#include <string>
+
+namespace {
+
+struct ClassStart {
+    std::optional<Classroom::ClassAddress> address;
+    std::string password;
+    int refusal = 0; // the exit status when the class cannot be started
+};
+
+// The class's address, the trainee's name and the password, checked before anything else starts.
+ClassStart ReadClassStart(const CommandLineAnswer& answer) {
+    ClassStart start;
+    const Classroom::AddressReading address = Classroom::ReadClassAddress(answer.classUrl);
+    if (!address.address) {
+        std::fprintf(stderr, "lovremina: %s\n", address.problem.c_str());
+        start.refusal = 2;
+        return start;
+    }
+    const std::string& name =
+        answer.classRole == CommandLineAnswer::Class::Instructor ? answer.user : answer.trainee;
+    if (!Classroom::NameProblem(name).empty()) {
+        std::fprintf(stderr, "lovremina: '%s' is no user name of a class (letters, digits, '-', '_', '.')\n",
+                     name.c_str());
+        start.refusal = 2;
+        return start;
+    }
+    const PasswordReading password = ReadClassPassword(answer.passwordFile);
+    if (!password.problem.empty()) {
+        std::fprintf(stderr, "lovremina: %s\n", password.problem.c_str());
+        start.refusal = 2;
+        return start;
+    }
+    start.address = address.address;
+    start.password = password.password;
+    return start;
+}
+
+} // namespace
 
 int main(int argc, char** argv) {
     // A write that would grow a file past the file size limit (ulimit -f) raises SIGXFSZ, which ends
@@ -21,11 +64,28 @@ int main(int argc, char** argv) {
     if (answer.next == CommandLineAnswer::Next::Exit) {
         return answer.exitCode;
     }
+    // A class touches the network only when one is named; without one nothing here runs.
+    ClassStart classStart;
+    if (answer.classRole != CommandLineAnswer::Class::None) {
+        classStart = ReadClassStart(answer);
+        if (!classStart.address) {
+            return classStart.refusal;
+        }
+    }
+    if (answer.classRole == CommandLineAnswer::Class::Headless) {
+        return RunHeadlessTrainee(answer.replay, *classStart.address, answer.trainee, classStart.password,
+                                  answer.speed);
+    }
     TApplication application(argc, argv);
     Application->SetDesktopIdentity("lovremina");
     Application->Initialize();
+    if (answer.classRole == CommandLineAnswer::Class::Instructor) {
+        const TClassStationHandle station(*classStart.address, answer.user, classStart.password);
+        return Application->RunWithoutForm();
+    }
     Application->CreateForm(Form1);
-    // The global names the window on screen, also after an opened exercise took its place.
+    // The window's title, to which a joined class adds its mark.
+    const std::string title = Form1->Caption();
     // Nothing is lost when the program dies: the exercise is kept as it runs, a signal to end makes it
     // durable first, and the next start offers it back.
     Form1->Keeping().KeepRecovery(DefaultRecoveryFolder());
@@ -34,6 +94,17 @@ int main(int argc, char** argv) {
         Form1->Keeping().OpenAtStart(answer.file);
     } else {
         Form1->Keeping().OfferRecoveryAtStart();
+    }
+    std::unique_ptr<TClassJoin> joined;
+    if (answer.classRole == CommandLineAnswer::Class::Trainee) {
+        joined = std::make_unique<TClassJoin>(
+            *classStart.address, answer.trainee, classStart.password,
+            TWindowInClass{[]() -> const SurveyJournal& { return Form1->Exercise().Journal(); },
+                           [] { return Form1->Exercise().Resets(); },
+                           []() -> const SurveyRules::ExerciseModel& { return Form1->Exercise().Model(); },
+                           [] { return Form1->Keeping().HeaderNow(); },
+                           [title](const std::string& text) { Form1->SetCaption(title + text); },
+                           [](const SurveyRules::SurveyPlan& plan) { Form1->Keeping().SetPlan(plan); }});
     }
     return Application->Run();
 }

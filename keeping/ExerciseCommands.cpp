@@ -43,15 +43,7 @@ void SurveyKeeping::SaveExercise() {
         return;
     }
     const SurveyJournal& journal = m_survey.Journal();
-    ExerciseHeader header;
-    header.Program = "lovremina " LOVREMINA_VERSION;
-    const QDateTime now = QDateTime::currentDateTime();
-    header.Saved = now.toOffsetFromUtc(now.offsetFromUtc()).toString(Qt::ISODate).toStdString();
-    header.ClientWidth = static_cast<int>(m_form.Width());
-    header.ClientHeight = static_cast<int>(m_form.Height());
-    header.Trainee = Trainee();
-    header.Plan = m_plan;
-    header.Ground = m_ground;
+    const ExerciseHeader header = HeaderNow();
     const std::string text = ExerciseFileText(journal, header);
     const std::size_t events = journal.Size();
     if (SaveWhole(path, "упражнение", [&](QIODevice& device) {
@@ -115,4 +107,17 @@ void SurveyKeeping::OpenAtStart(const std::string& path) {
     // Reported from the running event loop, over the window, rather than before anything shows.
     QTimer::singleShot(0, NativeWidget(&m_form),
                        [message = CannotOpen(path, reading.Problem)] { ReportError(Exception(message)); });
+}
+
+ExerciseHeader SurveyKeeping::HeaderNow() const {
+    ExerciseHeader header;
+    header.Program = "lovremina " LOVREMINA_VERSION;
+    const QDateTime now = QDateTime::currentDateTime();
+    header.Saved = now.toOffsetFromUtc(now.offsetFromUtc()).toString(Qt::ISODate).toStdString();
+    header.ClientWidth = static_cast<int>(m_form.Width());
+    header.ClientHeight = static_cast<int>(m_form.Height());
+    header.Trainee = Trainee();
+    header.Plan = m_plan;
+    header.Ground = m_ground;
+    return header;
 }

@@ -11,6 +11,7 @@
 #include <vector>
 
 class QWidget;
+struct ExerciseHeader;
 class Survey;
 class SurveyJournal;
 class TCommands;
@@ -95,6 +96,9 @@ public:
     // its metres. A local grid at 1 m a unit until a plan or an opened exercise says otherwise.
     const SurveyRules::GroundFrame& Ground() const { return m_ground; }
     void SetGround(const SurveyRules::GroundFrame& ground);
+    // The header an exercise saved now would have: the program, the time, the window's size, the
+    // trainee, the plan and the ground.
+    ExerciseHeader HeaderNow() const;
     // Takes the plan, the name and the ground an opened exercise brings; what it does not say stays.
     void TakeAlong(const TOpenedExercise& opened);
 

@@ -4,6 +4,8 @@
 #include "Exception.h"
 #include "TApplication.h"
 
+#include <utility>
+
 namespace {
 
 const char* const kUnknownErrorMessage = "Unexpected error";
@@ -12,6 +14,11 @@ const char* const kUnknownErrorMessage = "Unexpected error";
 // otherwise open a box over the box on every tick; such errors are dropped while the user has not yet
 // answered the one before.
 bool g_errorBoxOpen = false;
+
+std::function<void(const std::exception&)>& Reporter() {
+    static std::function<void(const std::exception&)> reporter;
+    return reporter;
+}
 
 template <class Run> void Guarded(const Run& run) {
     try {
@@ -36,7 +43,9 @@ void ReportError(const std::exception& error) {
         Closed& operator=(const Closed&) = delete;
         ~Closed() { g_errorBoxOpen = false; }
     } closed;
-    if (Application) {
+    if (Reporter()) {
+        Reporter()(error);
+    } else if (Application) {
         Application->HandleException(error);
     } else {
         ShowErrorBox(error);
@@ -53,4 +62,8 @@ void DispatchCommand(const std::function<void()>& command) {
     if (command) {
         Guarded(command);
     }
+}
+
+void SetErrorReporter(std::function<void(const std::exception&)> reporter) {
+    Reporter() = std::move(reporter);
 }

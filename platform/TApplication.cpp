@@ -285,6 +285,10 @@ int TApplication::Run() {
     return QApplication::exec();
 }
 
+int TApplication::RunWithoutForm() {
+    return QApplication::exec();
+}
+
 void TApplication::HandleException(const std::exception& error) {
     ShowErrorBox(error);
 }

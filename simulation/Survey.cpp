@@ -267,6 +267,7 @@ void Survey::Reset() {
     const ExerciseStart start = m_engine.Start();
     m_engine = ExerciseEngine(WindowNumberTexts(), start);
     m_journal = SurveyJournal();
+    ++m_resets;
     c.Switch1->SetIsChecked(false, TNotify::No);
     c.Timer1->SetEnabled(false);
     c.Ellipse1->Position.SetX(start.marker.x);

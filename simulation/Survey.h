@@ -57,6 +57,9 @@ public:
     // Empties the exercise and its view back to the window's start layout, as the window stood before
     // its first event, so that another exercise can be replayed into the same window.
     void Reset();
+    // How many times the exercise was reset: a reader that follows the journal tells by it that the
+    // journal it sees is another exercise's, however long.
+    std::uint64_t Resets() const { return m_resets; }
     const SurveyJournal& Journal() const { return m_journal; }
     // The exercise as the engine holds it: the state variables and the lists' texts. Its items are the
     // window's controls once shown, and the engine keeps none of them.
@@ -95,6 +98,7 @@ private:
     SurveyRules::ExerciseEngine m_engine;
     SurveyRecord* m_record = nullptr;
     SurveyJournal m_journal;
+    std::uint64_t m_resets = 0;
     std::unique_ptr<SurveyRules::DepthSource> m_depths;
 };
 

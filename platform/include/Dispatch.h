@@ -19,3 +19,7 @@ void DispatchCommand(const std::function<void()>& command);
 // Shows an error that was caught rather than thrown (a failed write the caller goes on after) in the
 // same box, under the same rule of one box at a time.
 void ReportError(const std::exception& error);
+
+// A process without windows (a headless trainee) reports errors through this instead of a box; the
+// one-at-a-time rule holds as for the box. None by default.
+void SetErrorReporter(std::function<void(const std::exception&)> reporter);

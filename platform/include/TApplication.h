@@ -35,6 +35,9 @@ public:
 
     // Shows the main form and runs the event loop until it closes; returns the exit code.
     int Run();
+    // Runs the event loop with no main form, until the last window closes (the instructor's station
+    // has no trainer's window); returns the exit code.
+    int RunWithoutForm();
 
     // Shows the error's message in a modal box titled "Error" and returns when the user presses OK. The
     // message is plain text; a long quotation in it is shown shortened in the middle.

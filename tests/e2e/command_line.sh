@@ -60,6 +60,27 @@ check "X asked for, none there" err 1 "$nodisplay" "${nowhere[@]}" QT_QPA_PLATFO
 check "a Wayland desktop that is not there" err 1 "cannot open a display (WAYLAND_DISPLAY=wayland-4711): $how" \
     "${nowhere[@]}" WAYLAND_DISPLAY=wayland-4711 \
     XDG_RUNTIME_DIR=/tmp --
+# A class's options are checked before anything starts; a password is never taken from the command line,
+# and with no file and no terminal there is none.
+url=mqtt://127.0.0.1:1/hydro-1
+check "a class without a trainee" err 2 "lovremina: a trainee joins with --class URL and --trainee NAME" \
+    "${nowhere[@]}" -- --class "$url"
+check "a password on the command line" err 2 "lovremina: unknown option '--password'" "${nowhere[@]}" -- \
+    --class "$url" --trainee a --password secret
+check "a class that is no address" err 2 "lovremina: a class is named as mqtt://HOST[:PORT]/CLASS" \
+    "${nowhere[@]}" -- --class http://h/c --trainee a
+check "a trainee whose name is a topic" err 2 "lovremina: 'a/b' is no user name of a class (letters, digits, '-', '_', '.')" \
+    "${nowhere[@]}" -- --class "$url" --trainee a/b
+check "a class and no password" err 2 "lovremina: no password" "${nowhere[@]}" -- --class "$url" --trainee a
+check "headless without an exercise" err 2 "lovremina: --headless runs the exercise of --replay FILE, and only it" \
+    "${nowhere[@]}" -- --headless --class "$url" --trainee a
+check "an instructor who is also a trainee" err 2 "lovremina: --instructor takes --user and --password-file only" \
+    "${nowhere[@]}" -- --instructor "$url" --trainee a
+password=$(mktemp)
+echo secret >"$password"
+check "a headless exercise that is not there" err 1 "lovremina: /nonexistent.lovremina: нет такого файла" \
+    "${nowhere[@]}" -- --headless --replay /nonexistent.lovremina --class "$url" --trainee a --password-file "$password"
+rm -f "$password"
 # The usage follows the refusal.
 grep -qxF "$usage" <("$BINARY" --frobnicate 2>&1) || { echo "FAIL: no usage after a refusal" >&2; failed=1; }
 

@@ -1,0 +1,225 @@
+#include "MqttClient.h"
+
+#include "CommandBinding.h"
+
+#include <QSocketNotifier>
+#include <QTimer>
+
+#include <mosquitto.h>
+
+#include <algorithm>
+
+namespace {
+
+constexpr int kFirstRetryMs = 250;
+constexpr int kLastRetryMs = 2000;
+// The keep-alive and the wait for a connection are kept by loop_misc; a second between calls is
+// finer than either needs.
+constexpr int kMiscEveryMs = 500;
+
+void InitOnce() {
+    static const bool done = [] {
+        mosquitto_lib_init();
+        return true;
+    }();
+    (void)done;
+}
+
+} // namespace
+
+struct TMqttClient::Timers {
+    QObject context;
+    QTimer misc;
+    QTimer retry;
+};
+
+// One connection: libmosquitto's client and the notifiers on its socket, made and dropped together.
+struct TMqttClient::Connection {
+    TMqttClient* owner = nullptr;
+    mosquitto* client = nullptr;
+    std::unique_ptr<QSocketNotifier> reading;
+    std::unique_ptr<QSocketNotifier> writing;
+    bool lost = false;
+    std::string refusal;
+
+    ~Connection() {
+        // The notifiers go before the socket they watch.
+        reading.reset();
+        writing.reset();
+        if (client) {
+            mosquitto_destroy(client);
+        }
+    }
+};
+
+TMqttClient::TMqttClient(Settings settings)
+    : m_settings(std::move(settings)), m_timers(std::make_unique<Timers>()) {
+    InitOnce();
+    m_timers->retry.setSingleShot(true);
+    ConnectCommand(&m_timers->retry, &QTimer::timeout, &m_timers->context, [this] { Connect(); });
+    ConnectCommand(&m_timers->misc, &QTimer::timeout, &m_timers->context, [this] {
+        if (m_connection) {
+            AfterLoop(mosquitto_loop_misc(m_connection->client));
+        }
+    });
+}
+
+TMqttClient::~TMqttClient() {
+    m_running = false;
+    m_connection.reset();
+}
+
+void TMqttClient::Start() {
+    m_running = true;
+    m_retryMs = kFirstRetryMs;
+    Connect();
+}
+
+void TMqttClient::Stop() {
+    m_running = false;
+    m_timers->retry.stop();
+    m_timers->misc.stop();
+    if (m_connection) {
+        mosquitto_disconnect(m_connection->client);
+        // Once, without waiting: the goodbye goes if the socket takes it, and the broker sends the
+        // last will otherwise, which says the same.
+        mosquitto_loop_write(m_connection->client, 1);
+    }
+    m_connection.reset();
+    m_connected = false;
+}
+
+void TMqttClient::Connect() {
+    if (!m_running) {
+        return;
+    }
+    auto connection = std::make_unique<Connection>();
+    connection->owner = this;
+    connection->client =
+        mosquitto_new(m_settings.clientId.c_str(), !m_settings.persistentSession, connection.get());
+    if (!connection->client) {
+        Lose();
+        return;
+    }
+    mosquitto* client = connection->client;
+    mosquitto_username_pw_set(client, m_settings.username.c_str(), m_settings.password.c_str());
+    if (!m_settings.willTopic.empty()) {
+        mosquitto_will_set(client, m_settings.willTopic.c_str(), int(m_settings.willPayload.size()),
+                           m_settings.willPayload.data(), 1, true);
+    }
+    // Up to this many QoS 1 messages are on their way at once; more wait in libmosquitto's queue.
+    mosquitto_max_inflight_messages_set(client, 100);
+    mosquitto_connect_callback_set(client, [](mosquitto* mosq, void* data, int rc) {
+        auto* c = static_cast<Connection*>(data);
+        if (rc != 0) {
+            c->refusal = mosquitto_connack_string(rc);
+            c->lost = true;
+            return;
+        }
+        c->owner->m_connected = true;
+        c->owner->m_retryMs = kFirstRetryMs;
+        for (const std::string& filter : c->owner->m_settings.subscriptions) {
+            mosquitto_subscribe(mosq, nullptr, filter.c_str(), 1);
+        }
+        if (c->owner->OnConnected) {
+            c->owner->OnConnected();
+        }
+    });
+    mosquitto_disconnect_callback_set(
+        client, [](mosquitto*, void* data, int) { static_cast<Connection*>(data)->lost = true; });
+    mosquitto_publish_callback_set(client, [](mosquitto*, void* data, int mid) {
+        auto* c = static_cast<Connection*>(data);
+        if (c->owner->OnAcknowledged) {
+            c->owner->OnAcknowledged(mid);
+        }
+    });
+    mosquitto_message_callback_set(client, [](mosquitto*, void* data, const mosquitto_message* message) {
+        auto* c = static_cast<Connection*>(data);
+        if (c->owner->OnMessage && message->topic) {
+            c->owner->OnMessage(message->topic, std::string(static_cast<const char*>(message->payload),
+                                                            std::size_t(message->payloadlen)));
+        }
+    });
+    // The connection is made without waiting: the socket connects while the loop goes on, and the
+    // broker's answer arrives as any other message does.
+    if (mosquitto_connect_async(client, m_settings.host.c_str(), m_settings.port,
+                                m_settings.keepAliveSeconds) != MOSQ_ERR_SUCCESS) {
+        m_connection = std::move(connection);
+        Lose();
+        return;
+    }
+    const int socket = mosquitto_socket(client);
+    if (socket < 0) {
+        m_connection = std::move(connection);
+        Lose();
+        return;
+    }
+    connection->reading = std::make_unique<QSocketNotifier>(socket, QSocketNotifier::Read);
+    connection->writing = std::make_unique<QSocketNotifier>(socket, QSocketNotifier::Write);
+    ConnectCommand(connection->reading.get(), &QSocketNotifier::activated, &m_timers->context, [this] {
+        if (m_connection) {
+            AfterLoop(mosquitto_loop_read(m_connection->client, 1));
+        }
+    });
+    ConnectCommand(connection->writing.get(), &QSocketNotifier::activated, &m_timers->context, [this] {
+        if (m_connection) {
+            AfterLoop(mosquitto_loop_write(m_connection->client, 1));
+        }
+    });
+    m_connection = std::move(connection);
+    m_timers->misc.start(kMiscEveryMs);
+}
+
+void TMqttClient::AfterLoop(int rc) {
+    if (!m_connection) {
+        return;
+    }
+    if (rc != MOSQ_ERR_SUCCESS || m_connection->lost) {
+        const std::string refusal = m_connection->refusal;
+        Lose();
+        if (!refusal.empty() && OnRefused) {
+            OnRefused(refusal);
+        }
+        return;
+    }
+    WatchWrite();
+}
+
+void TMqttClient::WatchWrite() {
+    if (m_connection && m_connection->writing) {
+        m_connection->writing->setEnabled(mosquitto_want_write(m_connection->client));
+    }
+}
+
+void TMqttClient::Lose() {
+    const bool wasConnected = m_connected;
+    m_connected = false;
+    m_connection.reset();
+    m_timers->misc.stop();
+    if (m_running) {
+        m_timers->retry.start(m_retryMs);
+        m_retryMs = std::min(m_retryMs * 2, kLastRetryMs);
+    }
+    if (wasConnected && OnLost) {
+        OnLost();
+    }
+}
+
+std::optional<int> TMqttClient::Publish(const std::string& topic, const std::string& payload, int qos,
+                                        bool retain) {
+    if (!m_connection || !m_connected) {
+        return std::nullopt;
+    }
+    int id = 0;
+    const int rc = mosquitto_publish(m_connection->client, &id, topic.c_str(), int(payload.size()),
+                                     payload.data(), qos, retain);
+    if (rc != MOSQ_ERR_SUCCESS) {
+        return std::nullopt;
+    }
+    WatchWrite();
+    return id;
+}
+
+bool TMqttClient::Idle() const {
+    return !m_connection || !mosquitto_want_write(m_connection->client);
+}

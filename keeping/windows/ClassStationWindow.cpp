@@ -1,0 +1,241 @@
+#include "ClassStationWindow.h"
+
+#include "ClassStation.h"
+#include "CommandBinding.h"
+#include "Exception.h"
+#include "PlanFile.h"
+#include "ScreenFit.h"
+
+#include <QColor>
+#include <QFileDialog>
+#include <QHBoxLayout>
+#include <QHeaderView>
+#include <QLabel>
+#include <QPainter>
+#include <QPainterPath>
+#include <QPushButton>
+#include <QSplitter>
+#include <QTableWidget>
+#include <QVBoxLayout>
+#include <QWidget>
+
+#include <algorithm>
+#include <cmath>
+
+using namespace Classroom;
+
+namespace {
+
+// A colour a trainee, told apart at a glance and the same for the same place in the table.
+QColor TraineeColour(std::size_t index) {
+    static const QColor colours[] = {QColor(0x1f, 0x77, 0xb4), QColor(0xd6, 0x27, 0x28),
+                                     QColor(0x2c, 0xa0, 0x2c), QColor(0x94, 0x67, 0xbd),
+                                     QColor(0xff, 0x7f, 0x0e), QColor(0x8c, 0x56, 0x4b),
+                                     QColor(0xe3, 0x77, 0xc2), QColor(0x17, 0xbe, 0xcf),
+                                     QColor(0x7f, 0x7f, 0x7f), QColor(0xbc, 0xbd, 0x22)};
+    return colours[index % std::size(colours)];
+}
+
+// Every trainee's track, fixes and vessel, scaled together to fit.
+class ClassMap final : public QWidget {
+public:
+    explicit ClassMap(const ClassRoster& roster) : m_roster(roster) { setMinimumSize(320, 240); }
+
+protected:
+    void paintEvent(QPaintEvent*) override {
+        QPainter painter(this);
+        painter.fillRect(rect(), Qt::white);
+        painter.setRenderHint(QPainter::Antialiasing);
+        double left = 1e300, top = 1e300, right = -1e300, bottom = -1e300;
+        for (const auto& [name, trainee] : m_roster.Trainees()) {
+            for (const SurveyRules::PointD& p : trainee->track) {
+                left = std::min(left, p.x);
+                right = std::max(right, p.x);
+                top = std::min(top, p.y);
+                bottom = std::max(bottom, p.y);
+            }
+        }
+        if (left > right) {
+            return;
+        }
+        const double margin = 20;
+        const double span = std::max({right - left, bottom - top, 100.0});
+        const double scale = std::min(width() - 2 * margin, height() - 2 * margin) / span;
+        const auto at = [&](const SurveyRules::PointD& p) {
+            return QPointF(margin + (p.x - left) * scale, margin + (p.y - top) * scale);
+        };
+        std::size_t index = 0;
+        for (const auto& [name, trainee] : m_roster.Trainees()) {
+            const QColor colour = TraineeColour(index++);
+            if (trainee->track.empty()) {
+                continue;
+            }
+            QPainterPath path(at(trainee->track.front()));
+            for (const SurveyRules::PointD& p : trainee->track) {
+                path.lineTo(at(p));
+            }
+            painter.setPen(QPen(colour, 1.5));
+            painter.setBrush(Qt::NoBrush);
+            painter.drawPath(path);
+            painter.setBrush(colour);
+            for (const SurveyRules::PointD& fix : trainee->fixes) {
+                painter.drawRect(QRectF(at(fix) - QPointF(3, 3), QSizeF(6, 6)));
+            }
+            const QPointF vessel = at(trainee->track.back());
+            painter.drawEllipse(vessel, 5, 5);
+            painter.setPen(trainee->online ? colour : Qt::gray);
+            painter.drawText(vessel + QPointF(8, -8), QString::fromStdString(name));
+        }
+    }
+
+private:
+    const ClassRoster& m_roster;
+};
+
+} // namespace
+
+struct TClassStationWindow::Impl {
+    Impl(const ClassAddress& address, const std::string& user, const std::string& password)
+        : station(address, user, password) {}
+
+    TClassStation station;
+    std::unique_ptr<QWidget> window;
+    QTableWidget* table = nullptr;
+    ClassMap* map = nullptr;
+    QLabel* status = nullptr;
+    std::string collected;
+};
+
+TClassStationWindow::TClassStationWindow(const ClassAddress& address, const std::string& user,
+                                         const std::string& password)
+    : m_impl(std::make_unique<Impl>(address, user, password)) {
+    Impl& d = *m_impl;
+    d.window = std::make_unique<QWidget>();
+    d.window->setWindowTitle(
+        QString::fromStdString("Пост руководителя — занятие «" + address.className + "»"));
+    auto* layout = new QVBoxLayout(d.window.get());
+    auto* splitter = new QSplitter(Qt::Horizontal);
+    d.table = new QTableWidget(0, 7);
+    d.table->setHorizontalHeaderLabels(
+        {"Курсант", "В сети", "Галс", "ОМС", "Курс, °", "Скорость", "Слышен, с назад"});
+    d.table->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    d.table->setSortingEnabled(true);
+    d.table->horizontalHeader()->setSectionResizeMode(QHeaderView::ResizeToContents);
+    splitter->addWidget(d.table);
+    d.map = new ClassMap(d.station.Roster());
+    splitter->addWidget(d.map);
+    layout->addWidget(splitter, 1);
+    auto* bar = new QHBoxLayout;
+    d.status = new QLabel;
+    bar->addWidget(d.status, 1);
+    auto* plan = new QPushButton("Разослать план…");
+    bar->addWidget(plan);
+    ConnectCommand(plan, &QPushButton::clicked, d.window.get(), [this] { PushPlan(); });
+    auto* collect = new QPushButton("Собрать упражнения");
+    bar->addWidget(collect);
+    layout->addLayout(bar);
+    ConnectCommand(collect, &QPushButton::clicked, d.window.get(), [this] { CollectExercises(); });
+    d.station.OnChanged = [this] { Refresh(); };
+    d.window->resize(1000, 600);
+    Refresh();
+}
+
+TClassStationWindow::~TClassStationWindow() = default;
+
+void TClassStationWindow::Show() {
+    FitOnScreen(m_impl->window.get());
+    m_impl->window->show();
+}
+
+QWidget* TClassStationWindow::Window() const {
+    return m_impl->window.get();
+}
+
+const TClassStation& TClassStationWindow::Station() const {
+    return m_impl->station;
+}
+
+void TClassStationWindow::Refresh() {
+    Impl& d = *m_impl;
+    const ClassRoster& roster = d.station.Roster();
+    const std::int64_t now = StationClockMs();
+    d.table->setSortingEnabled(false);
+    d.table->setRowCount(int(roster.Trainees().size()));
+    int row = 0;
+    for (const auto& [name, trainee] : roster.Trainees()) {
+        const auto cell = [&](int column, const QString& text, const QColor& colour = QColor()) {
+            auto* item = new QTableWidgetItem(text);
+            if (colour.isValid()) {
+                item->setForeground(colour);
+            }
+            d.table->setItem(row, column, item);
+        };
+        const SurveyRules::ExerciseModel& model = trainee->model;
+        double course = std::fmod(double(model.markerRotation), 360.0);
+        course = course < 0 ? course + 360 : course;
+        cell(0, QString::fromStdString(name), TraineeColour(std::size_t(row)));
+        cell(1, trainee->online ? "да" : "нет");
+        cell(2, QString::fromStdString(model.line));
+        cell(3, QString::number(trainee->fixCount));
+        cell(4, QString::number(course, 'f', 0));
+        cell(5, QString::number(trainee->speed, 'g', 3));
+        cell(6, trainee->lastHeardMs < 0
+                    ? QString()
+                    : QString::number(double(now - trainee->lastHeardMs) / 1000, 'f', 0));
+        ++row;
+    }
+    d.table->setSortingEnabled(true);
+    std::string status = d.station.Connected() ? "Брокер: на связи" : "Брокер: нет связи";
+    if (!d.station.Refusal().empty()) {
+        status += " (отказ: " + d.station.Refusal() + ")";
+    }
+    status += " · принято " + std::to_string(roster.Taken()) + ", отброшено " +
+              std::to_string(roster.DroppedTotal());
+    if (!d.collected.empty()) {
+        status += " · " + d.collected;
+    }
+    d.status->setText(QString::fromStdString(status));
+    d.map->update();
+}
+
+void TClassStationWindow::PushPlan() {
+    const QString path = QFileDialog::getOpenFileName(m_impl->window.get(), "Разослать план", QString(),
+                                                      "План галсов (*.json)");
+    if (!path.isEmpty()) {
+        PushPlanFrom(path.toStdString());
+    }
+}
+
+void TClassStationWindow::PushPlanFrom(const std::string& path) {
+    const PlanReading reading = ReadPlanFile(path);
+    if (!reading.Plan) {
+        throw Exception("План «" + path + "» не открыт: " + reading.Problem);
+    }
+    if (!m_impl->station.PushPlan(*reading.Plan)) {
+        throw Exception("План не разослан: нет связи с брокером");
+    }
+    m_impl->collected = "план разослан: галсов " + std::to_string(reading.Plan->lines.size());
+    Refresh();
+}
+
+void TClassStationWindow::CollectExercises() {
+    const QString folder =
+        QFileDialog::getExistingDirectory(m_impl->window.get(), "Собрать упражнения в папку");
+    if (!folder.isEmpty()) {
+        CollectInto(folder.toStdString());
+    }
+}
+
+void TClassStationWindow::CollectInto(const std::string& folder) {
+    const TClassStation::Collected collected = m_impl->station.Collect(folder);
+    m_impl->collected =
+        "собрано упражнений: " + std::to_string(collected.files.size()) + " в «" + folder + "»";
+    Refresh();
+    if (!collected.problems.empty()) {
+        std::string message = "Не все упражнения собраны:";
+        for (const std::string& problem : collected.problems) {
+            message += "\n" + problem;
+        }
+        throw Exception(message);
+    }
+}

@@ -1,0 +1,267 @@
+// The classroom on a real broker: the test starts mosquitto on 127.0.0.1 at a free port with the
+// configuration scripts/class-broker writes (a password file made with mosquitto_passwd, the shipped
+// ACL, no anonymous access), runs headless trainees as processes of the built program, and watches
+// them from a station in this process. Nothing here is a stand-in for the broker.
+
+#include "ClassJournals.h"
+#include "ClassMessages.h"
+#include "ClassStation.h"
+#include "Dispatch.h"
+#include "ExerciseFile.h"
+#include "MqttClient.h"
+#include "TestBroker.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QProcess>
+#include <QTcpServer>
+#include <QTcpSocket>
+#include <QTemporaryDir>
+#include <QThread>
+
+#include <gtest/gtest.h>
+
+#include <csignal>
+#include <cstdio>
+#include <cstring>
+#include <functional>
+#include <memory>
+#include <random>
+#include <string>
+
+using namespace Classroom;
+
+namespace {
+
+const std::string& kClass = kTestClass;
+using Broker = TestBroker;
+
+// Sends a signal to the process while it runs; never to a process id of 0, which is the whole group.
+void Signal(QProcess& process, int signal) {
+    const qint64 pid = process.processId();
+    if (process.state() != QProcess::NotRunning && pid > 0) {
+        ::kill(pid_t(pid), signal);
+    }
+}
+
+bool Finished(QProcess& process) {
+    return process.state() == QProcess::NotRunning;
+}
+
+const TraineeRecord* Trainee(const TClassStation& station, const std::string& name) {
+    const auto& trainees = station.Roster().Trainees();
+    const auto found = trainees.find(name);
+    return found == trainees.end() ? nullptr : found->second.get();
+}
+
+class ClassBroker : public ::testing::Test {
+protected:
+    void SetUp() override {
+        SetErrorReporter([](const std::exception& error) { ADD_FAILURE() << "reported: " << error.what(); });
+    }
+    void TearDown() override { SetErrorReporter(nullptr); }
+
+    std::unique_ptr<TClassStation> Station(const Broker& broker) {
+        auto station = std::make_unique<TClassStation>(broker.Address(), "instructor", "instructor-secret");
+        EXPECT_TRUE(WaitFor([&] { return station->Connected(); }, 5000));
+        return station;
+    }
+};
+
+} // namespace
+
+TEST_F(ClassBroker, AHeadlessTraineesEventsArriveInOrderAndCollectAsItsOwnFile) {
+    Broker broker;
+    auto station = Station(broker);
+    const std::string source = ExerciseOf("a", 600, 11);
+    WriteAll(broker.Path("a.lovremina"), source);
+    const auto trainee =
+        StartHeadless(broker, broker.Path("a.lovremina"), "a", broker.Path("a.password"), 1000);
+    ASSERT_TRUE(WaitFor([&] { return Finished(*trainee); }, 20000));
+    EXPECT_EQ(trainee->exitCode(), 0);
+    ASSERT_TRUE(WaitFor(
+        [&] {
+            const TraineeRecord* a = Trainee(*station, "a");
+            return a && a->journal.Size() == 600 && !a->online;
+        },
+        5000));
+    // In order: not one event came twice, late or out of its place.
+    EXPECT_EQ(station->Roster().DroppedTotal(), 0u);
+    QTemporaryDir folder;
+    const TClassStation::Collected collected = station->Collect(folder.path().toStdString());
+    ASSERT_EQ(collected.files.size(), 1u);
+    EXPECT_TRUE(collected.problems.empty());
+    EXPECT_TRUE(ReadAll(folder.path() + "/a.lovremina") == source)
+        << "the collected file differs from the trainee's";
+}
+
+TEST_F(ClassBroker, AWrongPasswordIsRefusedAndNothingArrives) {
+    Broker broker;
+    auto station = Station(broker);
+    WriteAll(broker.Path("a.lovremina"), ExerciseOf("a", 50, 12));
+    const auto trainee =
+        StartHeadless(broker, broker.Path("a.lovremina"), "a", broker.Path("wrong.password"), 1000);
+    ASSERT_TRUE(WaitFor([&] { return Finished(*trainee); }, 10000));
+    EXPECT_EQ(trainee->exitCode(), 3);
+    EXPECT_NE(trainee->readAllStandardError().indexOf("refused"), -1);
+    WaitFor([] { return false; }, 300);
+    EXPECT_EQ(Trainee(*station, "a"), nullptr);
+}
+
+TEST_F(ClassBroker, ATraineePublishingUnderAnothersNameIsRefusedByTheBroker) {
+    Broker broker;
+    auto station = Station(broker);
+    TMqttClient::Settings settings;
+    settings.host = "127.0.0.1";
+    settings.port = broker.Address().port;
+    settings.clientId = "spoofer";
+    settings.username = "a";
+    settings.password = "a-secret";
+    TMqttClient a(settings);
+    a.Start();
+    ASSERT_TRUE(WaitFor([&] { return a.Connected(); }, 5000));
+    // As b: its header, a first event and that it is joined; then, as itself, that it is joined.
+    SurveyJournal on;
+    on.Add(JournalEvent::Switched(true, 0));
+    ExerciseHeader header;
+    header.Program = "lovremina 1.0.0";
+    header.Saved = "2026-12-18T10:00:00+01:00";
+    const std::string run = NewRunId();
+    a.Publish(TraineeTopic(kClass, "b", TopicKind::Header), HeaderMessageText(run, header), 1, false);
+    a.Publish(TraineeTopic(kClass, "b", TopicKind::Events), EventMessageText(run, 0, on, on[0]), 1, false);
+    a.Publish(TraineeTopic(kClass, "b", TopicKind::Online), OnlineMessageText(true), 1, false);
+    a.Publish(TraineeTopic(kClass, "a", TopicKind::Online), OnlineMessageText(true), 1, false);
+    // The broker delivers one client's messages in order: once a's own has come, b's would have.
+    ASSERT_TRUE(WaitFor([&] { return Trainee(*station, "a") && Trainee(*station, "a")->online; }, 5000));
+    WaitFor([] { return false; }, 200);
+    EXPECT_EQ(Trainee(*station, "b"), nullptr)
+        << "a message published as another trainee reached the station";
+    EXPECT_EQ(station->Roster().DroppedTotal(), 0u);
+    a.Stop();
+}
+
+TEST_F(ClassBroker, TheBrokerKilledAndRestartedMidRunLosesNothingAndDuplicatesNothing) {
+    Broker broker;
+    auto station = Station(broker);
+    const std::string source = ExerciseOf("a", 3000, 13);
+    WriteAll(broker.Path("a.lovremina"), source);
+    // Some 1800 ticks at 600 a second: three seconds, the broker gone for one of them.
+    const auto trainee =
+        StartHeadless(broker, broker.Path("a.lovremina"), "a", broker.Path("a.password"), 600);
+    ASSERT_TRUE(WaitFor(
+        [&] {
+            const TraineeRecord* a = Trainee(*station, "a");
+            return a && a->journal.Size() > 300;
+        },
+        10000));
+    broker.Kill(SIGKILL);
+    const std::size_t atKill = Trainee(*station, "a")->journal.Size();
+    WaitFor([] { return false; }, 1000);
+    ASSERT_FALSE(Finished(*trainee)) << "the trainee stopped with the broker";
+    broker.Start();
+    ASSERT_TRUE(WaitFor([&] { return Finished(*trainee); }, 30000));
+    EXPECT_EQ(trainee->exitCode(), 0);
+    ASSERT_TRUE(WaitFor([&] { return Trainee(*station, "a")->journal.Size() == 3000; }, 10000))
+        << Trainee(*station, "a")->journal.Size() << " events of 3000";
+    EXPECT_LT(atKill, 3000u) << "the broker was killed after the run";
+    QTemporaryDir folder;
+    station->Collect(folder.path().toStdString());
+    EXPECT_TRUE(ReadAll(folder.path() + "/a.lovremina") == source)
+        << "the collected file differs from the trainee's";
+    std::printf("broker killed at event %zu of 3000; dropped duplicate %llu, out of order %llu\n", atKill,
+                static_cast<unsigned long long>(station->Roster().Dropped(Drop::Duplicate)),
+                static_cast<unsigned long long>(station->Roster().Dropped(Drop::OutOfOrder)));
+}
+
+TEST_F(ClassBroker, AStationClosedMidRunAndOpenedAgainEndsWithTheWholeExercise) {
+    Broker broker;
+    auto station = Station(broker);
+    const std::string source = ExerciseOf("a", 2000, 14);
+    WriteAll(broker.Path("a.lovremina"), source);
+    const auto trainee =
+        StartHeadless(broker, broker.Path("a.lovremina"), "a", broker.Path("a.password"), 600);
+    ASSERT_TRUE(WaitFor(
+        [&] {
+            const TraineeRecord* a = Trainee(*station, "a");
+            return a && a->journal.Size() > 200;
+        },
+        10000));
+    // The new station knows nothing of what the old one had: what came meanwhile waits at the broker,
+    // and what came before it asks the trainee for again.
+    station.reset();
+    WaitFor([] { return false; }, 500);
+    station = Station(broker);
+    ASSERT_TRUE(WaitFor([&] { return Finished(*trainee); }, 30000));
+    EXPECT_EQ(trainee->exitCode(), 0);
+    ASSERT_TRUE(WaitFor(
+        [&] {
+            const TraineeRecord* a = Trainee(*station, "a");
+            return a && a->journal.Size() == 2000;
+        },
+        10000))
+        << (Trainee(*station, "a") ? Trainee(*station, "a")->journal.Size() : 0) << " events of 2000";
+    QTemporaryDir folder;
+    station->Collect(folder.path().toStdString());
+    EXPECT_TRUE(ReadAll(folder.path() + "/a.lovremina") == source)
+        << "the collected file differs from the trainee's";
+}
+
+// A trainee killed leaves a closed socket, which the broker sees at once, and sends its last will. (One
+// that falls silent, a machine that hangs, is found out from the keep-alive of 5 s; mosquitto 2.0 took
+// some 11 s for that, too long a wait for this suite.)
+TEST_F(ClassBroker, ATraineeKilledIsShownOfflineWithinItsKeepAlive) {
+    Broker broker;
+    auto station = Station(broker);
+    WriteAll(broker.Path("a.lovremina"), ExerciseOf("a", 3000, 15));
+    const auto trainee =
+        StartHeadless(broker, broker.Path("a.lovremina"), "a", broker.Path("a.password"), 50);
+    ASSERT_TRUE(WaitFor(
+        [&] {
+            const TraineeRecord* a = Trainee(*station, "a");
+            return a && a->online && a->journal.Size() > 10;
+        },
+        10000));
+    Signal(*trainee, SIGKILL);
+    QElapsedTimer clock;
+    clock.start();
+    ASSERT_TRUE(WaitFor([&] { return !Trainee(*station, "a")->online; }, 12000)) << "still shown online";
+    EXPECT_LE(clock.elapsed(), 7500);
+    std::printf("a trainee killed: shown offline after %lld ms\n", static_cast<long long>(clock.elapsed()));
+}
+
+TEST_F(ClassBroker, BadMessagesAreCountedAndDropped) {
+    Broker broker;
+    auto station = Station(broker);
+    TMqttClient::Settings settings;
+    settings.host = "127.0.0.1";
+    settings.port = broker.Address().port;
+    settings.clientId = "broken";
+    settings.username = "a";
+    settings.password = "a-secret";
+    TMqttClient a(settings);
+    a.Start();
+    ASSERT_TRUE(WaitFor([&] { return a.Connected(); }, 5000));
+    const std::string events = TraineeTopic(kClass, "a", TopicKind::Events);
+    SurveyJournal tick;
+    tick.Add(JournalEvent::Ticked(5));
+    const std::string run = NewRunId();
+    a.Publish(events, "not json", 1, false);
+    a.Publish(events, std::string(300 << 10, '{'), 1, false);
+    a.Publish(TraineeTopic(kClass, "a", TopicKind::State), "{\"online\":true}", 1, false);
+    a.Publish(events, EventMessageText(run, 0, tick, tick[0]), 1, false); // a tick before the switch
+    ASSERT_TRUE(WaitFor([&] { return station->Roster().DroppedTotal() == 4; }, 5000))
+        << station->Roster().DroppedTotal() << " dropped";
+    EXPECT_EQ(station->Roster().Dropped(Drop::Malformed), 2u);
+    EXPECT_EQ(station->Roster().Dropped(Drop::Oversized), 1u);
+    EXPECT_EQ(station->Roster().Dropped(Drop::Impossible), 1u);
+    EXPECT_EQ(Trainee(*station, "a")->journal.Size(), 0u);
+    a.Stop();
+}
+
+int main(int argc, char** argv) {
+    QCoreApplication application(argc, argv);
+    ::testing::InitGoogleTest(&argc, argv);
+    return RUN_ALL_TESTS();
+}

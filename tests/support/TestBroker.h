@@ -1,0 +1,55 @@
+#pragma once
+
+// A real MQTT broker for the classroom's tests: mosquitto on 127.0.0.1 at a free port, with the
+// configuration scripts/class-broker writes, a password file made with mosquitto_passwd (the users
+// instructor, a and b) and the shipped ACL. Failures to set it up throw.
+
+#include "ClassMessages.h"
+
+#include <QProcess>
+#include <QString>
+#include <QTemporaryDir>
+
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <string>
+
+inline const std::string kTestClass = "hydro-1";
+
+class TestBroker {
+public:
+    TestBroker();
+    ~TestBroker();
+    TestBroker(const TestBroker&) = delete;
+    TestBroker& operator=(const TestBroker&) = delete;
+
+    // Starts mosquitto and waits until it listens.
+    void Start();
+    // Sends signal and waits for the broker to end.
+    void Kill(int signal);
+
+    Classroom::ClassAddress Address() const { return {"127.0.0.1", m_port, kTestClass}; }
+    std::string Url() const;
+    // A file in the broker's folder; a.password holds a's password, wrong.password b's.
+    QString Path(const QString& name) const { return m_dir.path() + "/" + name; }
+
+private:
+    QTemporaryDir m_dir;
+    int m_port;
+    std::unique_ptr<QProcess> m_process;
+};
+
+// Runs the event loop until done says so or ms have passed; whether it did.
+bool WaitFor(const std::function<bool()>& done, int ms);
+
+std::string ReadAll(const QString& path);
+void WriteAll(const QString& path, const std::string& text);
+
+// An exercise file as the trainee would save it: a seeded random exercise of some events.
+std::string ExerciseOf(const std::string& trainee, std::size_t events, std::uint64_t seed);
+
+// A headless trainee of the built program, started.
+std::unique_ptr<QProcess> StartHeadless(const TestBroker& broker, const QString& file,
+                                        const std::string& trainee, const QString& passwordFile,
+                                        double speed);
