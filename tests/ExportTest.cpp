@@ -50,10 +50,13 @@
 #include <sys/resource.h>
 #include <unistd.h>
 
+#include <atomic>
+#include <chrono>
 #include <cmath>
 #include <functional>
 #include <map>
 #include <set>
+#include <thread>
 
 namespace {
 
@@ -101,6 +104,8 @@ Done RunExercise(TestWindow& w) {
         }
     };
     w.ClickSwitch();
+    // Ticks come from here only: a slow machine's own timer would move the vessel between two saves.
+    f.Timer1->SetInterval(1000 * 1000 * 1000);
     ticks(1);
     fix();
     ticks(3);
@@ -1850,7 +1855,7 @@ private slots:
     void theSheetIsWhatWasPlottedAtTheCommand() {
         TestWindow w;
         TForm1& f = w.Form();
-        // More steps than one piece of the SVG file holds, and few enough to read back quickly.
+        // Enough steps that the save is still under way after two fixes, few enough to read back quickly.
         PlotMany(f, 40000);
         const auto fixesOnChart = [&f] { return std::ptrdiff_t(f.Panel2->Items().Count(TItemKind::Circle)); };
         const auto fixesAtCommand = fixesOnChart();
@@ -1943,6 +1948,14 @@ private slots:
         const QString first = dir.filePath(QStringLiteral("first.svg"));
         dialogs.Choose(first, QStringLiteral("*.svg"), false);
         dialogs.printTo = dir.filePath(QStringLiteral("printed.pdf"));
+        // The job waits on its thread until the menu has been looked at: a fast writer would otherwise
+        // be done before it.
+        std::atomic<bool> release{false};
+        SetSheetJobFaultForTesting([&release] {
+            while (!release.load()) {
+                std::this_thread::sleep_for(std::chrono::milliseconds(1));
+            }
+        });
         PressControl(w.Window(), Qt::Key_S);
         QVERIFY(f.Keeping().Busy());
         const ErrorBoxSeen seen = AnswerErrorBox([&] { PressControl(w.Window(), Qt::Key(key)); });
@@ -1954,7 +1967,9 @@ private slots:
         // The menu shows the two greyed while the job runs, and the rest as ever.
         const QStringList greyed = MenuEntries(f, false);
         QCOMPARE(greyed, (QStringList{QStringLiteral("Сохранить карту…"), QStringLiteral("Печать…")}));
+        release = true;
         QVERIFY(!AnswerErrorBox([&] { WaitForKeeping(w); }).shown);
+        SetSheetJobFaultForTesting({});
         QVERIFY(MenuEntries(f, false).isEmpty());
         QCOMPARE(MenuEntries(f, true).size(), 10);
         QVERIFY(Bytes(first).endsWith("</svg>\n"));

@@ -12,8 +12,7 @@
 #include "support/TestDialogs.h"
 #include "support/TestWindow.h"
 
-#include "TCircle.h"
-#include "TLine.h"
+#include "TPanel.h"
 
 #include <QAbstractButton>
 #include <QApplication>
@@ -49,20 +48,23 @@ struct Counts {
     size_t marks = 0, numbers = 0, captions = 0, tracks = 0, chartOther = 0, tracing = 0;
 };
 
+// Read from the panels' stores themselves: the monkey counts after every event, and a view of each
+// item as a control would cost it the whole exercise over again each time.
 Counts CountItems(TestWindow& w) {
     Counts c;
-    for (TControl* item : w.ItemsOn(w.Form().Panel2)) {
-        if (dynamic_cast<TCircle*>(item)) {
-            ++c.marks;
-        } else if (dynamic_cast<TLine*>(item)) {
-            ++c.tracks;
-        } else if (auto* label = dynamic_cast<TLabel*>(item)) {
-            ++(label->Text().rfind("г= ", 0) == 0 ? c.captions : c.numbers);
-        } else {
-            ++c.chartOther;
+    const TItemStore& chart = w.Form().Panel2->Items();
+    c.marks = chart.Count(TItemKind::Circle);
+    c.tracks = chart.Count(TItemKind::Line);
+    for (std::size_t i = 0; i < chart.Size(); ++i) {
+        if (chart.Kind(i) == TItemKind::Label) {
+            ++(chart.Text(i).rfind("г= ", 0) == 0 ? c.captions : c.numbers);
         }
     }
-    c.tracing = w.ItemsOn(w.Form().Panel5).size();
+    // Controls parented on the chart after the form loaded: the exercise makes none.
+    for (const TControl* child : w.Form().Panel2->Controls()) {
+        c.chartOther += child->IsItem() ? 1 : 0;
+    }
+    c.tracing = w.Form().Panel5->Items().Size();
     return c;
 }
 

@@ -2,6 +2,8 @@
 
 #include "PdfStream.h"
 
+#include "PageMetric.h"
+
 #include <QDateTime>
 #include <QIODevice>
 #include <QImage>
@@ -1226,33 +1228,6 @@ QPaintEngine* PdfStream::paintEngine() const {
 }
 
 int PdfStream::metric(PaintDeviceMetric metric) const {
-    const int dpi = m_settings.dotsPerInch;
-    const QRect area = m_settings.layout.paintRectPixels(dpi);
-    const QRectF areaMm = m_settings.layout.paintRect(QPageLayout::Millimeter);
-    switch (metric) {
-    case PdmWidth:
-        return area.width();
-    case PdmHeight:
-        return area.height();
-    case PdmWidthMM:
-        return int(std::lround(areaMm.width()));
-    case PdmHeightMM:
-        return int(std::lround(areaMm.height()));
-    case PdmNumColors:
-        return INT_MAX;
-    case PdmDepth:
-        return 32;
-    case PdmDpiX:
-    case PdmDpiY:
-    case PdmPhysicalDpiX:
-    case PdmPhysicalDpiY:
-        return dpi;
-    case PdmDevicePixelRatio:
-        return 1;
-    case PdmDevicePixelRatioScaled:
-        return int(devicePixelRatioFScale());
-    default:
-        break;
-    }
-    return QPaintDevice::metric(metric);
+    const std::optional<int> page = PageAreaMetric(m_settings.layout, m_settings.dotsPerInch, metric);
+    return page ? *page : QPaintDevice::metric(metric);
 }

@@ -1,5 +1,7 @@
 #include "SvgStream.h"
 
+#include "PageMetric.h"
+
 #include <QBuffer>
 #include <QIODevice>
 #include <QImage>
@@ -534,32 +536,6 @@ QPaintEngine* SvgStream::paintEngine() const {
 }
 
 int SvgStream::metric(PaintDeviceMetric metric) const {
-    const QRect area = m_settings.layout.paintRectPixels(kDotsPerInch);
-    const QRectF areaMm = m_settings.layout.paintRect(QPageLayout::Millimeter);
-    switch (metric) {
-    case PdmWidth:
-        return area.width();
-    case PdmHeight:
-        return area.height();
-    case PdmWidthMM:
-        return int(std::lround(areaMm.width()));
-    case PdmHeightMM:
-        return int(std::lround(areaMm.height()));
-    case PdmNumColors:
-        return INT_MAX;
-    case PdmDepth:
-        return 32;
-    case PdmDpiX:
-    case PdmDpiY:
-    case PdmPhysicalDpiX:
-    case PdmPhysicalDpiY:
-        return kDotsPerInch;
-    case PdmDevicePixelRatio:
-        return 1;
-    case PdmDevicePixelRatioScaled:
-        return int(devicePixelRatioFScale());
-    default:
-        break;
-    }
-    return QPaintDevice::metric(metric);
+    const std::optional<int> page = PageAreaMetric(m_settings.layout, kDotsPerInch, metric);
+    return page ? *page : QPaintDevice::metric(metric);
 }

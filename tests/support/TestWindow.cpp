@@ -133,6 +133,13 @@ ItemList TestWindow::ItemsOn(TControl* panel) const {
         m_views.back()->panel = panel;
         views = m_views.end() - 1;
     }
+    // A store emptied for another exercise plots other items at the same places in it: views of the
+    // old ones start afresh (the lists that show them keep them).
+    const auto* plotting = dynamic_cast<const TPanel*>(panel);
+    if (plotting && plotting->Items().Size() < (*views)->made.size()) {
+        *views = std::make_shared<ItemList::Views>();
+        (*views)->panel = panel;
+    }
     m_lists.emplace_back(panel, *views);
     return m_lists.back();
 }
