@@ -1965,8 +1965,11 @@ private slots:
         QCOMPARE(dialogs.requests.size(), size_t(1));
         QCOMPARE(dialogs.printRequests, 0);
         // The menu shows the two greyed while the job runs, and the rest as ever.
-        const QStringList greyed = MenuEntries(f, false);
-        QCOMPARE(greyed, (QStringList{QStringLiteral("Сохранить карту…"), QStringLiteral("Печать…")}));
+        // Asked again until the menu is seen: on a loaded machine it may open only once the box above
+        // has gone. The job is held, so what it shows cannot change meanwhile.
+        QTRY_COMPARE_WITH_TIMEOUT(
+            MenuEntries(f, false),
+            (QStringList{QStringLiteral("Сохранить карту…"), QStringLiteral("Печать…")}), 10000);
         release = true;
         QVERIFY(!AnswerErrorBox([&] { WaitForKeeping(w); }).shown);
         SetSheetJobFaultForTesting({});
