@@ -164,7 +164,7 @@ TForm1::TForm1(TComponent* AOwner) : TForm(AOwner) {
 // The dial takes no keys itself; these turn it from the keyboard as a drag would, by setting its value,
 // whose change event then steers. Clockwise is towards a smaller dial value.
 //
-// A dial value of exactly 0 keeps the course it had (the dial's rule, Part 1.2), so a key that would
+// A dial value of exactly 0 keeps the course it had (the dial's own rule), so a key that would
 // land on north, or within the rounding of the dial's stored position of it, lands a billionth of a
 // degree clockwise of it instead: that steers north, the readout says "Курс= 0" and the marker points
 // up, while a drag of the dial to 0 keeps the course as before.
