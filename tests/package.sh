@@ -12,13 +12,18 @@ cpack --config "$BUILD/CPackConfig.cmake" -G DEB -B "$OUT" >/dev/null
 deb=$(ls "$OUT"/lovremina_*_amd64.deb)
 [ "$(basename "$deb")" = lovremina_1.0.0_amd64.deb ] || fail "package named $(basename "$deb")"
 depends=$(dpkg-deb -f "$deb" Depends)
-for needed in qt6-qpa-plugins libqt6svg6 fonts-liberation2 qt6-translations-l10n libqt6widgets6 libproj25; do
+for needed in qt6-qpa-plugins libqt6svg6 fonts-liberation2 qt6-translations-l10n libqt6widgets6 libproj25 libmosquitto1; do
     echo "$depends" | grep -qw "$needed" || fail "Depends lacks $needed: $depends"
 done
 dpkg-deb -f "$deb" Recommends | grep -qw qt6-wayland || fail "qt6-wayland is not recommended"
 unpacked=$OUT/unpacked
 dpkg-deb -x "$deb" "$unpacked"
 file "$unpacked/usr/bin/lovremina" | grep -q ', stripped' || fail "the binary is not stripped"
+# Libraries only an optional feature needs are opened on first use, so start-up does not wait for them.
+needed_at_start=$(objdump -p "$unpacked/usr/bin/lovremina" | awk '/NEEDED/ {print $2}')
+for lazy in libproj libmosquitto libgdal; do
+    if echo "$needed_at_start" | grep -q "^$lazy"; then fail "the binary loads $lazy at start"; fi
+done
 [ -s "$unpacked/usr/share/mime/packages/lovremina.xml" ] || fail "the package has no MIME type for exercise files"
 xmllint --noout "$unpacked/usr/share/mime/packages/lovremina.xml" || fail "the MIME type is no well-formed XML"
 # The manual page as man shows it in a UTF-8 locale: the Cyrillic words of --help are there, not

@@ -1,6 +1,7 @@
 #include "MqttClient.h"
 
 #include "CommandBinding.h"
+#include "LazyLibrary.h"
 
 #include <QSocketNotifier>
 #include <QTimer>
@@ -17,12 +18,56 @@ constexpr int kLastRetryMs = 2000;
 // finer than either needs.
 constexpr int kMiscEveryMs = 500;
 
-void InitOnce() {
-    static const bool done = [] {
-        mosquitto_lib_init();
-        return true;
+// libmosquitto is opened when the first client is made: with TLS it brings libssl and libcrypto,
+// which a trainer outside a class never needs.
+#define LOVREMINA_MOSQUITTO_FUNCTIONS(X)                                                                     \
+    X(connack_string)                                                                                        \
+    X(connect_async)                                                                                         \
+    X(connect_callback_set)                                                                                  \
+    X(destroy)                                                                                               \
+    X(disconnect)                                                                                            \
+    X(disconnect_callback_set)                                                                               \
+    X(lib_init)                                                                                              \
+    X(loop_misc)                                                                                             \
+    X(loop_read)                                                                                             \
+    X(loop_write)                                                                                            \
+    X(max_inflight_messages_set)                                                                             \
+    X(message_callback_set)                                                                                  \
+    X(new)                                                                                                   \
+    X(publish)                                                                                               \
+    X(publish_callback_set)                                                                                  \
+    X(socket)                                                                                                \
+    X(subscribe)                                                                                             \
+    X(username_pw_set)                                                                                       \
+    X(want_write)                                                                                            \
+    X(will_set)
+
+struct Mosquitto {
+#define LOVREMINA_MOSQUITTO_POINTER(name) decltype(&::mosquitto_##name) mosquitto_##name = nullptr;
+    LOVREMINA_MOSQUITTO_FUNCTIONS(LOVREMINA_MOSQUITTO_POINTER)
+#undef LOVREMINA_MOSQUITTO_POINTER
+    std::string problem; // why the library cannot be used; empty when it can
+};
+
+const Mosquitto& Lib() {
+    static const Mosquitto loaded = [] {
+        Mosquitto m;
+        void* library = OpenLibrary(LOVREMINA_MOSQUITTO_LIBRARY, &m.problem);
+        if (library == nullptr) {
+            return m;
+        }
+#define LOVREMINA_MOSQUITTO_RESOLVE(name)                                                                    \
+    if (m.problem.empty() && !Resolve(library, "mosquitto_" #name, m.mosquitto_##name)) {                    \
+        m.problem = LOVREMINA_MOSQUITTO_LIBRARY " has no mosquitto_" #name;                                  \
+    }
+        LOVREMINA_MOSQUITTO_FUNCTIONS(LOVREMINA_MOSQUITTO_RESOLVE)
+#undef LOVREMINA_MOSQUITTO_RESOLVE
+        if (m.problem.empty()) {
+            m.mosquitto_lib_init();
+        }
+        return m;
     }();
-    (void)done;
+    return loaded;
 }
 
 } // namespace
@@ -47,19 +92,18 @@ struct TMqttClient::Connection {
         reading.reset();
         writing.reset();
         if (client) {
-            mosquitto_destroy(client);
+            Lib().mosquitto_destroy(client);
         }
     }
 };
 
 TMqttClient::TMqttClient(Settings settings)
     : m_settings(std::move(settings)), m_timers(std::make_unique<Timers>()) {
-    InitOnce();
     m_timers->retry.setSingleShot(true);
     ConnectCommand(&m_timers->retry, &QTimer::timeout, &m_timers->context, [this] { Connect(); });
     ConnectCommand(&m_timers->misc, &QTimer::timeout, &m_timers->context, [this] {
         if (m_connection) {
-            AfterLoop(mosquitto_loop_misc(m_connection->client));
+            AfterLoop(Lib().mosquitto_loop_misc(m_connection->client));
         }
     });
 }
@@ -70,6 +114,13 @@ TMqttClient::~TMqttClient() {
 }
 
 void TMqttClient::Start() {
+    if (!Lib().problem.empty()) {
+        // Not a refusal by a broker, but the same to the user: no class without the library.
+        if (OnRefused) {
+            OnRefused("libmosquitto: " + Lib().problem);
+        }
+        return;
+    }
     m_running = true;
     m_retryMs = kFirstRetryMs;
     Connect();
@@ -80,10 +131,10 @@ void TMqttClient::Stop() {
     m_timers->retry.stop();
     m_timers->misc.stop();
     if (m_connection) {
-        mosquitto_disconnect(m_connection->client);
+        Lib().mosquitto_disconnect(m_connection->client);
         // Once, without waiting: the goodbye goes if the socket takes it, and the broker sends the
         // last will otherwise, which says the same.
-        mosquitto_loop_write(m_connection->client, 1);
+        Lib().mosquitto_loop_write(m_connection->client, 1);
     }
     m_connection.reset();
     m_connected = false;
@@ -96,59 +147,60 @@ void TMqttClient::Connect() {
     auto connection = std::make_unique<Connection>();
     connection->owner = this;
     connection->client =
-        mosquitto_new(m_settings.clientId.c_str(), !m_settings.persistentSession, connection.get());
+        Lib().mosquitto_new(m_settings.clientId.c_str(), !m_settings.persistentSession, connection.get());
     if (!connection->client) {
         Lose();
         return;
     }
     mosquitto* client = connection->client;
-    mosquitto_username_pw_set(client, m_settings.username.c_str(), m_settings.password.c_str());
+    Lib().mosquitto_username_pw_set(client, m_settings.username.c_str(), m_settings.password.c_str());
     if (!m_settings.willTopic.empty()) {
-        mosquitto_will_set(client, m_settings.willTopic.c_str(), int(m_settings.willPayload.size()),
-                           m_settings.willPayload.data(), 1, true);
+        Lib().mosquitto_will_set(client, m_settings.willTopic.c_str(), int(m_settings.willPayload.size()),
+                                 m_settings.willPayload.data(), 1, true);
     }
     // Up to this many QoS 1 messages are on their way at once; more wait in libmosquitto's queue.
-    mosquitto_max_inflight_messages_set(client, 100);
-    mosquitto_connect_callback_set(client, [](mosquitto* mosq, void* data, int rc) {
+    Lib().mosquitto_max_inflight_messages_set(client, 100);
+    Lib().mosquitto_connect_callback_set(client, [](mosquitto* mosq, void* data, int rc) {
         auto* c = static_cast<Connection*>(data);
         if (rc != 0) {
-            c->refusal = mosquitto_connack_string(rc);
+            c->refusal = Lib().mosquitto_connack_string(rc);
             c->lost = true;
             return;
         }
         c->owner->m_connected = true;
         c->owner->m_retryMs = kFirstRetryMs;
         for (const std::string& filter : c->owner->m_settings.subscriptions) {
-            mosquitto_subscribe(mosq, nullptr, filter.c_str(), 1);
+            Lib().mosquitto_subscribe(mosq, nullptr, filter.c_str(), 1);
         }
         if (c->owner->OnConnected) {
             c->owner->OnConnected();
         }
     });
-    mosquitto_disconnect_callback_set(
+    Lib().mosquitto_disconnect_callback_set(
         client, [](mosquitto*, void* data, int) { static_cast<Connection*>(data)->lost = true; });
-    mosquitto_publish_callback_set(client, [](mosquitto*, void* data, int mid) {
+    Lib().mosquitto_publish_callback_set(client, [](mosquitto*, void* data, int mid) {
         auto* c = static_cast<Connection*>(data);
         if (c->owner->OnAcknowledged) {
             c->owner->OnAcknowledged(mid);
         }
     });
-    mosquitto_message_callback_set(client, [](mosquitto*, void* data, const mosquitto_message* message) {
-        auto* c = static_cast<Connection*>(data);
-        if (c->owner->OnMessage && message->topic) {
-            c->owner->OnMessage(message->topic, std::string(static_cast<const char*>(message->payload),
-                                                            std::size_t(message->payloadlen)));
-        }
-    });
+    Lib().mosquitto_message_callback_set(
+        client, [](mosquitto*, void* data, const mosquitto_message* message) {
+            auto* c = static_cast<Connection*>(data);
+            if (c->owner->OnMessage && message->topic) {
+                c->owner->OnMessage(message->topic, std::string(static_cast<const char*>(message->payload),
+                                                                std::size_t(message->payloadlen)));
+            }
+        });
     // The connection is made without waiting: the socket connects while the loop goes on, and the
     // broker's answer arrives as any other message does.
-    if (mosquitto_connect_async(client, m_settings.host.c_str(), m_settings.port,
-                                m_settings.keepAliveSeconds) != MOSQ_ERR_SUCCESS) {
+    if (Lib().mosquitto_connect_async(client, m_settings.host.c_str(), m_settings.port,
+                                      m_settings.keepAliveSeconds) != MOSQ_ERR_SUCCESS) {
         m_connection = std::move(connection);
         Lose();
         return;
     }
-    const int socket = mosquitto_socket(client);
+    const int socket = Lib().mosquitto_socket(client);
     if (socket < 0) {
         m_connection = std::move(connection);
         Lose();
@@ -158,12 +210,12 @@ void TMqttClient::Connect() {
     connection->writing = std::make_unique<QSocketNotifier>(socket, QSocketNotifier::Write);
     ConnectCommand(connection->reading.get(), &QSocketNotifier::activated, &m_timers->context, [this] {
         if (m_connection) {
-            AfterLoop(mosquitto_loop_read(m_connection->client, 1));
+            AfterLoop(Lib().mosquitto_loop_read(m_connection->client, 1));
         }
     });
     ConnectCommand(connection->writing.get(), &QSocketNotifier::activated, &m_timers->context, [this] {
         if (m_connection) {
-            AfterLoop(mosquitto_loop_write(m_connection->client, 1));
+            AfterLoop(Lib().mosquitto_loop_write(m_connection->client, 1));
         }
     });
     m_connection = std::move(connection);
@@ -187,7 +239,7 @@ void TMqttClient::AfterLoop(int rc) {
 
 void TMqttClient::WatchWrite() {
     if (m_connection && m_connection->writing) {
-        m_connection->writing->setEnabled(mosquitto_want_write(m_connection->client));
+        m_connection->writing->setEnabled(Lib().mosquitto_want_write(m_connection->client));
     }
 }
 
@@ -211,8 +263,8 @@ std::optional<int> TMqttClient::Publish(const std::string& topic, const std::str
         return std::nullopt;
     }
     int id = 0;
-    const int rc = mosquitto_publish(m_connection->client, &id, topic.c_str(), int(payload.size()),
-                                     payload.data(), qos, retain);
+    const int rc = Lib().mosquitto_publish(m_connection->client, &id, topic.c_str(), int(payload.size()),
+                                           payload.data(), qos, retain);
     if (rc != MOSQ_ERR_SUCCESS) {
         return std::nullopt;
     }
@@ -221,5 +273,5 @@ std::optional<int> TMqttClient::Publish(const std::string& topic, const std::str
 }
 
 bool TMqttClient::Idle() const {
-    return !m_connection || !mosquitto_want_write(m_connection->client);
+    return !m_connection || !Lib().mosquitto_want_write(m_connection->client);
 }

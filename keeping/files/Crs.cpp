@@ -1,17 +1,16 @@
 #include "Crs.h"
 
-#include <proj.h>
+#include "LazyLibrary.h"
 
-#include <dlfcn.h>
+#include <proj.h>
 
 #include <cmath>
 #include <memory>
 
 namespace {
 
-// PROJ is loaded the first time a reference system is checked, not when the trainer starts: with its
-// database and network libraries it is some forty shared libraries, which only a georeferenced plan
-// needs. The build states the library's name (its soname); the header gives the functions' types.
+// PROJ is loaded the first time a reference system is checked: with its database and network
+// libraries it is some forty shared libraries, which only a georeferenced plan needs.
 struct Proj {
     decltype(&proj_context_create) context_create = nullptr;
     decltype(&proj_context_destroy) context_destroy = nullptr;
@@ -29,17 +28,10 @@ struct Proj {
     decltype(&proj_trans) trans = nullptr;
 };
 
-template <typename F> bool Resolve(void* library, const char* name, F& function) {
-    // NOLINTNEXTLINE(cppcoreguidelines-pro-type-reinterpret-cast): dlsym's result is a function
-    function = reinterpret_cast<F>(dlsym(library, name));
-    return function != nullptr;
-}
-
-// Nothing when the library or one of its functions is missing. Loaded once, and kept: PROJ keeps
-// caches that outlive a context.
+// Nothing when the library or one of its functions is missing. Loaded once, and kept.
 const Proj* LoadProj() {
     static const std::unique_ptr<Proj> loaded = []() -> std::unique_ptr<Proj> {
-        void* library = dlopen(LOVREMINA_PROJ_LIBRARY, RTLD_NOW | RTLD_LOCAL);
+        void* library = OpenLibrary(LOVREMINA_PROJ_LIBRARY);
         if (library == nullptr) {
             return nullptr;
         }
