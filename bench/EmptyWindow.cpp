@@ -1,35 +1,20 @@
-// The floors for start-up: an empty Qt Widgets window that quits once it has painted its first frame,
-// and with --label the same window showing one label in the trainer's font, since text alone costs a
-// start-up its fonts.
+// The floors for start-up: an empty Qt Widgets window, ended by the frame clock once it has shown its
+// first frame, and with --label the same window showing one label in the trainer's font, since text
+// alone costs a start-up its fonts.
+
+#include "FrameClock.h"
 
 #include <QApplication>
 #include <QByteArray>
 #include <QFont>
 #include <QLabel>
-#include <QTimer>
 #include <QWidget>
-
-namespace {
-
-class EmptyWindow : public QWidget {
-protected:
-    void paintEvent(QPaintEvent*) override {
-        if (!m_painted) {
-            m_painted = true;
-            QTimer::singleShot(0, qApp, &QCoreApplication::quit);
-        }
-    }
-
-private:
-    bool m_painted = false;
-};
-
-} // namespace
 
 int main(int argc, char** argv) {
     QApplication application(argc, argv);
-    EmptyWindow window;
+    QWidget window;
     window.resize(525, 530);
+    new FrameClock(&window); // the window owns it
     if (argc > 1 && QByteArray(argv[1]) == "--label") {
         QFont font(QStringLiteral("Liberation Sans"));
         font.setPixelSize(12);

@@ -66,6 +66,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <ctime>
 #include <functional>
 #include <memory>
 #include <numeric>
@@ -295,18 +296,22 @@ private:
     }
 };
 
-// Seconds from a process's start to its exit, for a program that quits after its first frame.
+// From starting the program to the first frame it reports (see FrameClock.h).
 double ProcessSeconds(const QString& program, const QStringList& arguments, const QProcessEnvironment& env) {
     QProcess process;
     process.setProcessEnvironment(env);
-    QElapsedTimer timer;
-    timer.start();
+    timespec start{};
+    clock_gettime(CLOCK_MONOTONIC, &start);
     process.start(program, arguments);
-    if (!process.waitForFinished(60000) || process.exitCode() != 0) {
-        std::fprintf(stderr, "%s did not quit after its first frame\n", qPrintable(program));
+    bool read = false;
+    const long long frame = process.waitForFinished(60000) && process.exitCode() == 0
+                                ? process.readAllStandardOutput().trimmed().toLongLong(&read)
+                                : 0;
+    if (!read) {
+        std::fprintf(stderr, "%s did not report its first frame\n", qPrintable(program));
         std::exit(1);
     }
-    return double(timer.nsecsElapsed()) / 1e9;
+    return double(frame - (static_cast<long long>(start.tv_sec) * 1000000000LL + start.tv_nsec)) / 1e9;
 }
 
 struct JournalFigures {
