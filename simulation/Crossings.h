@@ -5,9 +5,11 @@
 // depth d, with a and b of the order. Two soundings of different lines within a radius of one another
 // are the line pair's candidates, and the nearest pair is its crossing.
 
+#include "SurveyPlan.h"
 #include "SurveyRules.h"
 
 #include <cstdint>
+#include <optional>
 #include <vector>
 
 namespace SurveyRules {
@@ -48,5 +50,15 @@ struct CrossingReport {
 
 // radius in the soundings' metres.
 CrossingReport CompareCrossings(const std::vector<CrossSounding>& soundings, double radius, S44Order order);
+
+// The plan's line spacing: the least distance between two parallel planned lines; none without two.
+std::optional<double> PlanSpacing(const SurveyPlan& plan);
+
+// The share, in per cent, of the plan's area that the tracks swept: the area is every place within half
+// a spacing of a planned line, and a place is swept when a track (positions joined in order) passed
+// within half a spacing of it. Worked on a grid of squares a twentieth of the spacing wide (coarser
+// when the plan is so large that it would pass four million squares), each counted by its centre.
+// 0 without area.
+double AreaCoverage(const std::vector<std::vector<PointD>>& tracks, const SurveyPlan& plan, double spacing);
 
 } // namespace SurveyRules

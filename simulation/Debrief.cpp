@@ -239,6 +239,11 @@ void Debriefer::Run(const SurveyJournal& journal, std::size_t index) {
         m_lineOpen = false;
         break;
     }
+    if (m_keepSoundings && m_lineOpen && !m_model.tracing.empty() && event.depth != JournalEvent::kNoDepth) {
+        const PointF laid = m_model.tracing.back().position;
+        m_soundings.push_back(
+            {static_cast<std::int32_t>(m_lines.size() - 1), {laid.x, laid.y}, double(event.depth)});
+    }
     // The debrief reads the model's state, never its items, so they are not kept.
     m_model.chart.clear();
     m_model.tracing.clear();
@@ -344,6 +349,31 @@ std::vector<LineDebrief> Debriefer::Lines() {
         lines.push_back(Figures(m_lines[i], i > 0 ? &m_lines[i - 1] : nullptr));
     }
     return lines;
+}
+
+CrossingReport Debriefer::Crossings(double unitMetres, double radiusMetres, S44Order order) const {
+    std::vector<CrossSounding> metres = m_soundings;
+    for (CrossSounding& s : metres) {
+        s.at = {s.at.x * unitMetres, s.at.y * unitMetres};
+    }
+    return CompareCrossings(metres, radiusMetres, order);
+}
+
+std::optional<double> Debriefer::AreaCovered() const {
+    const std::optional<double> spacing = PlanSpacing(m_plan);
+    if (!spacing) {
+        return std::nullopt;
+    }
+    std::vector<std::vector<PointD>> tracks;
+    tracks.reserve(m_lines.size());
+    for (const RunLine& line : m_lines) {
+        std::vector<PointD>& track = tracks.emplace_back();
+        track.reserve(line.markers.size());
+        for (const PointF marker : line.markers) {
+            track.push_back(Position(marker));
+        }
+    }
+    return AreaCoverage(tracks, m_plan, *spacing);
 }
 
 std::vector<LineDebrief> Debrief(const SurveyJournal& journal, const TextRules& texts,

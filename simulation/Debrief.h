@@ -11,6 +11,7 @@
 // each tick from then to its last fix; ticks after the last fix count for nothing until another fix
 // comes.
 
+#include "Crossings.h"
 #include "ExerciseModel.h"
 #include "SurveyJournal.h"
 #include "SurveyPlan.h"
@@ -84,6 +85,17 @@ public:
     // Every line run so far, in the order run; the line in progress last.
     std::vector<LineDebrief> Lines();
 
+    // Keeps every sounding laid on a line, its place and the depth the journal kept, for Crossings.
+    // Off unless asked (a long exercise lays one a tick); set before the first event is followed.
+    void KeepSoundings(bool keep) { m_keepSoundings = keep; }
+    // Where the lines run so far cross: their nearest soundings within the radius, held against S-44
+    // for the order. Lines are numbered by the order run, from 0, as Lines() lists them; unitMetres is a
+    // chart unit's length on the ground, and the crossings' places are in metres on the tracing.
+    CrossingReport Crossings(double unitMetres, double radiusMetres, S44Order order) const;
+    // The share of the plan's area that the lines run so far swept (see AreaCoverage), at the plan's
+    // spacing; none without two parallel planned lines.
+    std::optional<double> AreaCovered() const;
+
 private:
     struct RunLine {
         std::string number;
@@ -114,7 +126,9 @@ private:
     bool m_lineOpen = false;
     std::vector<RunLine> m_lines;
     SurveyPlan m_plan;
-    std::vector<LineDebrief> m_closed; // the figures of the finished lines worked so far
+    bool m_keepSoundings = false;
+    std::vector<CrossSounding> m_soundings; // on the tracing, chart units; line = index into m_lines
+    std::vector<LineDebrief> m_closed;      // the figures of the finished lines worked so far
 };
 
 // The debrief of a whole journal.

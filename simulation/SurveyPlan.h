@@ -54,10 +54,18 @@ struct PlanPattern {
     double tolerance = PlannedLine::kDefaultTolerance;
     std::optional<std::int32_t> interval;
     std::int32_t first = 1;
+    // Cross lines, run across the parallels to check their depths where they meet: how many, their
+    // angle to the base line in degrees (turning towards the parallels' side; 90 is square across),
+    // and how far apart, measured along the base line. They are centred on the pattern, reach half a
+    // spacing beyond its outer lines, and are numbered on after the parallels.
+    std::int32_t crossCount = 0;
+    double crossAngle = 90;
+    double crossSpacing = 100;
 };
 
 // The pattern's lines. A base line of no length has no side, so it gives no plan at all, and neither
-// does a count below 1.
+// does a count below 1. Cross lines need an angle strictly between 0 and 180 degrees and a spacing of
+// the parallels above 0; without them the plan has none.
 SurveyPlan GeneratePlan(const PlanPattern& pattern);
 
 } // namespace SurveyRules

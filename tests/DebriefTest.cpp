@@ -31,9 +31,10 @@ public:
         return Add(JournalEvent::DialTurned(true, course == 0 ? 360 : -course));
     }
     Journal& Start(double course) { return Add(JournalEvent::Switched(true, course == 0 ? 360 : -course)); }
-    Journal& Ticks(int count, double speed = 10) {
+    // With a depth, each tick keeps it, as the journal does for the ticks that lay a sounding.
+    Journal& Ticks(int count, double speed = 10, int depth = JournalEvent::kNoDepth) {
         for (int i = 0; i < count; ++i) {
-            Add(JournalEvent::Ticked(speed));
+            Add(JournalEvent::Ticked(speed), depth);
         }
         return *this;
     }
@@ -362,6 +363,125 @@ TEST(Debrief, ThePatternLaysParallelsToOneSide) {
     }
     pattern.end = pattern.start;
     EXPECT_TRUE(GeneratePlan(pattern).lines.empty());
+}
+
+// Parallels at x = 100, 50 and 0 down the sheet; cross lines reach half a spacing beyond the outer
+// ones, centred on the pattern, numbered on after the parallels.
+TEST(Debrief, CrossLinesRunAcrossThePatternCentred) {
+    PlanPattern pattern;
+    pattern.start = {100, 100};
+    pattern.end = {100, 400};
+    pattern.spacing = 50;
+    pattern.count = 3;
+    pattern.first = 5;
+    struct Row {
+        const char* what;
+        std::int32_t count;
+        double angle;
+        double spacing;
+        std::vector<std::pair<PointD, PointD>> lines;
+    };
+    const Row rows[] = {
+        {"square across", 2, 90, 100, {{{125, 200}, {-25, 200}}, {{125, 300}, {-25, 300}}}},
+        // Its middle, (50, 250), is the pattern's.
+        {"at 45 degrees", 1, 45, 100, {{{125, 175}, {-25, 325}}}},
+        {"none asked", 0, 90, 100, {}},
+        {"along the lines", 2, 0, 100, {}},
+        {"back along them", 2, 180, 100, {}},
+    };
+    for (const Row& row : rows) {
+        pattern.crossCount = row.count;
+        pattern.crossAngle = row.angle;
+        pattern.crossSpacing = row.spacing;
+        const SurveyPlan plan = GeneratePlan(pattern);
+        ASSERT_EQ(plan.lines.size(), 3 + row.lines.size()) << row.what;
+        for (std::size_t k = 0; k < row.lines.size(); ++k) {
+            const PlannedLine& line = plan.lines[3 + k];
+            EXPECT_EQ(line.number, static_cast<std::int32_t>(8 + k)) << row.what;
+            EXPECT_NEAR(line.start.x, row.lines[k].first.x, 1e-9) << row.what;
+            EXPECT_NEAR(line.start.y, row.lines[k].first.y, 1e-9) << row.what;
+            EXPECT_NEAR(line.end.x, row.lines[k].second.x, 1e-9) << row.what;
+            EXPECT_NEAR(line.end.y, row.lines[k].second.y, 1e-9) << row.what;
+        }
+    }
+    pattern.crossCount = 2;
+    pattern.crossAngle = 90;
+    pattern.spacing = 0;
+    EXPECT_EQ(GeneratePlan(pattern).lines.size(), 3u) << "parallels on top of each other have no width";
+}
+
+// Line 1 runs 300 east sounding 5 m; the vessel comes round to run line 2 south across its middle
+// sounding 6 m. Their crossing differs by 1 m: outside Order 1a's TVU at 5.5 m, within Order 2's.
+TEST(Debrief, LinesThatCrossAreHeldToS44ByTheirSoundings) {
+    Journal b;
+    b.Start(90).Fix("1").Ticks(30, 10, 5).Fix("1").EndLine("1");
+    b.Course(0).Ticks(15).Course(270).Ticks(15).Course(180);
+    b.Fix("2").Ticks(30, 10, 6).Fix("2").EndLine("2");
+    Debriefer debrief(PlainTexts());
+    debrief.KeepSoundings(true);
+    debrief.Follow(b.j);
+    struct Row {
+        S44Order order;
+        double allowed;
+        bool within;
+    };
+    const Row rows[] = {
+        {S44Order::Order1a, std::sqrt(0.25 + 0.013 * 5.5 * 0.013 * 5.5), false},
+        {S44Order::Order2, std::sqrt(1 + 0.023 * 5.5 * 0.023 * 5.5), true},
+    };
+    for (const Row& row : rows) {
+        const CrossingReport report = debrief.Crossings(1, 30, row.order);
+        ASSERT_EQ(report.crossings.size(), 1u);
+        const Crossing& c = report.crossings[0];
+        EXPECT_EQ(c.lineA, 0);
+        EXPECT_EQ(c.lineB, 1);
+        EXPECT_EQ(c.depthA, 5);
+        EXPECT_EQ(c.depthB, 6);
+        EXPECT_EQ(c.difference, 1);
+        EXPECT_NEAR(c.allowed, row.allowed, 1e-12);
+        EXPECT_EQ(c.within, row.within);
+        EXPECT_EQ(report.passed, row.within);
+        EXPECT_EQ(report.shareWithin, row.within ? 100 : 0);
+    }
+    // Two metres a chart unit: the same soundings, twice as far apart on the ground.
+    const Crossing inUnits = debrief.Crossings(1, 30, S44Order::Order2).crossings.at(0);
+    const Crossing inMetres = debrief.Crossings(2, 60, S44Order::Order2).crossings.at(0);
+    EXPECT_NEAR(inMetres.at.x, 2 * inUnits.at.x, 1e-9);
+    EXPECT_NEAR(inMetres.at.y, 2 * inUnits.at.y, 1e-9);
+
+    Debriefer unasked(PlainTexts());
+    unasked.Follow(b.j);
+    EXPECT_TRUE(unasked.Crossings(1, 30, S44Order::Order2).crossings.empty());
+}
+
+// Two parallels 50 apart, each 100 long: the area is two 100 x 50 strips with round ends, 25 either
+// side of a line, 2 (5000 + 625 pi) in all. Worked to the grid's twentieth of the spacing.
+TEST(Debrief, AreaCoverageIsTheShareOfThePlannedStripsSwept) {
+    SurveyPlan plan;
+    plan.lines = {Planned(1, {0, 0}, {100, 0}), Planned(2, {0, 50}, {100, 50})};
+    ASSERT_EQ(PlanSpacing(plan), 50);
+    const double pi = 3.14159265358979323846;
+    const double area = 2 * (5000 + 625 * pi);
+    struct Row {
+        const char* what;
+        std::vector<std::vector<PointD>> tracks;
+        double percent;
+    };
+    const Row rows[] = {
+        {"along line 1", {{{0, 0}, {50, 0}, {100, 0}}}, 50},
+        {"half of line 1", {{{0, 0}, {25, 0}, {50, 0}}}, 100 * (2500 + 625 * pi) / area},
+        {"both lines", {{{0, 0}, {100, 0}}, {{100, 50}, {0, 50}}}, 100},
+        // Half of each strip, and where its round ends overlap theirs: four half lenses of two circles
+        // of radius 25 whose centres are 25 apart.
+        {"between them", {{{0, 25}, {100, 25}}}, 100 * (5000 + 625 * (4 * pi / 3 - std::sqrt(3.0))) / area},
+        {"far away", {{{0, 500}, {100, 500}}}, 0},
+        {"none", {}, 0},
+    };
+    for (const Row& row : rows) {
+        EXPECT_NEAR(AreaCoverage(row.tracks, plan, 50), row.percent, 0.5) << row.what;
+    }
+    plan.lines.pop_back();
+    EXPECT_FALSE(PlanSpacing(plan)) << "one line has no spacing";
 }
 
 // Followed piece by piece, with the plan set on the way, the debrief is that of the journal so far.
