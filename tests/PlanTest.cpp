@@ -178,6 +178,43 @@ private slots:
         QVERIFY(!Button(dialog, QStringLiteral("Убрать план"))->isEnabled());
     }
 
+    // Two cross lines square across three parallels down the chart, 100 apart along the base line;
+    // more lines than a plan file holds get a box, and the plan stays.
+    void crossLinesAreAddedAcrossTheParallels() {
+        TestWindow w;
+        TForm1& f = w.Form();
+        QWidget* dialog = OpenPlanDialog(w);
+        SetField(dialog, "PlanStartX", 100);
+        SetField(dialog, "PlanStartY", 100);
+        SetField(dialog, "PlanEndX", 100);
+        SetField(dialog, "PlanEndY", 400);
+        SetField(dialog, "PlanSpacing", 50);
+        SetField(dialog, "PlanCount", 3);
+        dialog->findChild<QComboBox*>(QStringLiteral("PlanSide"))->setCurrentIndex(1);
+        SetField(dialog, "PlanCrossCount", 2);
+        SetField(dialog, "PlanCrossAngle", 90);
+        SetField(dialog, "PlanCrossSpacing", 100);
+        QTest::mouseClick(Button(dialog, QStringLiteral("Построить")), Qt::LeftButton);
+        const SurveyRules::SurveyPlan made = f.Keeping().Plan();
+        QCOMPARE(made.lines.size(), std::size_t(5));
+        for (std::size_t k = 0; k < 2; ++k) {
+            const SurveyRules::PlannedLine& cross = made.lines[3 + k];
+            QCOMPARE(cross.number, std::int32_t(4 + k));
+            QCOMPARE(cross.start.x, 125.0);
+            QCOMPARE(cross.end.x, -25.0);
+            QCOMPARE(cross.start.y, 200.0 + 100.0 * double(k));
+            QCOMPARE(cross.end.y, cross.start.y);
+        }
+
+        SetField(dialog, "PlanCount", 950);
+        SetField(dialog, "PlanCrossCount", 100);
+        const ErrorBoxSeen box = AnswerErrorBox(
+            [&] { QTest::mouseClick(Button(dialog, QStringLiteral("Построить")), Qt::LeftButton); });
+        QVERIFY(box.shown);
+        QVERIFY2(box.text.contains(QStringLiteral("1050 галсов")), qPrintable(box.text));
+        QVERIFY(f.Keeping().Plan() == made);
+    }
+
     // A plan file that cannot be read shows a box naming the file and its fault, and the plan in use,
     // and so the chart, stay as they were; a good file then loads.
     void aBadPlanFileIsRefusedAndChangesNothing_data() {

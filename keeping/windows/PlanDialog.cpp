@@ -104,6 +104,9 @@ struct TPlanDialog::Impl {
     QComboBox* side = nullptr;
     QDoubleSpinBox* tolerance = nullptr;
     QSpinBox* interval = nullptr;
+    QSpinBox* crossCount = nullptr;
+    QDoubleSpinBox* crossAngle = nullptr;
+    QDoubleSpinBox* crossSpacing = nullptr;
 
     PlanPattern Pattern() const {
         PlanPattern pattern;
@@ -117,7 +120,23 @@ struct TPlanDialog::Impl {
         if (interval->value() > 0) {
             pattern.interval = interval->value();
         }
+        pattern.crossCount = crossCount->value();
+        pattern.crossAngle = crossAngle->value();
+        pattern.crossSpacing = crossSpacing->value();
         return pattern;
+    }
+
+    // The pattern's plan; an exception when it makes none, or more lines than a plan file holds.
+    SurveyPlan Generated() const {
+        SurveyPlan plan = SurveyRules::GeneratePlan(Pattern());
+        if (plan.lines.empty()) {
+            throw Exception("Не удалось построить план: начало и конец базового галса совпадают");
+        }
+        if (plan.lines.size() > kPlanLinesLimit) {
+            throw Exception("Не удалось построить план: в нём " + std::to_string(plan.lines.size()) +
+                            " галсов, а план вмещает не больше " + std::to_string(kPlanLinesLimit));
+        }
+        return plan;
     }
 };
 
@@ -164,6 +183,17 @@ TPlanDialog::TPlanDialog(TForm& owner, TFileDialogs& dialogs) : m_impl(std::make
     d.interval->setRange(0, kPlanIntervalLimit);
     d.interval->setSpecialValueText(QStringLiteral("нет"));
     d.interval->setValue(0);
+    d.crossCount = new QSpinBox(pattern);
+    d.crossCount->setObjectName(QStringLiteral("PlanCrossCount"));
+    d.crossCount->setRange(0, 100);
+    d.crossCount->setSpecialValueText(QStringLiteral("нет"));
+    d.crossCount->setValue(0);
+    d.crossAngle = new QDoubleSpinBox(pattern);
+    d.crossAngle->setObjectName(QStringLiteral("PlanCrossAngle"));
+    d.crossAngle->setRange(1, 179);
+    d.crossAngle->setDecimals(1);
+    d.crossAngle->setValue(90);
+    d.crossSpacing = CoordinateBox(pattern, "PlanCrossSpacing", 100, 0, kLimit);
 
     auto* grid = new QGridLayout;
     grid->addWidget(new QLabel(QStringLiteral("Начало x, y, ед. карты:"), pattern), 0, 0);
@@ -179,6 +209,9 @@ TPlanDialog::TPlanDialog(TForm& owner, TFileDialogs& dialogs) : m_impl(std::make
     form->addRow(QStringLiteral("Сторона от базового галса:"), d.side);
     form->addRow(QStringLiteral("Допуск, ед. карты:"), d.tolerance);
     form->addRow(QStringLiteral("Интервал между ОМС, с:"), d.interval);
+    form->addRow(QStringLiteral("Секущих галсов:"), d.crossCount);
+    form->addRow(QStringLiteral("Угол секущих к базовому, °:"), d.crossAngle);
+    form->addRow(QStringLiteral("Расстояние между секущими, ед. карты:"), d.crossSpacing);
     auto* make = new QPushButton(QStringLiteral("Построить"), pattern);
     auto* save = new QPushButton(QStringLiteral("Сохранить в файл…"), pattern);
     auto* buttons = new QHBoxLayout;
@@ -227,20 +260,9 @@ TPlanDialog::TPlanDialog(TForm& owner, TFileDialogs& dialogs) : m_impl(std::make
         }
         OnPlan(*reading.Plan);
     });
-    ConnectCommand(make, &QPushButton::clicked, d.window, [this] {
-        SurveyPlan plan = SurveyRules::GeneratePlan(m_impl->Pattern());
-        if (plan.lines.empty()) {
-            ReportError(Exception("Не удалось построить план: начало и конец базового галса совпадают"));
-            return;
-        }
-        OnPlan(std::move(plan));
-    });
+    ConnectCommand(make, &QPushButton::clicked, d.window, [this] { OnPlan(m_impl->Generated()); });
     ConnectCommand(save, &QPushButton::clicked, d.window, [this] {
-        const SurveyPlan plan = SurveyRules::GeneratePlan(m_impl->Pattern());
-        if (plan.lines.empty()) {
-            ReportError(Exception("Не удалось построить план: начало и конец базового галса совпадают"));
-            return;
-        }
+        const SurveyPlan plan = m_impl->Generated();
         TFileRequest request;
         request.Title = "Сохранить план";
         request.Filters = {kPlanFilter};
