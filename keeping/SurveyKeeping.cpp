@@ -210,7 +210,13 @@ void SurveyKeeping::SetPlan(SurveyRules::SurveyPlan plan) {
         sheet->SetStrokes(std::move(strokes));
     }
     if (m_debriefer) {
-        m_debriefer->SetPlan(m_plan);
+        // Soundings are kept only for a plan that holds crossings to an order; one that comes with an
+        // order later has the journal debriefed again from its start, with them.
+        if (m_plan.order && !m_debriefer->KeepsSoundings()) {
+            m_debriefer.reset();
+        } else {
+            m_debriefer->SetPlan(m_plan);
+        }
     }
     if (m_planDialog) {
         m_planDialog->PlanChanged();
@@ -235,14 +241,23 @@ std::vector<TPlannedStroke> SurveyKeeping::PlannedStrokes() const {
 TSheetTable SurveyKeeping::Debrief() {
     if (!m_debriefer) {
         m_debriefer = std::make_unique<SurveyRules::Debriefer>(WindowNumberTexts(), m_survey.StartLayout());
+        m_debriefer->KeepSoundings(m_plan.order.has_value());
         m_debriefer->SetPlan(m_plan);
     }
     m_debriefer->Follow(m_survey.Journal());
     const bool withPlan = !m_plan.lines.empty();
-    SurveyRules::DebriefTable table =
-        SurveyRules::MakeDebriefTable(m_debriefer->Lines(), withPlan, m_ground.unitMetres);
-    return {std::move(table.columns), std::move(table.rows), std::move(table.totals),
-            withPlan ? SurveyRules::PassRuleText(m_plan.passWithin) : std::string(), table.planFrom};
+    const std::vector<SurveyRules::LineDebrief> lines = m_debriefer->Lines();
+    SurveyRules::DebriefTable table = SurveyRules::MakeDebriefTable(lines, withPlan, m_ground.unitMetres);
+    std::vector<std::string> notes;
+    if (withPlan && m_plan.order) {
+        const std::optional<double> area = m_debriefer->AreaCovered();
+        notes = SurveyRules::SurveyCheckNotes(
+            m_debriefer->Crossings(m_ground.unitMetres, m_plan.crossRadius, *m_plan.order), lines,
+            *m_plan.order, m_plan.crossRadius, area);
+    }
+    return {std::move(table.columns), std::move(table.rows),
+            std::move(table.totals),  withPlan ? SurveyRules::PassRuleText(m_plan.passWithin) : std::string(),
+            table.planFrom,           std::move(notes)};
 }
 
 TNmeaOutput& SurveyKeeping::Nmea() {

@@ -23,6 +23,48 @@ S44Coefficients S44Of(S44Order order) {
     return {1.0, 0.023};
 }
 
+namespace {
+struct OrderNames {
+    S44Order order;
+    const char* key;
+    const char* name;
+};
+constexpr OrderNames kOrderNames[] = {
+    {S44Order::Exclusive, "exclusive", "исключительный порядок"},
+    {S44Order::Special, "special", "специальный порядок"},
+    {S44Order::Order1a, "1a", "порядок 1a"},
+    {S44Order::Order1b, "1b", "порядок 1b"},
+    {S44Order::Order2, "2", "порядок 2"},
+};
+} // namespace
+
+std::string S44OrderKey(S44Order order) {
+    for (const OrderNames& n : kOrderNames) {
+        if (n.order == order) {
+            return n.key;
+        }
+    }
+    return {};
+}
+
+std::optional<S44Order> S44OrderFromKey(std::string_view key) {
+    for (const OrderNames& n : kOrderNames) {
+        if (key == n.key) {
+            return n.order;
+        }
+    }
+    return std::nullopt;
+}
+
+std::string S44OrderName(S44Order order) {
+    for (const OrderNames& n : kOrderNames) {
+        if (n.order == order) {
+            return n.name;
+        }
+    }
+    return {};
+}
+
 double S44Tvu(S44Order order, double depth) {
     const S44Coefficients c = S44Of(order);
     return std::sqrt(c.a * c.a + (c.b * depth) * (c.b * depth));

@@ -10,11 +10,11 @@
 
 #include <cstdint>
 #include <optional>
+#include <string>
+#include <string_view>
 #include <vector>
 
 namespace SurveyRules {
-
-enum class S44Order : std::uint8_t { Exclusive, Special, Order1a, Order1b, Order2 };
 
 struct S44Coefficients {
     double a = 0; // metres
@@ -22,6 +22,11 @@ struct S44Coefficients {
 };
 
 S44Coefficients S44Of(S44Order order);
+// The order as files name it ("exclusive", "special", "1a", "1b", "2"), and back; none for another text.
+std::string S44OrderKey(S44Order order);
+std::optional<S44Order> S44OrderFromKey(std::string_view key);
+// As the debrief names it: "исключительный порядок", "специальный порядок", "порядок 1a"…
+std::string S44OrderName(S44Order order);
 // The total vertical uncertainty allowed at depth metres.
 double S44Tvu(S44Order order, double depth);
 

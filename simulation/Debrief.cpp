@@ -471,4 +471,40 @@ std::string PassRuleText(double passWithin) {
            "более чем на десятую часть.";
 }
 
+std::vector<std::string> SurveyCheckNotes(const CrossingReport& report, const std::vector<LineDebrief>& lines,
+                                          S44Order order, double radiusMetres,
+                                          std::optional<double> areaPercent) {
+    const auto name = [&lines](std::int32_t index) {
+        return index >= 0 && std::size_t(index) < lines.size() ? lines[std::size_t(index)].number
+                                                               : std::to_string(index + 1);
+    };
+    const auto depth = [](double metres) { return Fixed(metres, metres == std::floor(metres) ? 0 : 2); };
+    std::vector<std::string> notes;
+    if (areaPercent) {
+        notes.push_back(
+            "Площадь плана пройдена на " + Fixed(*areaPercent, 1) +
+            " %: столько её мест лежит не дальше половины межгалсового расстояния от пути судна.");
+    }
+    const std::string standard = "IHO S-44, " + S44OrderName(order);
+    if (report.crossings.empty()) {
+        notes.push_back("Пересечения галсов (" + standard + "): ни одной пары промеров разных галсов ближе " +
+                        Fixed(radiusMetres, radiusMetres == std::floor(radiusMetres) ? 0 : 1) +
+                        " м, сравнивать глубины не с чем.");
+        return notes;
+    }
+    std::size_t within = 0;
+    for (const Crossing& c : report.crossings) {
+        within += c.within ? 1 : 0;
+    }
+    notes.push_back("Пересечения галсов (" + standard + "): " + std::to_string(report.crossings.size()) +
+                    ", в допуске " + std::to_string(within) + " (" + Fixed(report.shareWithin, 1) + " %) — " +
+                    (report.passed ? "выполнено." : "не выполнено."));
+    for (const Crossing& c : report.crossings) {
+        notes.push_back("Галсы " + name(c.lineA) + " и " + name(c.lineB) + ": глубины " + depth(c.depthA) +
+                        " и " + depth(c.depthB) + " м, разность " + Fixed(c.difference, 2) + " м, допуск " +
+                        Fixed(c.allowed, 2) + " м — " + (c.within ? "в допуске." : "вне допуска."));
+    }
+    return notes;
+}
+
 } // namespace SurveyRules

@@ -88,6 +88,7 @@ public:
     // Keeps every sounding laid on a line, its place and the depth the journal kept, for Crossings.
     // Off unless asked (a long exercise lays one a tick); set before the first event is followed.
     void KeepSoundings(bool keep) { m_keepSoundings = keep; }
+    bool KeepsSoundings() const { return m_keepSoundings; }
     // Where the lines run so far cross: their nearest soundings within the radius, held against S-44
     // for the order. Lines are numbered by the order run, from 0, as Lines() lists them; unitMetres is a
     // chart unit's length on the ground, and the crossings' places are in metres on the tracing.
@@ -150,5 +151,12 @@ DebriefTable MakeDebriefTable(const std::vector<LineDebrief>& lines, bool withPl
 
 // What a line's pass or fail is judged by, as a sentence for the debrief's page.
 std::string PassRuleText(double passWithin);
+
+// What the debrief says of the survey's checks, a sentence each: the share of the planned area swept
+// (when there is one), the crossings held to the order, then every crossing, its lines named as
+// `lines` names them (the debrief's lines, in the order run). Numbers have a decimal point.
+std::vector<std::string> SurveyCheckNotes(const CrossingReport& report, const std::vector<LineDebrief>& lines,
+                                          S44Order order, double radiusMetres,
+                                          std::optional<double> areaPercent);
 
 } // namespace SurveyRules

@@ -25,8 +25,12 @@ struct PlannedLine {
     friend bool operator==(const PlannedLine&, const PlannedLine&) = default;
 };
 
+// The orders of survey of IHO S-44 (6th edition), strictest first.
+enum class S44Order : std::uint8_t { Exclusive, Special, Order1a, Order1b, Order2 };
+
 struct SurveyPlan {
     static constexpr double kDefaultPassWithin = 95;
+    static constexpr double kDefaultCrossRadius = 25;
 
     std::vector<PlannedLine> lines;
     // A line passes when at least this share of its positions, in per cent, lies within its tolerance
@@ -34,6 +38,10 @@ struct SurveyPlan {
     double passWithin = kDefaultPassWithin;
     // Where its chart lies on the ground, when the plan says; the exercise's own frame otherwise.
     std::optional<GroundFrame> ground;
+    // The order of survey the lines' depths are held to where they cross; with none, the debrief
+    // compares no crossings. Soundings of two lines are taken to meet within crossRadius metres.
+    std::optional<S44Order> order;
+    double crossRadius = kDefaultCrossRadius;
 
     // The planned line with this number; null when there is none.
     const PlannedLine* Find(std::int32_t number) const;

@@ -449,6 +449,20 @@ TEST(Debrief, LinesThatCrossAreHeldToS44ByTheirSoundings) {
     EXPECT_NEAR(inMetres.at.x, 2 * inUnits.at.x, 1e-9);
     EXPECT_NEAR(inMetres.at.y, 2 * inUnits.at.y, 1e-9);
 
+    // As the debrief says it, the lines named by their numbers.
+    const std::vector<std::string> notes = SurveyCheckNotes(debrief.Crossings(1, 30, S44Order::Order1a),
+                                                            debrief.Lines(), S44Order::Order1a, 30, 62.5);
+    const std::vector<std::string> said = {
+        "Площадь плана пройдена на 62.5 %: столько её мест лежит не дальше половины межгалсового расстояния "
+        "от пути судна.",
+        "Пересечения галсов (IHO S-44, порядок 1a): 1, в допуске 0 (0.0 %) — не выполнено.",
+        "Галсы 1 и 2: глубины 5 и 6 м, разность 1.00 м, допуск 0.51 м — вне допуска.",
+    };
+    EXPECT_EQ(notes, said);
+    EXPECT_EQ(SurveyCheckNotes({}, debrief.Lines(), S44Order::Special, 12.5, std::nullopt),
+              std::vector<std::string>{"Пересечения галсов (IHO S-44, специальный порядок): ни одной пары "
+                                       "промеров разных галсов ближе 12.5 м, сравнивать глубины не с чем."});
+
     Debriefer unasked(PlainTexts());
     unasked.Follow(b.j);
     EXPECT_TRUE(unasked.Crossings(1, 30, S44Order::Order2).crossings.empty());

@@ -854,6 +854,36 @@ private slots:
                  int(done.kinds.size()));
     }
 
+    // A plan that holds the depths to an order of S-44 has the debrief's page say what the checks
+    // found, under the totals and above the instructor's remarks.
+    void theDebriefPageSaysWhatTheSurveysChecksFound() {
+        TestWindow w;
+        RunExercise(w);
+        SurveyRules::SurveyPlan plan;
+        for (const double y : {100.0, 150.0}) {
+            SurveyRules::PlannedLine line;
+            line.number = int(y) / 50 - 1;
+            line.start = {100, y};
+            line.end = {400, y};
+            plan.lines.push_back(line);
+        }
+        plan.order = SurveyRules::S44Order::Order1a;
+        w.Form().Keeping().SetPlan(plan);
+        Dialogs dialogs(w);
+        QTemporaryDir dir;
+        const QString path = dir.filePath(QStringLiteral("checked.pdf"));
+        QVERIFY(SaveAs(w, dialogs, path, QStringLiteral("*.pdf"), false));
+        const int last = PdfPages(path);
+        const QString text = Run(QStringLiteral("pdftotext"),
+                                 {QStringLiteral("-f"), QString::number(last), QStringLiteral("-l"),
+                                  QString::number(last), path, QStringLiteral("-")})
+                                 .simplified();
+        const qsizetype area = text.indexOf(QStringLiteral("Площадь плана пройдена на"));
+        const qsizetype crossings = text.indexOf(QStringLiteral("Пересечения галсов (IHO S-44, порядок 1a)"));
+        const qsizetype remarks = text.indexOf(QStringLiteral("Замечания преподавателя"));
+        QVERIFY2(area > 0 && crossings > area && remarks > crossings, qPrintable(text));
+    }
+
     // Printed on each paper, the survey sheet lies whole on the first page at the scale the page
     // states, the largest of the scales a sheet is drawn at that fits; its grid's coordinates stand
     // that far apart, and every text is between 8 and 12 points.

@@ -17,6 +17,7 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QPlainTextEdit>
 #include <QProcess>
 #include <QPushButton>
 #include <QScreen>
@@ -27,6 +28,7 @@
 #include <QTableView>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QToolButton>
 
 #include <string>
 #include <vector>
@@ -191,6 +193,11 @@ private slots:
         SetField(dialog, "PlanSpacing", 50);
         SetField(dialog, "PlanCount", 3);
         dialog->findChild<QComboBox*>(QStringLiteral("PlanSide"))->setCurrentIndex(1);
+        // Folded away until asked for.
+        auto* crossFields = dialog->findChild<QWidget*>(QStringLiteral("PlanCrossFields"));
+        QVERIFY(crossFields && !crossFields->isVisible());
+        QTest::mouseClick(dialog->findChild<QToolButton*>(QStringLiteral("PlanCrossToggle")), Qt::LeftButton);
+        QVERIFY(crossFields->isVisible());
         SetField(dialog, "PlanCrossCount", 2);
         SetField(dialog, "PlanCrossAngle", 90);
         SetField(dialog, "PlanCrossSpacing", 100);
@@ -213,6 +220,23 @@ private slots:
         QVERIFY(box.shown);
         QVERIFY2(box.text.contains(QStringLiteral("1050 галсов")), qPrintable(box.text));
         QVERIFY(f.Keeping().Plan() == made);
+
+        // The order the crossings are held to, and how near their soundings must be, go to the file.
+        SetField(dialog, "PlanCount", 3);
+        SetField(dialog, "PlanCrossCount", 2);
+        dialog->findChild<QComboBox*>(QStringLiteral("PlanS44Order"))->setCurrentIndex(3);
+        SetField(dialog, "PlanCrossRadius", 12.5);
+        TestDialogs dialogs;
+        f.Keeping().SetDialogs(dialogs);
+        QTemporaryDir folder;
+        const QString path = folder.filePath(QStringLiteral("секущие.json"));
+        dialogs.SaveAnswer = [&](const TFileRequest&) { return TFileChoice{path.toStdString(), 0}; };
+        QTest::mouseClick(Button(dialog, QStringLiteral("Сохранить в файл…")), Qt::LeftButton);
+        const PlanReading saved = ReadPlanFile(path.toStdString());
+        QVERIFY2(saved.Plan, saved.Problem.c_str());
+        QCOMPARE(saved.Plan->lines.size(), std::size_t(5));
+        QVERIFY(saved.Plan->order == SurveyRules::S44Order::Order1a);
+        QCOMPARE(saved.Plan->crossRadius, 12.5);
     }
 
     // A plan file that cannot be read shows a box naming the file and its fault, and the plan in use,
@@ -499,6 +523,24 @@ private slots:
             }
             QCOMPARE(row, planned[size_t(r)]);
         }
+
+        // Asked to hold the depths to an order, the debrief adds the area swept and the crossings: the
+        // two lines run are parallel, so there are none.
+        auto* notes = log->findChild<QPlainTextEdit*>(QStringLiteral("DebriefNotes"));
+        QVERIFY(notes && !notes->isVisible());
+        QVERIFY(table.notes.empty());
+        dialog->findChild<QComboBox*>(QStringLiteral("PlanS44Order"))->setCurrentIndex(5);
+        QTest::mouseClick(Button(dialog, QStringLiteral("Построить")), Qt::LeftButton);
+        QTRY_VERIFY(notes->isVisible());
+        const QStringList said = notes->toPlainText().split(QLatin1Char('\n'));
+        QCOMPARE(said.size(), 2);
+        QVERIFY2(said[0].startsWith(QStringLiteral("Площадь плана пройдена на ")), qPrintable(said[0]));
+        QCOMPARE(said[1], QStringLiteral("Пересечения галсов (IHO S-44, порядок 2): ни одной пары промеров "
+                                         "разных галсов ближе 25 м, сравнивать глубины не с чем."));
+        const TSheetTable checked = f.Keeping().Debrief();
+        QCOMPARE(QString::fromStdString(checked.notes.at(0) + "\n" + checked.notes.at(1)),
+                 notes->toPlainText());
+        QTRY_COMPARE(rows(), planned);
     }
 };
 

@@ -1,5 +1,6 @@
 #include "PlanFile.h"
 
+#include "Crossings.h"
 #include "Crs.h"
 #include "JsonPull.h"
 #include "LimitedFile.h"
@@ -68,6 +69,12 @@ std::string PlanFileText(const SurveyPlan& plan) {
     if (plan.passWithin != SurveyPlan::kDefaultPassWithin) {
         out += "  \"pass_within\": " + NumberText(plan.passWithin) + ",\n";
     }
+    if (plan.order) {
+        out += "  \"s44_order\": \"" + SurveyRules::S44OrderKey(*plan.order) + "\",\n";
+    }
+    if (plan.crossRadius != SurveyPlan::kDefaultCrossRadius) {
+        out += "  \"cross_radius\": " + NumberText(plan.crossRadius) + ",\n";
+    }
     out += "  \"lines\": [";
     for (std::size_t i = 0; i < plan.lines.size(); ++i) {
         const PlannedLine& line = plan.lines[i];
@@ -93,6 +100,16 @@ struct Refusal {
 
 [[noreturn]] void Refuse(const std::string& problem) {
     throw Refusal{problem};
+}
+
+using SurveyRules::S44OrderFromKey;
+
+SurveyRules::S44Order S44OrderIn(const QJsonValue& value) {
+    const std::optional<SurveyRules::S44Order> order = S44OrderFromKey(value.toString().toStdString());
+    if (!value.isString() || !order) {
+        Refuse("порядок съёмки IHO S-44 — не один из \"exclusive\", \"special\", \"1a\", \"1b\", \"2\"");
+    }
+    return *order;
 }
 
 double NumberIn(const QJsonValue& value, double lo, double hi, const std::string& what) {
@@ -266,6 +283,14 @@ PlanReading ReadPlan(std::string_view bytes) {
         const QJsonValue passWithin = root.value(QStringLiteral("pass_within"));
         if (!passWithin.isUndefined()) {
             plan.passWithin = NumberIn(passWithin, 0, 100, "доля положений в допуске для зачёта");
+        }
+        const QJsonValue order = root.value(QStringLiteral("s44_order"));
+        if (!order.isUndefined()) {
+            plan.order = S44OrderIn(order);
+        }
+        const QJsonValue crossRadius = root.value(QStringLiteral("cross_radius"));
+        if (!crossRadius.isUndefined()) {
+            plan.crossRadius = NumberIn(crossRadius, 0, 1e6, "радиус поиска пересечений");
         }
         std::set<std::int32_t> numbers;
         for (qsizetype i = 0; i < lines.size(); ++i) {

@@ -26,6 +26,10 @@ struct TSheetTable {
     // Where a page too narrow for every column breaks the table in two, one under the other, the first
     // column repeated in the second part; 0 keeps it whole.
     std::size_t split = 0;
+    // The survey's checks, when the plan asks for them: the area swept and the crossings' summary,
+    // then each crossing. A sheet prints the first kSheetNotes of them under the totals.
+    std::vector<std::string> notes;
+    static constexpr std::size_t kSheetNotes = 2;
 };
 
 // A planned line as the sheet draws it, dashed, in chart coordinates.

@@ -110,6 +110,7 @@ constexpr double kHeadRowMm = 12; // the table's header, its titles wrapped on u
 constexpr double kRuleMm = 10;    // the sentence on how a line passes, above the table
 constexpr double kRemarksMm = 52; // the instructor's remarks, mark and signature, after the totals
 constexpr double kPartGapMm = 5;  // between the parts of a table broken in two
+constexpr double kNoteMm = 9;     // a sentence of the survey's checks under the totals, on up to two lines
 constexpr double kTextPoint = 9;
 // A little over the smallest size: a device sets its texts in whole pixels, and 8 points come out below
 // 8 at 300 dots an inch.
@@ -208,7 +209,8 @@ std::vector<Page> PagesOf(const TSheetScene& scene, TTracingPlacement placement,
         // The totals and the block the instructor signs close the table, on a page of their own when
         // the last rows leave no room for them.
         const double room = double((perPage - pages.back().rows) * parts) * kRowMm;
-        if (room < double(parts) * kRowMm + kRemarksMm) {
+        const double notes = double(std::min(scene.debrief.notes.size(), TSheetTable::kSheetNotes)) * kNoteMm;
+        if (room < double(parts) * kRowMm + notes + kRemarksMm) {
             pages.push_back({PageKind::Table, rows, 0});
         }
     }
@@ -724,6 +726,11 @@ public:
             y += kPartGapMm;
         }
         if (last) {
+            for (std::size_t n = 0; n < std::min(table.notes.size(), TSheetTable::kSheetNotes); ++n) {
+                Text(QRectF(0, y, width, kNoteMm), Qt::AlignLeft | Qt::AlignTop | Qt::TextWordWrap,
+                     ToQt(table.notes[n]), kTextPoint);
+                y += kNoteMm;
+            }
             Remarks(y + 2, std::min(width, 180.0));
         }
     }

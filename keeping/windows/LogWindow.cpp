@@ -21,6 +21,7 @@
 #include <QHeaderView>
 #include <QIODevice>
 #include <QKeyEvent>
+#include <QPlainTextEdit>
 #include <QPushButton>
 #include <QScreen>
 #include <QScrollBar>
@@ -324,7 +325,17 @@ struct TLogWindow::Impl {
     void RefreshDebrief() {
         debriefLater.stop();
         if (debrief) {
-            debriefModel.Take(debrief());
+            TSheetTable table = debrief();
+            QString notes;
+            for (const std::string& note : table.notes) {
+                notes += ToQt(note) + QLatin1Char('\n');
+            }
+            notes.chop(1);
+            if (debriefNotes->toPlainText() != notes) {
+                debriefNotes->setPlainText(notes);
+            }
+            debriefNotes->setVisible(!notes.isEmpty());
+            debriefModel.Take(std::move(table));
         }
     }
 
@@ -416,6 +427,7 @@ struct TLogWindow::Impl {
     QTabBar* tabs = nullptr;
     QWidget* debriefPage = nullptr;
     QTableView* debriefView = nullptr;
+    QPlainTextEdit* debriefNotes = nullptr;
     QTableView* view = nullptr;
     QTimer refreshLater;
     QElapsedTimer lastRefresh;
@@ -468,6 +480,15 @@ TLogWindow::TLogWindow(TForm& owner, const SurveyRecord& record) : m_impl(std::m
     auto* debriefLayout = new QVBoxLayout(debriefPage);
     debriefLayout->setContentsMargins(0, 0, 0, 0);
     debriefLayout->addWidget(debriefView);
+    // The survey's checks, when the plan asks for them: read-only text that can be selected and read
+    // by a screen reader, a crossing a line.
+    auto* notes = new QPlainTextEdit(debriefPage);
+    notes->setObjectName(QStringLiteral("DebriefNotes"));
+    notes->setAccessibleName(QStringLiteral("Пересечения и покрытие"));
+    notes->setReadOnly(true);
+    notes->setMaximumHeight(notes->fontMetrics().lineSpacing() * 7);
+    notes->hide();
+    debriefLayout->addWidget(notes);
     debriefLayout->addLayout(debriefButtons);
     debriefPage->hide();
 
@@ -504,6 +525,7 @@ TLogWindow::TLogWindow(TForm& owner, const SurveyRecord& record) : m_impl(std::m
     m_impl->tabs = tabs;
     m_impl->debriefPage = debriefPage;
     m_impl->debriefView = debriefView;
+    m_impl->debriefNotes = notes;
     m_impl->view = view;
     m_impl->SizeColumns();
     m_impl->model.AnnounceNewRows();

@@ -1,5 +1,7 @@
 #include "PlanDialog.h"
 
+#include "Crossings.h"
+
 #include "CommandBinding.h"
 #include "Dispatch.h"
 #include "Exception.h"
@@ -24,6 +26,7 @@
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QSpinBox>
+#include <QToolButton>
 #include <QVBoxLayout>
 
 #include <string>
@@ -107,6 +110,8 @@ struct TPlanDialog::Impl {
     QSpinBox* crossCount = nullptr;
     QDoubleSpinBox* crossAngle = nullptr;
     QDoubleSpinBox* crossSpacing = nullptr;
+    QComboBox* order = nullptr; // none first, then the orders of S-44 strictest first
+    QDoubleSpinBox* crossRadius = nullptr;
 
     PlanPattern Pattern() const {
         PlanPattern pattern;
@@ -129,6 +134,10 @@ struct TPlanDialog::Impl {
     // The pattern's plan; an exception when it makes none, or more lines than a plan file holds.
     SurveyPlan Generated() const {
         SurveyPlan plan = SurveyRules::GeneratePlan(Pattern());
+        if (order->currentIndex() > 0) {
+            plan.order = static_cast<SurveyRules::S44Order>(order->currentIndex() - 1);
+        }
+        plan.crossRadius = crossRadius->value();
         if (plan.lines.empty()) {
             throw Exception("Не удалось построить план: начало и конец базового галса совпадают");
         }
@@ -194,6 +203,15 @@ TPlanDialog::TPlanDialog(TForm& owner, TFileDialogs& dialogs) : m_impl(std::make
     d.crossAngle->setDecimals(1);
     d.crossAngle->setValue(90);
     d.crossSpacing = CoordinateBox(pattern, "PlanCrossSpacing", 100, 0, kLimit);
+    d.order = new QComboBox(pattern);
+    d.order->setObjectName(QStringLiteral("PlanS44Order"));
+    d.order->addItem(QStringLiteral("нет"));
+    for (const auto order :
+         {SurveyRules::S44Order::Exclusive, SurveyRules::S44Order::Special, SurveyRules::S44Order::Order1a,
+          SurveyRules::S44Order::Order1b, SurveyRules::S44Order::Order2}) {
+        d.order->addItem(ToQt(SurveyRules::S44OrderName(order)));
+    }
+    d.crossRadius = CoordinateBox(pattern, "PlanCrossRadius", SurveyPlan::kDefaultCrossRadius, 0, 1e6);
 
     auto* grid = new QGridLayout;
     grid->addWidget(new QLabel(QStringLiteral("Начало x, y, ед. карты:"), pattern), 0, 0);
@@ -209,9 +227,29 @@ TPlanDialog::TPlanDialog(TForm& owner, TFileDialogs& dialogs) : m_impl(std::make
     form->addRow(QStringLiteral("Сторона от базового галса:"), d.side);
     form->addRow(QStringLiteral("Допуск, ед. карты:"), d.tolerance);
     form->addRow(QStringLiteral("Интервал между ОМС, с:"), d.interval);
-    form->addRow(QStringLiteral("Секущих галсов:"), d.crossCount);
-    form->addRow(QStringLiteral("Угол секущих к базовому, °:"), d.crossAngle);
-    form->addRow(QStringLiteral("Расстояние между секущими, ед. карты:"), d.crossSpacing);
+    // Cross lines and the depths' check fold away under a button of their own: shown, they would not
+    // leave the dialog room on a classroom's small screens, and most plans have neither.
+    auto* crossFields = new QWidget(pattern);
+    crossFields->setObjectName(QStringLiteral("PlanCrossFields"));
+    auto* crossForm = new QFormLayout(crossFields);
+    crossForm->setContentsMargins(0, 0, 0, 0);
+    crossForm->addRow(QStringLiteral("Секущих галсов:"), d.crossCount);
+    crossForm->addRow(QStringLiteral("Угол к базовому, °:"), d.crossAngle);
+    crossForm->addRow(QStringLiteral("Шаг секущих, ед. карты:"), d.crossSpacing);
+    crossForm->addRow(QStringLiteral("Порядок IHO S-44:"), d.order);
+    crossForm->addRow(QStringLiteral("Радиус пересечения, м:"), d.crossRadius);
+    crossFields->hide();
+    auto* crossToggle = new QToolButton(pattern);
+    crossToggle->setObjectName(QStringLiteral("PlanCrossToggle"));
+    crossToggle->setText(QStringLiteral("Секущие галсы и глубины на пересечениях"));
+    crossToggle->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
+    crossToggle->setArrowType(Qt::RightArrow);
+    crossToggle->setCheckable(true);
+    crossToggle->setAutoRaise(true);
+    ConnectCommand(crossToggle, &QToolButton::toggled, d.window, [crossToggle, crossFields] {
+        crossFields->setVisible(crossToggle->isChecked());
+        crossToggle->setArrowType(crossToggle->isChecked() ? Qt::DownArrow : Qt::RightArrow);
+    });
     auto* make = new QPushButton(QStringLiteral("Построить"), pattern);
     auto* save = new QPushButton(QStringLiteral("Сохранить в файл…"), pattern);
     auto* buttons = new QHBoxLayout;
@@ -221,6 +259,8 @@ TPlanDialog::TPlanDialog(TForm& owner, TFileDialogs& dialogs) : m_impl(std::make
     auto* patternLayout = new QVBoxLayout(pattern);
     patternLayout->addLayout(grid);
     patternLayout->addLayout(form);
+    patternLayout->addWidget(crossToggle);
+    patternLayout->addWidget(crossFields);
     patternLayout->addLayout(buttons);
 
     auto* close = new QPushButton(QStringLiteral("Закрыть"), d.window);
