@@ -46,20 +46,21 @@ double UtmCentralLatitude(double northing) {
     return phi * 180 / M_PI;
 }
 
-// A reader started on a free port, which takes count datagrams.
+// A reader started on a free port, which takes count datagrams, or ends after quietSeconds without one.
 class Listener {
 public:
-    explicit Listener(int count) {
-        m_process.start(QStringLiteral("/usr/bin/python3"),
-                        {QStringLiteral(NMEA_LISTENER), QString::number(count), QStringLiteral("5")});
+    explicit Listener(int count, int quietSeconds = 5) {
+        m_process.start(
+            QStringLiteral("/usr/bin/python3"),
+            {QStringLiteral(NMEA_LISTENER), QString::number(count), QString::number(quietSeconds)});
         if (m_process.waitForReadyRead(10000)) {
             m_port = m_process.readLine().trimmed().toInt();
         }
     }
     int Port() const { return m_port; }
     // Every datagram read, once the reader has ended; the trainer's event loop runs meanwhile.
-    void Rows(std::vector<QJsonObject>& rows) {
-        QTRY_VERIFY_WITH_TIMEOUT(m_process.state() == QProcess::NotRunning, 15000);
+    void Rows(std::vector<QJsonObject>& rows, int waitMs = 15000) {
+        QTRY_VERIFY_WITH_TIMEOUT(m_process.state() == QProcess::NotRunning, waitMs);
         for (const QByteArray& line : m_process.readAllStandardOutput().split('\n')) {
             if (!line.trimmed().isEmpty()) {
                 rows.push_back(QJsonDocument::fromJson(line).object());
@@ -158,6 +159,99 @@ private slots:
         for (const char* type : {"RMC", "GGA", "VTG", "HDT", "DPT"}) {
             QVERIFY2(seen[QLatin1String(type)] == 2, type);
         }
+    }
+
+    // A minute under way at the trainer's own pace, a tick and a batch of sentences each second, due
+    // north along the zone's central meridian with a fix every ten seconds and the speed typed down to
+    // 5 halfway. Every sentence reads with its checksum; the positions are the vessel's after its ticks
+    // and the depths the record's, each in the order the exercise had them, and the speed the one the
+    // vessel last moved at.
+    void aMinuteUnderWayIsSentAsTheExerciseRanIt() {
+        TestWindow w;
+        TForm1& f = w.Form();
+        const SurveyRules::ExerciseStart& start = f.Exercise().StartLayout();
+        const double cx = start.marker.x + start.markerWidth / 2.0;
+        const double cy = start.marker.y + start.markerHeight / 2.0;
+        SurveyRules::GroundFrame ground;
+        ground.crs = "EPSG:32637";
+        ground.crsName = "WGS 84 / UTM zone 37N";
+        ground.eastOrigin = 500000 - cx;
+        ground.northOrigin = 6000000 + cy;
+        f.Keeping().SetGround(ground);
+
+        Listener listener(1000, 3); // ends three seconds after the output stops
+        QVERIFY2(listener.Port() > 0, qPrintable(listener.Errors()));
+        f.Keeping().Nmea().ShowWindow();
+        QWidget* window = NmeaWindow();
+        QVERIFY(window);
+        Child<QLineEdit>(window, "address")->setText(QStringLiteral("127.0.0.1"));
+        Child<QSpinBox>(window, "port")->setValue(listener.Port());
+        QTest::mouseClick(Child<QPushButton>(window, "on"), Qt::LeftButton);
+        w.ClickSwitch(); // the trainer's own timer: a tick a second
+        w.TakeFix();
+        for (int second = 1; second <= 60; ++second) {
+            QTest::qWait(1000);
+            if (second % 10 == 0) {
+                w.TakeFix();
+            }
+            if (second == 30) {
+                w.TypeSpeed(QStringLiteral("5"), true);
+            }
+        }
+        QTest::mouseClick(Child<QPushButton>(window, "off"), Qt::LeftButton);
+        std::vector<QJsonObject> rows;
+        listener.Rows(rows, 20000);
+
+        // Where the vessel stood after each tick, and how fast it went on it.
+        std::vector<double> northings{6000000};
+        std::vector<double> knots{0};
+        const SurveyJournal& journal = f.Exercise().Journal();
+        for (std::size_t i = 0; i < journal.Size(); ++i) {
+            if (journal[i].kind == JournalKind::Tick) {
+                northings.push_back(northings.back() + journal[i].Value());
+                knots.push_back(std::round(journal[i].Value() * 3600 / 1852 * 10) / 10);
+            }
+        }
+        QVERIFY2(northings.size() >= 55 && northings.size() <= 65,
+                 qPrintable(QString::number(northings.size())));
+        const std::vector<SurveyEvent>& record = f.Keeping().Record().Events();
+        std::size_t tick = 0;
+        std::size_t row = 0;
+        std::map<QString, int> seen;
+        for (const QJsonObject& sentence : rows) {
+            QVERIFY2(!sentence.contains(QStringLiteral("error")),
+                     qPrintable(sentence.value(QStringLiteral("raw")).toString()));
+            const QString type = sentence.value(QStringLiteral("type")).toString();
+            ++seen[type];
+            if (type == QStringLiteral("RMC") || type == QStringLiteral("GGA")) {
+                QVERIFY(std::fabs(sentence.value(QStringLiteral("lon")).toDouble() - 39) < 1e-6);
+                const double lat = sentence.value(QStringLiteral("lat")).toDouble();
+                while (tick < northings.size() &&
+                       std::fabs(UtmCentralLatitude(northings[tick]) - lat) >= 2e-6) {
+                    ++tick;
+                }
+                QVERIFY2(tick < northings.size(), qPrintable(QString::number(lat, 'f', 8)));
+            }
+            if (type == QStringLiteral("VTG") || type == QStringLiteral("RMC")) {
+                QCOMPARE(sentence.value(QStringLiteral("knots")).toDouble(), knots[tick]);
+                QCOMPARE(sentence.value(QStringLiteral("course")).toDouble(), 0.0);
+            }
+            if (type == QStringLiteral("DPT")) {
+                const double depth = sentence.value(QStringLiteral("depth")).toDouble();
+                while (row < record.size() && std::atof(record[row].depth) != depth) {
+                    ++row;
+                }
+                QVERIFY2(row < record.size(), qPrintable(QString::number(depth)));
+            }
+        }
+        // A batch each second of the minute, and a depth in every one after the first fix.
+        QVERIFY2(seen[QStringLiteral("RMC")] >= 55, qPrintable(QString::number(seen[QStringLiteral("RMC")])));
+        for (const char* type : {"GGA", "VTG", "HDT"}) {
+            QCOMPARE(seen[QLatin1String(type)], seen[QStringLiteral("RMC")]);
+        }
+        QVERIFY(seen[QStringLiteral("DPT")] >= seen[QStringLiteral("RMC")] - 1);
+        QVERIFY2(tick > northings.size() - 5, "the positions came to the vessel's last");
+        QCOMPARE(knots.back(), 9.7);
     }
 
     // Nothing to place the vessel by, or no address: a box that says so, and nothing is sent.
