@@ -63,6 +63,17 @@ PlannedLine Planned(std::int32_t number, PointD start, PointD end,
     return line;
 }
 
+// Three lines 50 apart from a base line down the sheet, from (100, 100) to (100, 400), numbered from 5.
+PlanPattern ThreeDownTheSheet() {
+    PlanPattern pattern;
+    pattern.start = {100, 100};
+    pattern.end = {100, 400};
+    pattern.spacing = 50;
+    pattern.count = 3;
+    pattern.first = 5;
+    return pattern;
+}
+
 } // namespace
 
 // A run parallel to its planned line at a distance d is d off it at every position, whichever way it
@@ -336,12 +347,7 @@ TEST(Debrief, CoverageIsTheUnionOfTheStretchesWithinTolerance) {
 
 // Base line down the sheet: facing down the chart its right hand points to smaller x.
 TEST(Debrief, ThePatternLaysParallelsToOneSide) {
-    PlanPattern pattern;
-    pattern.start = {100, 100};
-    pattern.end = {100, 400};
-    pattern.spacing = 50;
-    pattern.count = 3;
-    pattern.first = 5;
+    PlanPattern pattern = ThreeDownTheSheet();
     pattern.tolerance = 4;
     pattern.interval = 6;
     const double rightX[] = {100, 50, 0};
@@ -368,12 +374,8 @@ TEST(Debrief, ThePatternLaysParallelsToOneSide) {
 // Parallels at x = 100, 50 and 0 down the sheet; cross lines reach half a spacing beyond the outer
 // ones, centred on the pattern, numbered on after the parallels.
 TEST(Debrief, CrossLinesRunAcrossThePatternCentred) {
-    PlanPattern pattern;
-    pattern.start = {100, 100};
-    pattern.end = {100, 400};
-    pattern.spacing = 50;
-    pattern.count = 3;
-    pattern.first = 5;
+    PlanPattern pattern = ThreeDownTheSheet();
+    pattern.side = PlanSide::Right;
     struct Row {
         const char* what;
         std::int32_t count;

@@ -87,6 +87,18 @@ QWidget* NmeaWindow() {
     return nullptr;
 }
 
+// UTM zone 37N, the vessel's centre at easting 500000 (the zone's central meridian, 39° E) and
+// northing 6000000 as it starts.
+void StartOnCentralMeridian(TForm1& f) {
+    const SurveyRules::ExerciseStart& start = f.Exercise().StartLayout();
+    SurveyRules::GroundFrame ground;
+    ground.crs = "EPSG:32637";
+    ground.crsName = "WGS 84 / UTM zone 37N";
+    ground.eastOrigin = 500000 - (start.marker.x + start.markerWidth / 2.0);
+    ground.northOrigin = 6000000 + (start.marker.y + start.markerHeight / 2.0);
+    f.Keeping().SetGround(ground);
+}
+
 } // namespace
 
 class NmeaTest : public QObject {
@@ -96,17 +108,7 @@ private slots:
     void aPlotterReadsTheVesselAsTheExerciseHasIt() {
         TestWindow w;
         TForm1& f = w.Form();
-        // UTM zone 37N, the vessel's centre at easting 500000 (the zone's central meridian, 39° E) and
-        // northing 6000000 as it starts.
-        const SurveyRules::ExerciseStart& start = f.Exercise().StartLayout();
-        const double cx = start.marker.x + start.markerWidth / 2.0;
-        const double cy = start.marker.y + start.markerHeight / 2.0;
-        SurveyRules::GroundFrame ground;
-        ground.crs = "EPSG:32637";
-        ground.crsName = "WGS 84 / UTM zone 37N";
-        ground.eastOrigin = 500000 - cx;
-        ground.northOrigin = 6000000 + cy;
-        f.Keeping().SetGround(ground);
+        StartOnCentralMeridian(f);
         // Due north at 10 units a tick, a fix for a depth.
         w.ClickSwitch();
         f.Timer1->SetInterval(1000 * 1000 * 1000); // ticks come from here
@@ -169,15 +171,7 @@ private slots:
     void aMinuteUnderWayIsSentAsTheExerciseRanIt() {
         TestWindow w;
         TForm1& f = w.Form();
-        const SurveyRules::ExerciseStart& start = f.Exercise().StartLayout();
-        const double cx = start.marker.x + start.markerWidth / 2.0;
-        const double cy = start.marker.y + start.markerHeight / 2.0;
-        SurveyRules::GroundFrame ground;
-        ground.crs = "EPSG:32637";
-        ground.crsName = "WGS 84 / UTM zone 37N";
-        ground.eastOrigin = 500000 - cx;
-        ground.northOrigin = 6000000 + cy;
-        f.Keeping().SetGround(ground);
+        StartOnCentralMeridian(f);
 
         Listener listener(1000, 3); // ends three seconds after the output stops
         QVERIFY2(listener.Port() > 0, qPrintable(listener.Errors()));
