@@ -23,6 +23,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <csignal>
 #include <cstdio>
 #include <cstring>
@@ -30,6 +31,7 @@
 #include <memory>
 #include <random>
 #include <string>
+#include <vector>
 
 using namespace Classroom;
 
@@ -173,6 +175,109 @@ TEST_F(ClassBroker, TheBrokerKilledAndRestartedMidRunLosesNothingAndDuplicatesNo
     std::printf("broker killed at event %zu of 3000; dropped duplicate %llu, out of order %llu\n", atKill,
                 static_cast<unsigned long long>(station->Roster().Dropped(Drop::Duplicate)),
                 static_cast<unsigned long long>(station->Roster().Dropped(Drop::OutOfOrder)));
+}
+
+// A class of thirty, each a process of its own, through a broker killed and started again while they
+// run: every trainee comes back by itself, and every exercise reaches the station whole and as it was.
+TEST_F(ClassBroker, AClassOfThirtyThroughABrokerRestartedMidLessonLosesNothing) {
+    constexpr int kTrainees = 30;
+    constexpr std::size_t kEvents = 1000;
+    TestBrokerOptions options;
+    for (int i = 0; i < kTrainees; ++i) {
+        options.trainees.push_back(QStringLiteral("t%1").arg(i).toStdString());
+    }
+    Broker broker(options);
+    auto station = Station(broker);
+    std::vector<std::string> sources;
+    std::vector<std::unique_ptr<QProcess>> trainees;
+    for (int i = 0; i < kTrainees; ++i) {
+        const std::string& name = options.trainees[std::size_t(i)];
+        const QString file = broker.Path(QString::fromStdString(name) + ".lovremina");
+        sources.push_back(ExerciseOf(name, kEvents, 100 + std::uint64_t(i)));
+        WriteAll(file, sources.back());
+        // Some 600 ticks at 120 a second: five seconds, the broker gone for one of them.
+        trainees.push_back(
+            StartHeadless(broker, file, name, broker.Path(QString::fromStdString(name) + ".password"), 120));
+    }
+    const auto events = [&](int i) {
+        const TraineeRecord* trainee = Trainee(*station, options.trainees[std::size_t(i)]);
+        return trainee ? trainee->journal.Size() : std::size_t(0);
+    };
+    ASSERT_TRUE(WaitFor(
+        [&] {
+            for (int i = 0; i < kTrainees; ++i) {
+                if (events(i) < 100) {
+                    return false;
+                }
+            }
+            return true;
+        },
+        20000))
+        << "not every trainee reached the station";
+    broker.Kill(SIGKILL);
+    std::size_t atKill = 0;
+    for (int i = 0; i < kTrainees; ++i) {
+        atKill += events(i);
+        ASSERT_FALSE(Finished(*trainees[std::size_t(i)]))
+            << options.trainees[std::size_t(i)] << " ended first";
+    }
+    WaitFor([] { return false; }, 1000);
+    broker.Start();
+    const std::int64_t restarted = StationClockMs();
+    // Back: the station hears from each again (its joining, its state, its events) on the new broker.
+    QElapsedTimer clock;
+    clock.start();
+    std::vector<std::int64_t> backAfter(kTrainees, -1);
+    WaitFor(
+        [&] {
+            bool all = true;
+            for (int i = 0; i < kTrainees; ++i) {
+                const TraineeRecord* trainee = Trainee(*station, options.trainees[std::size_t(i)]);
+                if (backAfter[std::size_t(i)] < 0 && trainee->lastHeardMs >= restarted) {
+                    backAfter[std::size_t(i)] = clock.elapsed();
+                }
+                all = all && backAfter[std::size_t(i)] >= 0;
+            }
+            return all;
+        },
+        10000);
+    for (int i = 0; i < kTrainees; ++i) {
+        EXPECT_GE(backAfter[std::size_t(i)], 0)
+            << options.trainees[std::size_t(i)] << " not back within 10 s";
+    }
+    for (int i = 0; i < kTrainees; ++i) {
+        ASSERT_TRUE(WaitFor([&] { return Finished(*trainees[std::size_t(i)]); }, 40000))
+            << options.trainees[std::size_t(i)] << " never ended";
+        EXPECT_EQ(trainees[std::size_t(i)]->exitCode(), 0) << options.trainees[std::size_t(i)];
+    }
+    ASSERT_TRUE(WaitFor(
+        [&] {
+            for (int i = 0; i < kTrainees; ++i) {
+                if (events(i) != kEvents) {
+                    return false;
+                }
+            }
+            return true;
+        },
+        10000))
+        << "some exercise never came whole";
+    QTemporaryDir folder;
+    const TClassStation::Collected collected = station->Collect(folder.path().toStdString());
+    EXPECT_EQ(collected.files.size(), std::size_t(kTrainees));
+    EXPECT_TRUE(collected.problems.empty());
+    for (int i = 0; i < kTrainees; ++i) {
+        const std::string& name = options.trainees[std::size_t(i)];
+        EXPECT_TRUE(ReadAll(folder.path() + "/" + QString::fromStdString(name) + ".lovremina") ==
+                    sources[std::size_t(i)])
+            << "the collected file of " << name << " differs from the trainee's";
+    }
+    std::printf(
+        "thirty trainees: broker killed at %zu events of %zu; all back after %lld ms at most; dropped "
+        "duplicate %llu, out of order %llu\n",
+        atKill, kEvents * kTrainees,
+        static_cast<long long>(*std::max_element(backAfter.begin(), backAfter.end())),
+        static_cast<unsigned long long>(station->Roster().Dropped(Drop::Duplicate)),
+        static_cast<unsigned long long>(station->Roster().Dropped(Drop::OutOfOrder)));
 }
 
 TEST_F(ClassBroker, AStationClosedMidRunAndOpenedAgainEndsWithTheWholeExercise) {

@@ -36,13 +36,18 @@ void Run(const QString& program, const QStringList& arguments) {
 
 } // namespace
 
-TestBroker::TestBroker() : m_port(FreePort()) {
+TestBroker::TestBroker(const TestBrokerOptions& options) : m_port(FreePort()) {
     const QString dir = m_dir.path();
     Run(CLASS_BROKER,
         {"--dir", dir, "--port", QString::number(m_port), "--listen", "127.0.0.1", "--write-config"});
-    Run("mosquitto_passwd", {"-c", "-b", dir + "/passwords", "instructor", "instructor-secret"});
-    Run("mosquitto_passwd", {"-b", dir + "/passwords", "a", "a-secret"});
-    Run("mosquitto_passwd", {"-b", dir + "/passwords", "b", "b-secret"});
+    // Written in plain text and hashed in place, in one run of mosquitto_passwd however many users.
+    std::string users = "instructor:instructor-secret\na:a-secret\nb:b-secret\n";
+    for (const std::string& name : options.trainees) {
+        users += name + ":" + name + "-secret\n";
+        WriteAll(Path(QString::fromStdString(name) + ".password"), name + "-secret\n");
+    }
+    WriteAll(dir + "/passwords", users);
+    Run("mosquitto_passwd", {"-U", dir + "/passwords"});
     WriteAll(dir + "/a.password", "a-secret\n");
     WriteAll(dir + "/wrong.password", "b-secret\n");
     Start();

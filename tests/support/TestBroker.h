@@ -2,7 +2,7 @@
 
 // A real MQTT broker for the classroom's tests: mosquitto on 127.0.0.1 at a free port, with the
 // configuration scripts/class-broker writes, a password file made with mosquitto_passwd (the users
-// instructor, a and b) and the shipped ACL. Failures to set it up throw.
+// instructor, a, b and any more trainees asked for) and the shipped ACL. Failures to set it up throw.
 
 #include "ClassMessages.h"
 
@@ -14,12 +14,18 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <vector>
 
 inline const std::string kTestClass = "hydro-1";
 
+struct TestBrokerOptions {
+    // Trainees beside a and b: each NAME has the password NAME-secret, which NAME.password holds.
+    std::vector<std::string> trainees;
+};
+
 class TestBroker {
 public:
-    TestBroker();
+    explicit TestBroker(const TestBrokerOptions& options = {});
     ~TestBroker();
     TestBroker(const TestBroker&) = delete;
     TestBroker& operator=(const TestBroker&) = delete;
