@@ -12,10 +12,11 @@
 // then a table.
 //
 // Run: scripts/bench (or build/bench/survey_bench [--max-items N] [--items-only] [--journal-only]
-// [--overview-only] [--exercise-only] [--log-only] [--export-only] [--recovery-only] [--open-events N];
-// it sets the offscreen platform). --items-only prints only the table of a tick, a fix and a full
-// repaint as the items grow, their ratios and the bytes per item. --open-events N prints only the
-// time and peak memory of opening an exercise of N events.
+// [--overview-only] [--exercise-only] [--log-only] [--export-only] [--recovery-only] [--class-only]
+// [--open-events N]; it sets the offscreen platform). --items-only prints only the table of a tick, a fix
+// and a full repaint as the items grow, their ratios and the bytes per item. --class-only prints only the
+// classroom's figures. --open-events N prints only the time and peak memory of opening an exercise of N
+// events.
 
 #include "ClassJournals.h"
 #include "ClassRoster.h"
