@@ -313,6 +313,65 @@ TEST_F(ClassBroker, AStationClosedMidRunAndOpenedAgainEndsWithTheWholeExercise) 
         << "the collected file differs from the trainee's";
 }
 
+// TLS is the broker's --tls and the address's mqtts://: a trainee that trusts the class's authority is
+// heard as over a plain connection, and a client that trusts another, or speaks no TLS, never connects.
+TEST_F(ClassBroker, OverTlsATraineeIsHeardAndAClientNotTrustingTheAuthorityIsRefused) {
+    QTemporaryDir certificates;
+    const TestCertificates ours = MakeCertificates(certificates.path(), "class");
+    const TestCertificates stranger = MakeCertificates(certificates.path(), "stranger");
+    TestBrokerOptions options;
+    options.tls = true;
+    options.brokerArguments = {"--tls", ours.certificate, ours.key};
+    Broker broker(options);
+    // The station here and the trainee it starts trust the class's authority as a system's own would.
+    qputenv("SSL_CERT_FILE", ours.ca.toUtf8());
+    auto station = Station(broker);
+    const std::string source = ExerciseOf("a", 300, 16);
+    WriteAll(broker.Path("a.lovremina"), source);
+    const auto trainee =
+        StartHeadless(broker, broker.Path("a.lovremina"), "a", broker.Path("a.password"), 1000);
+    qunsetenv("SSL_CERT_FILE");
+    TMqttClient::Settings settings;
+    settings.host = "127.0.0.1";
+    settings.port = broker.Port();
+    settings.username = "b";
+    settings.password = "b-secret";
+    settings.clientId = "untrusting";
+    settings.tls = true;
+    settings.caFile = stranger.ca.toStdString();
+    TMqttClient untrusting(settings);
+    // Without a file of its own, a client trusts what the system does, which knows nothing of the class.
+    settings.clientId = "system";
+    settings.caFile.clear();
+    TMqttClient system(settings);
+    settings.clientId = "plain";
+    settings.tls = false;
+    TMqttClient plain(settings);
+    untrusting.Start();
+    system.Start();
+    plain.Start();
+    ASSERT_TRUE(WaitFor([&] { return Finished(*trainee); }, 20000));
+    EXPECT_EQ(trainee->exitCode(), 0);
+    ASSERT_TRUE(WaitFor(
+        [&] {
+            const TraineeRecord* a = Trainee(*station, "a");
+            return a && a->journal.Size() == 300;
+        },
+        5000));
+    QTemporaryDir folder;
+    station->Collect(folder.path().toStdString());
+    EXPECT_TRUE(ReadAll(folder.path() + "/a.lovremina") == source)
+        << "the collected file differs from the trainee's";
+    // Given the time a good connection took several times over.
+    WaitFor([&] { return untrusting.Connected() || system.Connected() || plain.Connected(); }, 2000);
+    EXPECT_FALSE(untrusting.Connected()) << "a client that does not trust the broker's authority connected";
+    EXPECT_FALSE(system.Connected()) << "a client trusting only the system's authorities connected";
+    EXPECT_FALSE(plain.Connected()) << "a client without TLS connected to the TLS listener";
+    untrusting.Stop();
+    system.Stop();
+    plain.Stop();
+}
+
 // A trainee killed leaves a closed socket, which the broker sees at once, and sends its last will. (One
 // that falls silent, a machine that hangs, is found out from the keep-alive of 5 s; mosquitto 2.0 took
 // some 11 s for that, too long a wait for this suite.)

@@ -158,6 +158,18 @@ void TMqttClient::Connect() {
         Lib().mosquitto_will_set(client, m_settings.willTopic.c_str(), int(m_settings.willPayload.size()),
                                  m_settings.willPayload.data(), 1, true);
     }
+    if (m_settings.tls) {
+        // A broker whose certificate does not check out is never connected to: the handshake fails
+        // as a lost connection does, and is tried again.
+        const int rc = m_settings.caFile.empty() ? mosquitto_int_option(client, MOSQ_OPT_TLS_USE_OS_CERTS, 1)
+                                                 : mosquitto_tls_set(client, m_settings.caFile.c_str(),
+                                                                     nullptr, nullptr, nullptr, nullptr);
+        if (rc != MOSQ_ERR_SUCCESS) {
+            m_connection = std::move(connection);
+            Lose();
+            return;
+        }
+    }
     // Up to this many QoS 1 messages are on their way at once; more wait in libmosquitto's queue.
     Lib().mosquitto_max_inflight_messages_set(client, 100);
     Lib().mosquitto_connect_callback_set(client, [](mosquitto* mosq, void* data, int rc) {
