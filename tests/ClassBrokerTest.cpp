@@ -29,6 +29,7 @@
 #include <cstring>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <random>
 #include <string>
 #include <vector>
@@ -370,6 +371,70 @@ TEST_F(ClassBroker, OverTlsATraineeIsHeardAndAClientNotTrustingTheAuthorityIsRef
     untrusting.Stop();
     system.Stop();
     plain.Stop();
+}
+
+// A school's broker bridged to a class's (class-broker --bridge): a trainee joined to its class's broker
+// is seen, whole, by a station joined to the school's, under the same topics, and the station's plan
+// reaches the class.
+TEST_F(ClassBroker, AStationOnASchoolsBrokerSeesATraineeOnABridgedClassBroker) {
+    Broker classBroker;
+    WriteAll(classBroker.Path("instructor.password"), "instructor-secret\n");
+    TestBrokerOptions school;
+    school.brokerArguments = {"--bridge", QString::fromStdString(kClass),
+                              QStringLiteral("127.0.0.1:%1").arg(classBroker.Port()),
+                              classBroker.Path("instructor.password")};
+    Broker schoolBroker(school);
+    auto station = Station(schoolBroker);
+    // Once the bridge is up, what a trainee writes at its class crosses it: a first "joined" of a's.
+    TMqttClient::Settings settings;
+    settings.host = "127.0.0.1";
+    settings.port = classBroker.Port();
+    settings.clientId = "probe";
+    settings.username = "a";
+    settings.password = "a-secret";
+    settings.subscriptions = {PlanTopic(kClass)};
+    TMqttClient probe(settings);
+    std::optional<SurveyRules::SurveyPlan> planAtClass;
+    probe.OnMessage = [&](const std::string& topic, const std::string& payload) {
+        if (topic == PlanTopic(kClass)) {
+            planAtClass = ReadPlanMessage(payload).message;
+        }
+    };
+    probe.Start();
+    ASSERT_TRUE(WaitFor(
+        [&] {
+            if (probe.Connected()) {
+                probe.Publish(TraineeTopic(kClass, "a", TopicKind::Online), OnlineMessageText(true), 1, true);
+            }
+            return Trainee(*station, "a") != nullptr;
+        },
+        10000))
+        << "nothing crossed the bridge";
+    SurveyRules::PlanPattern pattern;
+    pattern.start = {100, 300};
+    pattern.end = {600, 300};
+    pattern.count = 3;
+    const SurveyRules::SurveyPlan plan = SurveyRules::GeneratePlan(pattern);
+    ASSERT_TRUE(station->PushPlan(plan));
+    EXPECT_TRUE(WaitFor([&] { return planAtClass == plan; }, 5000)) << "the plan did not reach the class";
+    probe.Stop();
+    const std::string source = ExerciseOf("a", 500, 17);
+    WriteAll(classBroker.Path("a.lovremina"), source);
+    const auto trainee = StartHeadless(classBroker, classBroker.Path("a.lovremina"), "a",
+                                       classBroker.Path("a.password"), 1000);
+    ASSERT_TRUE(WaitFor([&] { return Finished(*trainee); }, 20000));
+    EXPECT_EQ(trainee->exitCode(), 0);
+    ASSERT_TRUE(WaitFor(
+        [&] {
+            const TraineeRecord* a = Trainee(*station, "a");
+            return a && a->journal.Size() == 500 && !a->online;
+        },
+        10000))
+        << Trainee(*station, "a")->journal.Size() << " events of 500 crossed the bridge";
+    QTemporaryDir folder;
+    station->Collect(folder.path().toStdString());
+    EXPECT_TRUE(ReadAll(folder.path() + "/a.lovremina") == source)
+        << "the collected file differs from the trainee's";
 }
 
 // A trainee killed leaves a closed socket, which the broker sees at once, and sends its last will. (One
