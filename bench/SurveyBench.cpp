@@ -1112,8 +1112,10 @@ struct LatencyFigures {
     std::vector<double> ms;
 };
 LatencyFigures MeasureClassLatency(int trainees, int seconds) {
-    const std::vector<std::string> names = TraineeNames(trainees);
-    TestBroker broker({names});
+    TestBrokerOptions options;
+    options.trainees = TraineeNames(trainees);
+    const std::vector<std::string>& names = options.trainees;
+    TestBroker broker(options);
     TClassStation station(broker.Address(), "instructor", "instructor-secret");
     std::vector<std::unique_ptr<FedTrainee>> fed;
     for (int i = 0; i < trainees; ++i) {
@@ -1189,8 +1191,10 @@ struct StationFigures {
 // station in this process: its CPU (user and system, of one core) while the class runs, then the
 // collection of every exercise into files.
 StationFigures MeasureClassStation(int count, int seconds) {
-    const std::vector<std::string> names = TraineeNames(count);
-    TestBroker broker({names});
+    TestBrokerOptions options;
+    options.trainees = TraineeNames(count);
+    const std::vector<std::string>& names = options.trainees;
+    TestBroker broker(options);
     TClassStation station(broker.Address(), "instructor", "instructor-secret");
     WaitFor([&] { return station.Connected(); }, 10000);
     std::vector<std::unique_ptr<QProcess>> trainees;
@@ -1272,54 +1276,59 @@ struct PublishFigures {
 };
 PublishFigures MeasurePublishTick(int rounds, int ticksPerRound) {
     TestBroker broker;
-    Exercise off;
-    Exercise on;
-    off.FillTo(1000);
-    on.FillTo(1000);
-    TForm1* form = on.form.get();
-    ExerciseHeader header;
-    header.Trainee = "a";
-    TClassTrainee trainee(broker.Address(), "a", "a-secret",
-                          {[form]() -> const SurveyJournal& { return form->Exercise().Journal(); },
-                           [form] { return form->Exercise().Resets(); },
-                           [form]() -> const SurveyRules::ExerciseModel& { return form->Exercise().Model(); },
-                           [header] { return header; }});
-    const auto caughtUp = [&] {
-        return trainee.State() == TClassTrainee::Link::Joined &&
-               trainee.Acknowledged() == form->Exercise().Journal().Size();
-    };
-    WaitFor(caughtUp, 20000);
-    std::vector<double> sendCpu;
-    std::vector<double> idleCpu;
+    Exercise first;
+    Exercise second;
+    first.FillTo(1000);
+    second.FillTo(1000);
+    std::vector<double> offTimes, onTimes, sendCpu, idleCpu;
     QTimer gap;
     gap.setSingleShot(true);
-    const auto ticks = [&](Exercise& e, bool joined) {
-        double us = 0;
-        for (int i = 0; i < ticksPerRound; ++i) {
-            // Both windows idle a moment before each tick, as a trainer does between its ticks (a tick
-            // after the thread slept runs on colder caches than one straight after another).
-            const double cpu = ThreadCpuMs();
-            gap.start(2);
-            if (joined) {
-                trainee.Follow();
+    // Each window is joined for half the rounds, so that what differs between the two windows (where
+    // their memory lies) falls on both sides alike.
+    for (int half = 0; half < 2; ++half) {
+        Exercise& on = half == 0 ? first : second;
+        Exercise& off = half == 0 ? second : first;
+        TForm1* form = on.form.get();
+        ExerciseHeader header;
+        header.Trainee = "a";
+        TClassTrainee trainee(
+            broker.Address(), "a", "a-secret",
+            {[form]() -> const SurveyJournal& { return form->Exercise().Journal(); },
+             [form] { return form->Exercise().Resets(); },
+             [form]() -> const SurveyRules::ExerciseModel& { return form->Exercise().Model(); },
+             [header] { return header; }});
+        const auto caughtUp = [&] {
+            return trainee.State() == TClassTrainee::Link::Joined &&
+                   trainee.Acknowledged() == form->Exercise().Journal().Size();
+        };
+        WaitFor(caughtUp, 20000);
+        const auto ticks = [&](Exercise& e, bool joined) {
+            double us = 0;
+            for (int i = 0; i < ticksPerRound; ++i) {
+                // Both windows idle a moment before each tick, as a trainer does between its ticks (a
+                // tick after the thread slept runs on colder caches than one straight after another).
+                const double cpu = ThreadCpuMs();
+                gap.start(2);
+                if (joined) {
+                    trainee.Follow();
+                }
+                while (gap.isActive() || (joined && !caughtUp())) {
+                    QApplication::processEvents(QEventLoop::WaitForMoreEvents);
+                }
+                (joined ? sendCpu : idleCpu).push_back((ThreadCpuMs() - cpu) * 1000);
+                const auto start = Clock::now();
+                e.Tick();
+                QApplication::processEvents();
+                us += std::chrono::duration<double, std::micro>(Clock::now() - start).count();
             }
-            while (gap.isActive() || (joined && !caughtUp())) {
-                QApplication::processEvents(QEventLoop::WaitForMoreEvents);
-            }
-            (joined ? sendCpu : idleCpu).push_back((ThreadCpuMs() - cpu) * 1000);
-            const auto start = Clock::now();
-            e.Tick();
-            QApplication::processEvents();
-            us += std::chrono::duration<double, std::micro>(Clock::now() - start).count();
+            return us / ticksPerRound;
+        };
+        for (int round = 0; round < rounds; ++round) {
+            offTimes.push_back(ticks(off, false));
+            onTimes.push_back(ticks(on, true));
         }
-        return us / ticksPerRound;
-    };
-    std::vector<double> offTimes, onTimes;
-    for (int round = 0; round < rounds; ++round) {
-        offTimes.push_back(ticks(off, false));
-        onTimes.push_back(ticks(on, true));
+        trainee.Leave();
     }
-    trainee.Leave();
     PublishFigures figures;
     figures.alone = Median(offTimes);
     figures.joined = Median(onTimes);
@@ -1335,7 +1344,7 @@ void PrintClassFigures() {
                 Percentile(latency.ms, 100));
     std::printf("class_30_latency_p99_ms: %.1f\n", Percentile(latency.ms, 99));
     const PublishFigures publish = MeasurePublishTick(9, 100);
-    std::printf("a tick %.1f us joined to a class, %.1f us alone (medians of 9 x 100 ticks); sending its "
+    std::printf("a tick %.1f us joined to a class, %.1f us alone (medians of 2 x 9 x 100 ticks); sending its "
                 "event took %.1f us of CPU (median)\n",
                 publish.joined, publish.alone, publish.sendCpuUs);
     std::printf("trainee_publish_tick_ratio: %.3f\n",
