@@ -1274,7 +1274,7 @@ struct PublishFigures {
     double joined = 0;
     double sendCpuUs = 0; // CPU a tick's event took to send, until the broker acknowledged it
 };
-PublishFigures MeasurePublishTick(int rounds, int ticksPerRound) {
+PublishFigures MeasurePublishTick(int ticks) {
     TestBroker broker;
     Exercise first;
     Exercise second;
@@ -1283,7 +1283,7 @@ PublishFigures MeasurePublishTick(int rounds, int ticksPerRound) {
     std::vector<double> offTimes, onTimes, sendCpu, idleCpu;
     QTimer gap;
     gap.setSingleShot(true);
-    // Each window is joined for half the rounds, so that what differs between the two windows (where
+    // Each window is joined for half the ticks, so that what differs between the two windows (where
     // their memory lies) falls on both sides alike.
     for (int half = 0; half < 2; ++half) {
         Exercise& on = half == 0 ? first : second;
@@ -1302,30 +1302,28 @@ PublishFigures MeasurePublishTick(int rounds, int ticksPerRound) {
                    trainee.Acknowledged() == form->Exercise().Journal().Size();
         };
         WaitFor(caughtUp, 20000);
-        const auto ticks = [&](Exercise& e, bool joined) {
-            double us = 0;
-            for (int i = 0; i < ticksPerRound; ++i) {
-                // Both windows idle a moment before each tick, as a trainer does between its ticks (a
-                // tick after the thread slept runs on colder caches than one straight after another).
-                const double cpu = ThreadCpuMs();
-                gap.start(2);
-                if (joined) {
-                    trainee.Follow();
-                }
-                while (gap.isActive() || (joined && !caughtUp())) {
-                    QApplication::processEvents(QEventLoop::WaitForMoreEvents);
-                }
-                (joined ? sendCpu : idleCpu).push_back((ThreadCpuMs() - cpu) * 1000);
-                const auto start = Clock::now();
-                e.Tick();
-                QApplication::processEvents();
-                us += std::chrono::duration<double, std::micro>(Clock::now() - start).count();
+        // One tick of each window in turn, so that the machine's own ups and downs fall on both.
+        const auto tick = [&](Exercise& e, bool joined) {
+            // Both windows idle a moment before each tick, as a trainer does between its ticks (a tick
+            // after the thread slept runs on colder caches than one straight after another).
+            const double cpu = ThreadCpuMs();
+            gap.start(2);
+            if (joined) {
+                trainee.Follow();
             }
-            return us / ticksPerRound;
+            while (gap.isActive() || (joined && !caughtUp())) {
+                QApplication::processEvents(QEventLoop::WaitForMoreEvents);
+            }
+            (joined ? sendCpu : idleCpu).push_back((ThreadCpuMs() - cpu) * 1000);
+            const auto start = Clock::now();
+            e.Tick();
+            QApplication::processEvents();
+            (joined ? onTimes : offTimes)
+                .push_back(std::chrono::duration<double, std::micro>(Clock::now() - start).count());
         };
-        for (int round = 0; round < rounds; ++round) {
-            offTimes.push_back(ticks(off, false));
-            onTimes.push_back(ticks(on, true));
+        for (int i = 0; i < ticks; ++i) {
+            tick(off, false);
+            tick(on, true);
         }
         trainee.Leave();
     }
@@ -1343,10 +1341,11 @@ void PrintClassFigures() {
                 latency.ms.size(), Percentile(latency.ms, 50), Percentile(latency.ms, 99),
                 Percentile(latency.ms, 100));
     std::printf("class_30_latency_p99_ms: %.1f\n", Percentile(latency.ms, 99));
-    const PublishFigures publish = MeasurePublishTick(9, 100);
-    std::printf("a tick %.1f us joined to a class, %.1f us alone (medians of 2 x 9 x 100 ticks); sending its "
-                "event took %.1f us of CPU (median)\n",
-                publish.joined, publish.alone, publish.sendCpuUs);
+    const PublishFigures publish = MeasurePublishTick(1000);
+    std::printf(
+        "a tick %.1f us joined to a class, %.1f us alone (medians of 2 x 1000 ticks each); sending its "
+        "event took %.1f us of CPU (median)\n",
+        publish.joined, publish.alone, publish.sendCpuUs);
     std::printf("trainee_publish_tick_ratio: %.3f\n",
                 publish.alone > 0 ? publish.joined / publish.alone : 0.0);
     const StationFigures station = MeasureClassStation(300, 20);
