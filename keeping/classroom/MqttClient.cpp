@@ -27,6 +27,7 @@ constexpr int kMiscEveryMs = 500;
     X(destroy)                                                                                               \
     X(disconnect)                                                                                            \
     X(disconnect_callback_set)                                                                               \
+    X(int_option)                                                                                            \
     X(lib_init)                                                                                              \
     X(loop_misc)                                                                                             \
     X(loop_read)                                                                                             \
@@ -38,6 +39,7 @@ constexpr int kMiscEveryMs = 500;
     X(publish_callback_set)                                                                                  \
     X(socket)                                                                                                \
     X(subscribe)                                                                                             \
+    X(tls_set)                                                                                               \
     X(username_pw_set)                                                                                       \
     X(want_write)                                                                                            \
     X(will_set)
@@ -161,9 +163,10 @@ void TMqttClient::Connect() {
     if (m_settings.tls) {
         // A broker whose certificate does not check out is never connected to: the handshake fails
         // as a lost connection does, and is tried again.
-        const int rc = m_settings.caFile.empty() ? mosquitto_int_option(client, MOSQ_OPT_TLS_USE_OS_CERTS, 1)
-                                                 : mosquitto_tls_set(client, m_settings.caFile.c_str(),
-                                                                     nullptr, nullptr, nullptr, nullptr);
+        const int rc = m_settings.caFile.empty()
+                           ? Lib().mosquitto_int_option(client, MOSQ_OPT_TLS_USE_OS_CERTS, 1)
+                           : Lib().mosquitto_tls_set(client, m_settings.caFile.c_str(), nullptr, nullptr,
+                                                     nullptr, nullptr);
         if (rc != MOSQ_ERR_SUCCESS) {
             m_connection = std::move(connection);
             Lose();
