@@ -16,7 +16,7 @@ std::string HelpText() {
            "  -h, --help       display this help and exit\n"
            "  -v, --version    output version information and exit\n"
            "\n"
-           "In a class (the broker's address as mqtt://HOST[:PORT]/CLASS):\n"
+           "In a class (the broker's address as mqtt://HOST[:PORT]/CLASS, or mqtts:// over TLS):\n"
            "  --class URL --trainee NAME [--password-file FILE]\n"
            "                   open the window joined to the class as the trainee NAME\n"
            "  --instructor URL [--user NAME] [--password-file FILE]\n"

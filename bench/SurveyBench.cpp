@@ -6,15 +6,22 @@
 // window) and its bytes per event, and of a 10^6-event exercise the peak memory of its live run, of
 // reading its file and of opening it, the log window: opening it over 10^6 rows, and a tick while it is
 // open, and saving the sheet of a million items as PNG, SVG and PDF: the time, the process's peak
-// memory and the longest the window's event loop stood still meanwhile. Prints one "name: value" line
-// per figure, then a table.
+// memory and the longest the window's event loop stood still meanwhile, and the classroom on a broker
+// of its own: an input's way to the station, a tick joined to a class, the station's CPU with 300
+// headless trainees and the collection of their exercises. Prints one "name: value" line per figure,
+// then a table.
 //
 // Run: scripts/bench (or build/bench/survey_bench [--max-items N] [--items-only] [--journal-only]
-// [--overview-only] [--exercise-only] [--log-only] [--export-only] [--recovery-only] [--open-events N];
-// it sets the offscreen platform). --items-only prints only the table of a tick, a fix and a full
-// repaint as the items grow, their ratios and the bytes per item. --open-events N prints only the
-// time and peak memory of opening an exercise of N events.
+// [--overview-only] [--exercise-only] [--log-only] [--export-only] [--recovery-only] [--class-only]
+// [--open-events N]; it sets the offscreen platform). --items-only prints only the table of a tick, a fix
+// and a full repaint as the items grow, their ratios and the bytes per item. --class-only prints only the
+// classroom's figures. --open-events N prints only the time and peak memory of opening an exercise of N
+// events.
 
+#include "ClassJournals.h"
+#include "ClassRoster.h"
+#include "ClassStation.h"
+#include "ClassTrainee.h"
 #include "Debrief.h"
 #include "Exception.h"
 #include "ExerciseFile.h"
@@ -42,6 +49,7 @@
 #include "TTabControl.h"
 #include "TTabItem.h"
 #include "TTimer.h"
+#include "TestBroker.h"
 #include "Unit1.h"
 
 #include <QApplication>
@@ -75,6 +83,8 @@
 #include <vector>
 
 #include <malloc.h>
+#include <sys/resource.h>
+#include <time.h>
 
 namespace {
 
@@ -1016,6 +1026,338 @@ void MeasureSheet() {
     MeasureExport(exporter, TSheetFormat::Pdf, dir.filePath(QStringLiteral("sheet.pdf")), "sheet_1e5");
 }
 
+// [SECTION] The classroom, on a broker of its own (mosquitto, as the tests start it)
+
+std::vector<std::string> TraineeNames(int count) {
+    std::vector<std::string> names;
+    for (int i = 0; i < count; ++i) {
+        names.push_back(QStringLiteral("t%1").arg(i).toStdString());
+    }
+    return names;
+}
+
+// A trainee in this process that takes its inputs from the benchmark: each input is the next event of a
+// trainee's random exercise, journaled and applied as the window does it.
+class FedTrainee {
+public:
+    FedTrainee(const TestBroker& broker, const std::string& name, std::uint64_t seed, std::size_t events)
+        : m_engine(SurveyRules::PlainTexts()) {
+        std::mt19937_64 random(seed);
+        m_source = RandomTraineeJournal(random, events);
+        ExerciseHeader header;
+        header.Program = "lovremina 1.0.0";
+        header.Saved = "2026-12-18T10:00:00+01:00";
+        header.ClientWidth = 1100;
+        header.ClientHeight = 740;
+        header.Trainee = name;
+        trainee = std::make_unique<TClassTrainee>(
+            broker.Address(), name, name + "-secret",
+            TClassTrainee::Exercise{
+                [this]() -> const SurveyJournal& { return m_journal; }, [] { return std::uint64_t(0); },
+                [this]() -> const SurveyRules::ExerciseModel& { return m_engine.Model(); },
+                [header] { return header; }});
+    }
+
+    // The next input; false once the exercise has none left.
+    bool Input() {
+        if (m_journal.Size() == m_source.Size()) {
+            return false;
+        }
+        JournalEvent event = m_source[m_journal.Size()];
+        if (event.kind == JournalKind::Fix || event.kind == JournalKind::EndLine) {
+            event.payload = {static_cast<std::uint32_t>(m_journal.AddText(m_source.Text(event.Text()))), 0};
+        }
+        m_journal.Add(event);
+        SurveyRules::KeptDepth depth(event);
+        m_engine.Apply(event, SurveyRules::LineText(m_journal, event), depth);
+        m_engine.ForgetItems();
+        return true;
+    }
+    std::size_t Events() const { return m_journal.Size(); }
+
+    std::unique_ptr<TClassTrainee> trainee;
+
+private:
+    SurveyJournal m_source;
+    SurveyJournal m_journal;
+    SurveyRules::ExerciseEngine m_engine;
+};
+
+double ThreadCpuMs() {
+    timespec time{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &time);
+    return double(time.tv_sec) * 1e3 + double(time.tv_nsec) / 1e6;
+}
+
+double ProcessCpuMs() {
+    rusage usage{};
+    getrusage(RUSAGE_SELF, &usage);
+    return double(usage.ru_utime.tv_sec + usage.ru_stime.tv_sec) * 1e3 +
+           double(usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e3;
+}
+
+double Percentile(std::vector<double> v, double p) {
+    if (v.empty()) {
+        return 0;
+    }
+    std::sort(v.begin(), v.end());
+    return v[std::min(v.size() - 1, std::size_t(p / 100 * double(v.size())))];
+}
+
+// Thirty trainees in this process, an input to each every 100 ms for `seconds`, and a station: from
+// the input (the event journaled) to the moment the station's copy holds it. Each trainee sends on its
+// own connection, as a trainer does; all of them share this thread with the station, which a real
+// class does not make them do.
+struct LatencyFigures {
+    std::vector<double> ms;
+};
+LatencyFigures MeasureClassLatency(int trainees, int seconds) {
+    TestBrokerOptions options;
+    options.trainees = TraineeNames(trainees);
+    const std::vector<std::string>& names = options.trainees;
+    TestBroker broker(options);
+    TClassStation station(broker.Address(), "instructor", "instructor-secret");
+    std::vector<std::unique_ptr<FedTrainee>> fed;
+    for (int i = 0; i < trainees; ++i) {
+        fed.push_back(std::make_unique<FedTrainee>(broker, names[std::size_t(i)], 500 + std::uint64_t(i),
+                                                   std::size_t(seconds) * 10 + 10));
+    }
+    WaitFor(
+        [&] {
+            return station.Connected() && std::all_of(fed.begin(), fed.end(), [](const auto& t) {
+                       return t->trainee->State() == TClassTrainee::Link::Joined;
+                   });
+        },
+        20000);
+    // Inputs are timed on the steady clock; each trainee's first is offset so they do not come at once.
+    const auto n = std::size_t(trainees);
+    std::vector<std::vector<Clock::time_point>> inputs(n);
+    std::vector<Clock::time_point> next(n);
+    std::vector<std::size_t> arrived(n, 0);
+    const Clock::time_point start = Clock::now();
+    for (int i = 0; i < trainees; ++i) {
+        next[std::size_t(i)] = start + std::chrono::milliseconds(100 * i / trainees);
+    }
+    LatencyFigures figures;
+    QTimer wake; // the loop wakes at least this often to give the inputs
+    wake.start(2);
+    const Clock::time_point end = start + std::chrono::seconds(seconds);
+    while (true) {
+        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
+        const Clock::time_point now = Clock::now();
+        bool waiting = false;
+        for (std::size_t i = 0; i < fed.size(); ++i) {
+            if (now < end && now >= next[i] && fed[i]->Input()) {
+                inputs[i].push_back(now);
+                next[i] += std::chrono::milliseconds(100);
+            }
+            const auto& roster = station.Roster().Trainees();
+            const auto found = roster.find(names[i]);
+            const std::size_t size = found == roster.end() ? 0 : found->second->journal.Size();
+            for (; arrived[i] < size && arrived[i] < inputs[i].size(); ++arrived[i]) {
+                figures.ms.push_back(
+                    std::chrono::duration<double, std::milli>(now - inputs[i][arrived[i]]).count());
+            }
+            waiting = waiting || arrived[i] < inputs[i].size();
+        }
+        if (now >= end && (!waiting || now >= end + std::chrono::seconds(10))) {
+            break;
+        }
+    }
+    for (auto& t : fed) {
+        t->trainee->Leave();
+    }
+    return figures;
+}
+
+// A journal of random events whose ticks come at `speed` a second make one event a second.
+double OneEventASecond(const SurveyJournal& journal) {
+    std::size_t ticks = 0;
+    for (std::size_t i = 0; i < journal.Size(); ++i) {
+        ticks += journal[i].kind == JournalKind::Tick ? 1 : 0;
+    }
+    return double(std::max<std::size_t>(ticks, 1)) / double(journal.Size());
+}
+
+struct StationFigures {
+    double cpuPct = 0;
+    double eventsPerSecond = 0;
+    double collectMs = 0;
+    std::size_t collectedEvents = 0;
+    int online = 0;
+};
+
+// `count` headless trainees, processes of the built program, at one event a second each, and the
+// station in this process: its CPU (user and system, of one core) while the class runs, then the
+// collection of every exercise into files.
+StationFigures MeasureClassStation(int count, int seconds) {
+    TestBrokerOptions options;
+    options.trainees = TraineeNames(count);
+    const std::vector<std::string>& names = options.trainees;
+    TestBroker broker(options);
+    TClassStation station(broker.Address(), "instructor", "instructor-secret");
+    WaitFor([&] { return station.Connected(); }, 10000);
+    std::vector<std::unique_ptr<QProcess>> trainees;
+    for (int i = 0; i < count; ++i) {
+        std::mt19937_64 random(900 + std::uint64_t(i));
+        // Long enough to outlast the start of the whole class and the measurement.
+        const SurveyJournal journal = RandomTraineeJournal(random, std::size_t(seconds) * 4 + 120);
+        ExerciseHeader header;
+        header.Program = "lovremina 1.0.0";
+        header.Saved = "2026-12-18T10:00:00+01:00";
+        header.ClientWidth = 1100;
+        header.ClientHeight = 740;
+        header.Trainee = names[std::size_t(i)];
+        const QString file = broker.Path(QString::fromStdString(names[std::size_t(i)]) + ".lovremina");
+        WriteAll(file, ExerciseFileText(journal, header));
+        trainees.push_back(
+            StartHeadless(broker, file, names[std::size_t(i)],
+                          broker.Path(QString::fromStdString(names[std::size_t(i)]) + ".password"),
+                          OneEventASecond(journal)));
+        // The station answers its broker while the class starts.
+        QCoreApplication::processEvents();
+    }
+    StationFigures figures;
+    const auto online = [&] {
+        int n = 0;
+        for (const auto& [name, trainee] : station.Roster().Trainees()) {
+            n += trainee->online && trainee->journal.Size() > 0 ? 1 : 0;
+        }
+        return n;
+    };
+    WaitFor([&] { return online() == count; }, 120000);
+    for (auto& process : trainees) {
+        if (process->state() == QProcess::NotRunning) {
+            std::printf("a headless trainee ended at once: %s\n",
+                        process->readAllStandardError().constData());
+            break;
+        }
+    }
+    // The class's start (every trainee's header and the events it sent while the rest started) is
+    // behind; what is measured is the class running.
+    WaitFor([] { return false; }, 3000);
+    const auto events = [&] { return station.Roster().Taken(); };
+    const std::uint64_t eventsBefore = events();
+    const double cpuBefore = ProcessCpuMs();
+    const Clock::time_point start = Clock::now();
+    WaitFor([] { return false; }, seconds * 1000);
+    const double wallMs = std::chrono::duration<double, std::milli>(Clock::now() - start).count();
+    figures.cpuPct = (ProcessCpuMs() - cpuBefore) / wallMs * 100;
+    figures.eventsPerSecond = double(events() - eventsBefore) / wallMs * 1000;
+    figures.online = online();
+    QTemporaryDir folder;
+    const Clock::time_point collectStart = Clock::now();
+    const TClassStation::Collected collected = station.Collect(folder.path().toStdString());
+    figures.collectMs = std::chrono::duration<double, std::milli>(Clock::now() - collectStart).count();
+    for (const auto& [name, trainee] : station.Roster().Trainees()) {
+        figures.collectedEvents += trainee->journal.Size();
+    }
+    if (collected.files.size() != std::size_t(count)) {
+        std::printf("class of %d: only %zu exercises collected\n", count, collected.files.size());
+    }
+    for (auto& process : trainees) {
+        process->kill();
+    }
+    for (auto& process : trainees) {
+        process->waitForFinished(5000);
+    }
+    return figures;
+}
+
+// A tick of the trainer's window joined to a class against one alone: the tick and its repaint, on
+// the wall clock, as the recovery file's figure is. The trainer ticks once a second and its trainee
+// reads the journal on a clock of its own, so between two ticks the trainee has sent what the last one
+// journaled: here it is given that time (untimed) before each tick, and the thread's CPU time spent
+// meanwhile, beyond the alone window's idling, is what sending an event costs.
+struct PublishFigures {
+    double alone = 0; // us a tick
+    double joined = 0;
+    double sendCpuUs = 0; // CPU a tick's event took to send, until the broker acknowledged it
+};
+PublishFigures MeasurePublishTick(int ticks) {
+    TestBroker broker;
+    Exercise first;
+    Exercise second;
+    first.FillTo(1000);
+    second.FillTo(1000);
+    std::vector<double> offTimes, onTimes, sendCpu, idleCpu;
+    QTimer gap;
+    gap.setSingleShot(true);
+    // Each window is joined for half the ticks, so that what differs between the two windows (where
+    // their memory lies) falls on both sides alike.
+    for (int half = 0; half < 2; ++half) {
+        Exercise& on = half == 0 ? first : second;
+        Exercise& off = half == 0 ? second : first;
+        TForm1* form = on.form.get();
+        ExerciseHeader header;
+        header.Trainee = "a";
+        TClassTrainee trainee(
+            broker.Address(), "a", "a-secret",
+            {[form]() -> const SurveyJournal& { return form->Exercise().Journal(); },
+             [form] { return form->Exercise().Resets(); },
+             [form]() -> const SurveyRules::ExerciseModel& { return form->Exercise().Model(); },
+             [header] { return header; }});
+        const auto caughtUp = [&] {
+            return trainee.State() == TClassTrainee::Link::Joined &&
+                   trainee.Acknowledged() == form->Exercise().Journal().Size();
+        };
+        WaitFor(caughtUp, 20000);
+        // One tick of each window in turn, so that the machine's own ups and downs fall on both.
+        const auto tick = [&](Exercise& e, bool joined) {
+            // Both windows idle a moment before each tick, as a trainer does between its ticks (a tick
+            // after the thread slept runs on colder caches than one straight after another).
+            const double cpu = ThreadCpuMs();
+            gap.start(2);
+            if (joined) {
+                trainee.Follow();
+            }
+            while (gap.isActive() || (joined && !caughtUp())) {
+                QApplication::processEvents(QEventLoop::WaitForMoreEvents);
+            }
+            (joined ? sendCpu : idleCpu).push_back((ThreadCpuMs() - cpu) * 1000);
+            const auto start = Clock::now();
+            e.Tick();
+            QApplication::processEvents();
+            (joined ? onTimes : offTimes)
+                .push_back(std::chrono::duration<double, std::micro>(Clock::now() - start).count());
+        };
+        for (int i = 0; i < ticks; ++i) {
+            tick(off, false);
+            tick(on, true);
+        }
+        trainee.Leave();
+    }
+    PublishFigures figures;
+    figures.alone = Median(offTimes);
+    figures.joined = Median(onTimes);
+    figures.sendCpuUs = Median(sendCpu) - Median(idleCpu);
+    return figures;
+}
+
+void PrintClassFigures() {
+    const LatencyFigures latency = MeasureClassLatency(30, 10);
+    std::printf("class of 30 in this process, an input each every 100 ms: %zu inputs, to the station's copy "
+                "median %.1f ms, p99 %.1f ms, at worst %.1f ms\n",
+                latency.ms.size(), Percentile(latency.ms, 50), Percentile(latency.ms, 99),
+                Percentile(latency.ms, 100));
+    std::printf("class_30_latency_p99_ms: %.1f\n", Percentile(latency.ms, 99));
+    const PublishFigures publish = MeasurePublishTick(1000);
+    std::printf(
+        "a tick %.1f us joined to a class, %.1f us alone (medians of 2 x 1000 ticks each); sending its "
+        "event took %.1f us of CPU (median)\n",
+        publish.joined, publish.alone, publish.sendCpuUs);
+    std::printf("trainee_publish_tick_ratio: %.3f\n",
+                publish.alone > 0 ? publish.joined / publish.alone : 0.0);
+    const StationFigures station = MeasureClassStation(300, 20);
+    std::printf("class of 300 headless trainees: %d online, %.0f messages a second into the station's copy, "
+                "the station's process %.1f%% of a core over 20 s; collecting %zu events into 300 files "
+                "%.1f ms\n",
+                station.online, station.eventsPerSecond, station.cpuPct, station.collectedEvents,
+                station.collectMs);
+    std::printf("class_300_station_cpu_pct: %.1f\n", station.cpuPct);
+    std::printf("class_300_collect_ms: %.1f\n", station.collectMs);
+}
+
 } // namespace
 
 int main(int argc, char** argv) {
@@ -1030,6 +1372,7 @@ int main(int argc, char** argv) {
     bool recoveryOnly = false;
     bool startupOnly = false;
     bool itemsOnly = false;
+    bool classOnly = false;
     long openEvents = 0;
     for (int i = 1; i < argc; ++i) {
         if (std::strcmp(argv[i], "--journal-only") == 0) {
@@ -1048,6 +1391,8 @@ int main(int argc, char** argv) {
             startupOnly = true;
         } else if (std::strcmp(argv[i], "--items-only") == 0) {
             itemsOnly = true;
+        } else if (std::strcmp(argv[i], "--class-only") == 0) {
+            classOnly = true;
         } else if (std::strcmp(argv[i], "--open-events") == 0 && i + 1 < argc) {
             openEvents = std::atol(argv[++i]);
         } else if (std::strcmp(argv[i], "--max-items") == 0 && i + 1 < argc) {
@@ -1094,6 +1439,10 @@ int main(int argc, char** argv) {
     };
     if (overviewOnly) {
         printOverview();
+        return 0;
+    }
+    if (classOnly) {
+        PrintClassFigures();
         return 0;
     }
     if (recoveryOnly) {
@@ -1310,6 +1659,7 @@ int main(int argc, char** argv) {
     printExercise();
     printOverview();
     printRecovery();
+    PrintClassFigures();
     // The measurements before (the baseline scene, the log's records, the journal's exercises) leave
     // freed memory that the C library keeps; given back, the saves' figures are the saves' own.
     malloc_trim(0);

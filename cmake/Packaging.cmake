@@ -18,6 +18,8 @@ set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
 # PROJ is loaded when a georeferenced plan is first checked, so the linker does not see it either.
 set(CPACK_DEBIAN_PACKAGE_DEPENDS "qt6-qpa-plugins, libqt6svg6, fonts-liberation2, qt6-translations-l10n, libproj25, libmosquitto1")
 set(CPACK_DEBIAN_PACKAGE_RECOMMENDS "qt6-wayland")
+# lovremina-class-broker starts the class's broker, on the one machine of a class that runs it.
+set(CPACK_DEBIAN_PACKAGE_SUGGESTS "mosquitto")
 # The synopsis is the summary above; CPack indents these lines and turns the empty one into " .".
 set(CPACK_PACKAGE_DESCRIPTION
     "Lovremina trains the routine of a hydrographic survey. The trainee steers a

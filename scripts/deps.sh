@@ -19,8 +19,9 @@ fresh_pkgs=(debootstrap)
 # The real GTK platform theme with its dark Adwaita, for the tests of the look on a dark desktop.
 # setxkbmap (x11-xkb-utils) gives the end-to-end tests' server a Russian layout to type names in.
 # poppler (poppler-utils) and librsvg (librsvg2-bin) draw the saved PDF and SVG again, as viewers do.
-# The classroom's tests start a real broker (mosquitto, with mosquitto_passwd for its password file).
-test_pkgs=(mosquitto locales libgtest-dev xvfb xdotool x11-xkb-utils x11-utils imagemagick xauth clang-format clang-tidy qt6-wayland libx11-dev poppler-utils librsvg2-bin python3 python3-nmea2
+# The classroom's tests start a real broker (mosquitto, with mosquitto_passwd for its password file),
+# and make its TLS certificates with the openssl command.
+test_pkgs=(mosquitto openssl locales libgtest-dev xvfb xdotool x11-xkb-utils x11-utils imagemagick xauth clang-format clang-tidy qt6-wayland libx11-dev poppler-utils librsvg2-bin python3 python3-nmea2
   qt6-gtk-platformtheme gnome-themes-extra
   "${package_pkgs[@]}")
 

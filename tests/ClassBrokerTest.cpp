@@ -23,13 +23,16 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <csignal>
 #include <cstdio>
 #include <cstring>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <random>
 #include <string>
+#include <vector>
 
 using namespace Classroom;
 
@@ -175,6 +178,109 @@ TEST_F(ClassBroker, TheBrokerKilledAndRestartedMidRunLosesNothingAndDuplicatesNo
                 static_cast<unsigned long long>(station->Roster().Dropped(Drop::OutOfOrder)));
 }
 
+// A class of thirty, each a process of its own, through a broker killed and started again while they
+// run: every trainee comes back by itself, and every exercise reaches the station whole and as it was.
+TEST_F(ClassBroker, AClassOfThirtyThroughABrokerRestartedMidLessonLosesNothing) {
+    constexpr int kTrainees = 30;
+    constexpr std::size_t kEvents = 1000;
+    TestBrokerOptions options;
+    for (int i = 0; i < kTrainees; ++i) {
+        options.trainees.push_back(QStringLiteral("t%1").arg(i).toStdString());
+    }
+    Broker broker(options);
+    auto station = Station(broker);
+    std::vector<std::string> sources;
+    std::vector<std::unique_ptr<QProcess>> trainees;
+    for (int i = 0; i < kTrainees; ++i) {
+        const std::string& name = options.trainees[std::size_t(i)];
+        const QString file = broker.Path(QString::fromStdString(name) + ".lovremina");
+        sources.push_back(ExerciseOf(name, kEvents, 100 + std::uint64_t(i)));
+        WriteAll(file, sources.back());
+        // Some 600 ticks at 120 a second: five seconds, the broker gone for one of them.
+        trainees.push_back(
+            StartHeadless(broker, file, name, broker.Path(QString::fromStdString(name) + ".password"), 120));
+    }
+    const auto events = [&](int i) {
+        const TraineeRecord* trainee = Trainee(*station, options.trainees[std::size_t(i)]);
+        return trainee ? trainee->journal.Size() : std::size_t(0);
+    };
+    ASSERT_TRUE(WaitFor(
+        [&] {
+            for (int i = 0; i < kTrainees; ++i) {
+                if (events(i) < 100) {
+                    return false;
+                }
+            }
+            return true;
+        },
+        20000))
+        << "not every trainee reached the station";
+    broker.Kill(SIGKILL);
+    std::size_t atKill = 0;
+    for (int i = 0; i < kTrainees; ++i) {
+        atKill += events(i);
+        ASSERT_FALSE(Finished(*trainees[std::size_t(i)]))
+            << options.trainees[std::size_t(i)] << " ended first";
+    }
+    WaitFor([] { return false; }, 1000);
+    broker.Start();
+    const std::int64_t restarted = StationClockMs();
+    // Back: the station hears from each again (its joining, its state, its events) on the new broker.
+    QElapsedTimer clock;
+    clock.start();
+    std::vector<std::int64_t> backAfter(kTrainees, -1);
+    WaitFor(
+        [&] {
+            bool all = true;
+            for (int i = 0; i < kTrainees; ++i) {
+                const TraineeRecord* trainee = Trainee(*station, options.trainees[std::size_t(i)]);
+                if (backAfter[std::size_t(i)] < 0 && trainee->lastHeardMs >= restarted) {
+                    backAfter[std::size_t(i)] = clock.elapsed();
+                }
+                all = all && backAfter[std::size_t(i)] >= 0;
+            }
+            return all;
+        },
+        10000);
+    for (int i = 0; i < kTrainees; ++i) {
+        EXPECT_GE(backAfter[std::size_t(i)], 0)
+            << options.trainees[std::size_t(i)] << " not back within 10 s";
+    }
+    for (int i = 0; i < kTrainees; ++i) {
+        ASSERT_TRUE(WaitFor([&] { return Finished(*trainees[std::size_t(i)]); }, 40000))
+            << options.trainees[std::size_t(i)] << " never ended";
+        EXPECT_EQ(trainees[std::size_t(i)]->exitCode(), 0) << options.trainees[std::size_t(i)];
+    }
+    ASSERT_TRUE(WaitFor(
+        [&] {
+            for (int i = 0; i < kTrainees; ++i) {
+                if (events(i) != kEvents) {
+                    return false;
+                }
+            }
+            return true;
+        },
+        10000))
+        << "some exercise never came whole";
+    QTemporaryDir folder;
+    const TClassStation::Collected collected = station->Collect(folder.path().toStdString());
+    EXPECT_EQ(collected.files.size(), std::size_t(kTrainees));
+    EXPECT_TRUE(collected.problems.empty());
+    for (int i = 0; i < kTrainees; ++i) {
+        const std::string& name = options.trainees[std::size_t(i)];
+        EXPECT_TRUE(ReadAll(folder.path() + "/" + QString::fromStdString(name) + ".lovremina") ==
+                    sources[std::size_t(i)])
+            << "the collected file of " << name << " differs from the trainee's";
+    }
+    std::printf(
+        "thirty trainees: broker killed at %zu events of %zu; all back after %lld ms at most; dropped "
+        "duplicate %llu, out of order %llu\n",
+        atKill, kEvents * kTrainees,
+        static_cast<long long>(*std::max_element(backAfter.begin(), backAfter.end())),
+        static_cast<unsigned long long>(station->Roster().Dropped(Drop::Duplicate)),
+        static_cast<unsigned long long>(station->Roster().Dropped(Drop::OutOfOrder)));
+}
+
 TEST_F(ClassBroker, AStationClosedMidRunAndOpenedAgainEndsWithTheWholeExercise) {
     Broker broker;
     auto station = Station(broker);
@@ -202,6 +308,129 @@ TEST_F(ClassBroker, AStationClosedMidRunAndOpenedAgainEndsWithTheWholeExercise) 
         },
         10000))
         << (Trainee(*station, "a") ? Trainee(*station, "a")->journal.Size() : 0) << " events of 2000";
+    QTemporaryDir folder;
+    station->Collect(folder.path().toStdString());
+    EXPECT_TRUE(ReadAll(folder.path() + "/a.lovremina") == source)
+        << "the collected file differs from the trainee's";
+}
+
+// TLS is the broker's --tls and the address's mqtts://: a trainee that trusts the class's authority is
+// heard as over a plain connection, and a client that trusts another, or speaks no TLS, never connects.
+TEST_F(ClassBroker, OverTlsATraineeIsHeardAndAClientNotTrustingTheAuthorityIsRefused) {
+    QTemporaryDir certificates;
+    const TestCertificates ours = MakeCertificates(certificates.path(), "class");
+    const TestCertificates stranger = MakeCertificates(certificates.path(), "stranger");
+    TestBrokerOptions options;
+    options.tls = true;
+    options.brokerArguments = {"--tls", ours.certificate, ours.key};
+    Broker broker(options);
+    // The station here and the trainee it starts trust the class's authority as a system's own would.
+    qputenv("SSL_CERT_FILE", ours.ca.toUtf8());
+    auto station = Station(broker);
+    const std::string source = ExerciseOf("a", 300, 16);
+    WriteAll(broker.Path("a.lovremina"), source);
+    const auto trainee =
+        StartHeadless(broker, broker.Path("a.lovremina"), "a", broker.Path("a.password"), 1000);
+    qunsetenv("SSL_CERT_FILE");
+    TMqttClient::Settings settings;
+    settings.host = "127.0.0.1";
+    settings.port = broker.Port();
+    settings.username = "b";
+    settings.password = "b-secret";
+    settings.clientId = "untrusting";
+    settings.tls = true;
+    settings.caFile = stranger.ca.toStdString();
+    TMqttClient untrusting(settings);
+    // Without a file of its own, a client trusts what the system does, which knows nothing of the class.
+    settings.clientId = "system";
+    settings.caFile.clear();
+    TMqttClient system(settings);
+    settings.clientId = "plain";
+    settings.tls = false;
+    TMqttClient plain(settings);
+    untrusting.Start();
+    system.Start();
+    plain.Start();
+    ASSERT_TRUE(WaitFor([&] { return Finished(*trainee); }, 20000));
+    EXPECT_EQ(trainee->exitCode(), 0);
+    ASSERT_TRUE(WaitFor(
+        [&] {
+            const TraineeRecord* a = Trainee(*station, "a");
+            return a && a->journal.Size() == 300;
+        },
+        5000));
+    QTemporaryDir folder;
+    station->Collect(folder.path().toStdString());
+    EXPECT_TRUE(ReadAll(folder.path() + "/a.lovremina") == source)
+        << "the collected file differs from the trainee's";
+    // Given the time a good connection took several times over.
+    WaitFor([&] { return untrusting.Connected() || system.Connected() || plain.Connected(); }, 2000);
+    EXPECT_FALSE(untrusting.Connected()) << "a client that does not trust the broker's authority connected";
+    EXPECT_FALSE(system.Connected()) << "a client trusting only the system's authorities connected";
+    EXPECT_FALSE(plain.Connected()) << "a client without TLS connected to the TLS listener";
+    untrusting.Stop();
+    system.Stop();
+    plain.Stop();
+}
+
+// A school's broker bridged to a class's (class-broker --bridge): a trainee joined to its class's broker
+// is seen, whole, by a station joined to the school's, under the same topics, and the station's plan
+// reaches the class.
+TEST_F(ClassBroker, AStationOnASchoolsBrokerSeesATraineeOnABridgedClassBroker) {
+    Broker classBroker;
+    WriteAll(classBroker.Path("instructor.password"), "instructor-secret\n");
+    TestBrokerOptions school;
+    school.brokerArguments = {"--bridge", QString::fromStdString(kClass),
+                              QStringLiteral("127.0.0.1:%1").arg(classBroker.Port()),
+                              classBroker.Path("instructor.password")};
+    Broker schoolBroker(school);
+    auto station = Station(schoolBroker);
+    // Once the bridge is up, what a trainee writes at its class crosses it: a first "joined" of a's.
+    TMqttClient::Settings settings;
+    settings.host = "127.0.0.1";
+    settings.port = classBroker.Port();
+    settings.clientId = "probe";
+    settings.username = "a";
+    settings.password = "a-secret";
+    settings.subscriptions = {PlanTopic(kClass)};
+    TMqttClient probe(settings);
+    std::optional<SurveyRules::SurveyPlan> planAtClass;
+    probe.OnMessage = [&](const std::string& topic, const std::string& payload) {
+        if (topic == PlanTopic(kClass)) {
+            planAtClass = ReadPlanMessage(payload).message;
+        }
+    };
+    probe.Start();
+    ASSERT_TRUE(WaitFor(
+        [&] {
+            if (probe.Connected()) {
+                probe.Publish(TraineeTopic(kClass, "a", TopicKind::Online), OnlineMessageText(true), 1, true);
+            }
+            return Trainee(*station, "a") != nullptr;
+        },
+        10000))
+        << "nothing crossed the bridge";
+    SurveyRules::PlanPattern pattern;
+    pattern.start = {100, 300};
+    pattern.end = {600, 300};
+    pattern.count = 3;
+    const SurveyRules::SurveyPlan plan = SurveyRules::GeneratePlan(pattern);
+    ASSERT_TRUE(station->PushPlan(plan));
+    EXPECT_TRUE(WaitFor([&] { return planAtClass == plan; }, 5000)) << "the plan did not reach the class";
+    probe.Stop();
+    const std::string source = ExerciseOf("a", 500, 17);
+    WriteAll(classBroker.Path("a.lovremina"), source);
+    const auto trainee = StartHeadless(classBroker, classBroker.Path("a.lovremina"), "a",
+                                       classBroker.Path("a.password"), 1000);
+    ASSERT_TRUE(WaitFor([&] { return Finished(*trainee); }, 20000));
+    EXPECT_EQ(trainee->exitCode(), 0);
+    ASSERT_TRUE(WaitFor(
+        [&] {
+            const TraineeRecord* a = Trainee(*station, "a");
+            return a && a->journal.Size() == 500 && !a->online;
+        },
+        10000))
+        << Trainee(*station, "a")->journal.Size() << " events of 500 crossed the bridge";
     QTemporaryDir folder;
     station->Collect(folder.path().toStdString());
     EXPECT_TRUE(ReadAll(folder.path() + "/a.lovremina") == source)

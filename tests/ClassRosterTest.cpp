@@ -175,19 +175,23 @@ TEST(ClassAddress, ReadsHostPortAndClass) {
         const char* host;
         int port;
         const char* className;
+        bool tls;
     };
-    for (const Row& row : {Row{"mqtt://127.0.0.1:18830/hydro-1", "127.0.0.1", 18830, "hydro-1"},
-                           Row{"mqtt://school.example/класс_3", "school.example", 1883, "класс_3"},
-                           Row{"mqtt://[::1]:2000/a", "::1", 2000, "a"}}) {
+    for (const Row& row : {Row{"mqtt://127.0.0.1:18830/hydro-1", "127.0.0.1", 18830, "hydro-1", false},
+                           Row{"mqtt://school.example/класс_3", "school.example", 1883, "класс_3", false},
+                           Row{"mqtt://[::1]:2000/a", "::1", 2000, "a", false},
+                           Row{"mqtts://school.example/b", "school.example", 8883, "b", true},
+                           Row{"mqtts://10.0.0.2:1883/c", "10.0.0.2", 1883, "c", true}}) {
         const AddressReading reading = ReadClassAddress(row.url);
         ASSERT_TRUE(reading.address) << row.url << ": " << reading.problem;
         EXPECT_EQ(reading.address->host, row.host);
         EXPECT_EQ(reading.address->port, row.port);
         EXPECT_EQ(reading.address->className, row.className);
+        EXPECT_EQ(reading.address->tls, row.tls) << row.url;
     }
-    for (const char* url :
-         {"http://h/c", "mqtt://h", "mqtt://h/", "mqtt://h:0/c", "mqtt://h:70000/c", "mqtt://h/a/b",
-          "mqtt://h/+", "mqtt://h/#", "mqtt://:1883/c", "mqtt://h h/c", "mqtt://h/.."}) {
+    for (const char* url : {"http://h/c", "mqtt://h", "mqtt://h/", "mqtt://h:0/c", "mqtt://h:70000/c",
+                            "mqtt://h/a/b", "mqtts:/h/c", "mqtts://h", "mqtt s://h/c", "mqtt://h/+",
+                            "mqtt://h/#", "mqtt://:1883/c", "mqtt://h h/c", "mqtt://h/.."}) {
         EXPECT_FALSE(ReadClassAddress(url).address) << url;
     }
 }

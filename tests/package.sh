@@ -16,6 +16,7 @@ for needed in qt6-qpa-plugins libqt6svg6 fonts-liberation2 qt6-translations-l10n
     echo "$depends" | grep -qw "$needed" || fail "Depends lacks $needed: $depends"
 done
 dpkg-deb -f "$deb" Recommends | grep -qw qt6-wayland || fail "qt6-wayland is not recommended"
+dpkg-deb -f "$deb" Suggests | grep -qw mosquitto || fail "mosquitto is not suggested"
 unpacked=$OUT/unpacked
 dpkg-deb -x "$deb" "$unpacked"
 file "$unpacked/usr/bin/lovremina" | grep -q ', stripped' || fail "the binary is not stripped"
@@ -24,6 +25,15 @@ needed_at_start=$(objdump -p "$unpacked/usr/bin/lovremina" | awk '/NEEDED/ {prin
 for lazy in libproj libmosquitto libgdal; do
     if echo "$needed_at_start" | grep -q "^$lazy"; then fail "the binary loads $lazy at start"; fi
 done
+# The class's broker as installed: it writes its configuration with the ACL installed beside it.
+broker="$unpacked/usr/bin/lovremina-class-broker"
+[ -x "$broker" ] || fail "the package has no executable lovremina-class-broker"
+"$broker" --dir "$OUT/broker" --port 18830 --tls /dev/null /dev/null --write-config ||
+    fail "lovremina-class-broker cannot write its configuration"
+cmp -s "$OUT/broker/acl" "$(dirname "$0")/../data/classroom/acl" || fail "the broker's ACL is not the shipped one"
+grep -qx 'listener 18830 0.0.0.0' "$OUT/broker/mosquitto.conf" || fail "the broker's configuration has no listener"
+grep -qx 'certfile /dev/null' "$OUT/broker/mosquitto.conf" || fail "--tls writes no certificate"
+[ -s "$unpacked/usr/share/man/man1/lovremina-class-broker.1.gz" ] || fail "lovremina-class-broker has no manual page"
 [ -s "$unpacked/usr/share/mime/packages/lovremina.xml" ] || fail "the package has no MIME type for exercise files"
 xmllint --noout "$unpacked/usr/share/mime/packages/lovremina.xml" || fail "the MIME type is no well-formed XML"
 # The manual page as man shows it in a UTF-8 locale: the Cyrillic words of --help are there, not

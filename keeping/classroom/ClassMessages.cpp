@@ -85,11 +85,18 @@ std::string NameProblem(std::string_view name) {
 AddressReading ReadClassAddress(std::string_view url) {
     AddressReading reading;
     constexpr std::string_view scheme = "mqtt://";
-    if (!url.starts_with(scheme)) {
-        reading.problem = "a class is named as mqtt://HOST[:PORT]/CLASS";
+    constexpr std::string_view tlsScheme = "mqtts://";
+    ClassAddress address;
+    if (url.starts_with(tlsScheme)) {
+        address.tls = true;
+        address.port = kDefaultTlsPort;
+        url.remove_prefix(tlsScheme.size());
+    } else if (url.starts_with(scheme)) {
+        url.remove_prefix(scheme.size());
+    } else {
+        reading.problem = "a class is named as mqtt://HOST[:PORT]/CLASS (mqtts:// over TLS)";
         return reading;
     }
-    url.remove_prefix(scheme.size());
     const std::size_t slash = url.find('/');
     if (slash == std::string_view::npos) {
         reading.problem = "no class after the host (mqtt://HOST[:PORT]/CLASS)";
@@ -97,7 +104,6 @@ AddressReading ReadClassAddress(std::string_view url) {
     }
     std::string_view host = url.substr(0, slash);
     const std::string_view name = url.substr(slash + 1);
-    ClassAddress address;
     // An IPv6 address stands in brackets, so that its colons are not taken for the port's.
     const std::size_t bracket = host.starts_with('[') ? host.find(']') : std::string_view::npos;
     const std::size_t colon = bracket != std::string_view::npos

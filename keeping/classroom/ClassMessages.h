@@ -29,16 +29,19 @@ constexpr std::size_t kNameLimit = 64;
 // The events of one exercise a station takes from one trainee; far beyond a lesson.
 constexpr std::uint64_t kSequenceLimit = std::uint64_t(1) << 40;
 constexpr int kDefaultPort = 1883;
+constexpr int kDefaultTlsPort = 8883;
 
 // Whether a name can be a class's or a trainee's: 1 to kNameLimit bytes of letters (any script, as
 // well-formed UTF-8), digits, '-', '_' and '.'; empty when it can, else in Russian why not.
 std::string NameProblem(std::string_view name);
 
-// mqtt://HOST[:PORT]/CLASS
+// mqtt://HOST[:PORT]/CLASS, or mqtts:// for a broker that listens over TLS (port 8883 unless named).
 struct ClassAddress {
     std::string host;
     int port = kDefaultPort;
     std::string className;
+    // Over TLS, the broker's certificate checked against the certificates the system trusts.
+    bool tls = false;
 };
 struct AddressReading {
     std::optional<ClassAddress> address;

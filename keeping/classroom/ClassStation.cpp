@@ -38,6 +38,7 @@ TClassStation::TClassStation(const ClassAddress& address, std::string user, std:
     TMqttClient::Settings settings;
     settings.host = address.host;
     settings.port = address.port;
+    settings.tls = address.tls;
     settings.clientId = "lovremina-station-" + address.className;
     settings.username = std::move(user);
     settings.password = std::move(password);

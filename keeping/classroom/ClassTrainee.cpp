@@ -35,6 +35,7 @@ TClassTrainee::TClassTrainee(const ClassAddress& address, std::string name, std:
     TMqttClient::Settings settings;
     settings.host = m_address.host;
     settings.port = m_address.port;
+    settings.tls = m_address.tls;
     settings.clientId = "lovremina-" + m_address.className + "-" + m_name;
     settings.username = m_name;
     settings.password = std::move(password);

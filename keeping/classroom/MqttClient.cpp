@@ -27,6 +27,7 @@ constexpr int kMiscEveryMs = 500;
     X(destroy)                                                                                               \
     X(disconnect)                                                                                            \
     X(disconnect_callback_set)                                                                               \
+    X(int_option)                                                                                            \
     X(lib_init)                                                                                              \
     X(loop_misc)                                                                                             \
     X(loop_read)                                                                                             \
@@ -38,6 +39,7 @@ constexpr int kMiscEveryMs = 500;
     X(publish_callback_set)                                                                                  \
     X(socket)                                                                                                \
     X(subscribe)                                                                                             \
+    X(tls_set)                                                                                               \
     X(username_pw_set)                                                                                       \
     X(want_write)                                                                                            \
     X(will_set)
@@ -157,6 +159,19 @@ void TMqttClient::Connect() {
     if (!m_settings.willTopic.empty()) {
         Lib().mosquitto_will_set(client, m_settings.willTopic.c_str(), int(m_settings.willPayload.size()),
                                  m_settings.willPayload.data(), 1, true);
+    }
+    if (m_settings.tls) {
+        // A broker whose certificate does not check out is never connected to: the handshake fails
+        // as a lost connection does, and is tried again.
+        const int rc = m_settings.caFile.empty()
+                           ? Lib().mosquitto_int_option(client, MOSQ_OPT_TLS_USE_OS_CERTS, 1)
+                           : Lib().mosquitto_tls_set(client, m_settings.caFile.c_str(), nullptr, nullptr,
+                                                     nullptr, nullptr);
+        if (rc != MOSQ_ERR_SUCCESS) {
+            m_connection = std::move(connection);
+            Lose();
+            return;
+        }
     }
     // Up to this many QoS 1 messages are on their way at once; more wait in libmosquitto's queue.
     Lib().mosquitto_max_inflight_messages_set(client, 100);

@@ -36,6 +36,10 @@ public:
         std::string willTopic;
         std::string willPayload;
         std::vector<std::string> subscriptions; // QoS 1, made at every connection
+        // Over TLS: the broker's certificate and host name are checked against caFile, or, without
+        // one, against the certificates the system trusts (which SSL_CERT_FILE may name instead).
+        bool tls = false;
+        std::string caFile;
     };
 
     explicit TMqttClient(Settings settings);

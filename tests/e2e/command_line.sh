@@ -67,7 +67,7 @@ check "a class without a trainee" err 2 "lovremina: a trainee joins with --class
     "${nowhere[@]}" -- --class "$url"
 check "a password on the command line" err 2 "lovremina: unknown option '--password'" "${nowhere[@]}" -- \
     --class "$url" --trainee a --password secret
-check "a class that is no address" err 2 "lovremina: a class is named as mqtt://HOST[:PORT]/CLASS" \
+check "a class that is no address" err 2 "lovremina: a class is named as mqtt://HOST[:PORT]/CLASS (mqtts:// over TLS)" \
     "${nowhere[@]}" -- --class http://h/c --trainee a
 check "a trainee whose name is a topic" err 2 "lovremina: 'a/b' is no user name of a class (letters, digits, '-', '_', '.')" \
     "${nowhere[@]}" -- --class "$url" --trainee a/b

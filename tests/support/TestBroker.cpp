@@ -36,13 +36,18 @@ void Run(const QString& program, const QStringList& arguments) {
 
 } // namespace
 
-TestBroker::TestBroker() : m_port(FreePort()) {
+TestBroker::TestBroker(const TestBrokerOptions& options) : m_port(FreePort()), m_tls(options.tls) {
     const QString dir = m_dir.path();
-    Run(CLASS_BROKER,
-        {"--dir", dir, "--port", QString::number(m_port), "--listen", "127.0.0.1", "--write-config"});
-    Run("mosquitto_passwd", {"-c", "-b", dir + "/passwords", "instructor", "instructor-secret"});
-    Run("mosquitto_passwd", {"-b", dir + "/passwords", "a", "a-secret"});
-    Run("mosquitto_passwd", {"-b", dir + "/passwords", "b", "b-secret"});
+    Run(CLASS_BROKER, QStringList{"--dir", dir, "--port", QString::number(m_port), "--listen", "127.0.0.1"} +
+                          options.brokerArguments + QStringList{"--write-config"});
+    // Written in plain text and hashed in place, in one run of mosquitto_passwd however many users.
+    std::string users = "instructor:instructor-secret\na:a-secret\nb:b-secret\n";
+    for (const std::string& name : options.trainees) {
+        users += name + ":" + name + "-secret\n";
+        WriteAll(Path(QString::fromStdString(name) + ".password"), name + "-secret\n");
+    }
+    WriteAll(dir + "/passwords", users);
+    Run("mosquitto_passwd", {"-U", dir + "/passwords"});
     WriteAll(dir + "/a.password", "a-secret\n");
     WriteAll(dir + "/wrong.password", "b-secret\n");
     Start();
@@ -53,7 +58,7 @@ TestBroker::~TestBroker() {
 }
 
 std::string TestBroker::Url() const {
-    return "mqtt://127.0.0.1:" + std::to_string(m_port) + "/" + kTestClass;
+    return (m_tls ? "mqtts://127.0.0.1:" : "mqtt://127.0.0.1:") + std::to_string(m_port) + "/" + kTestClass;
 }
 
 void TestBroker::Start() {
@@ -121,6 +126,22 @@ std::string ExerciseOf(const std::string& trainee, std::size_t events, std::uint
     header.ClientHeight = 740;
     header.Trainee = trainee;
     return ExerciseFileText(RandomTraineeJournal(random, events), header);
+}
+
+TestCertificates MakeCertificates(const QString& dir, const QString& prefix) {
+    const QString base = dir + "/" + prefix;
+    const TestCertificates made{base + "-ca.crt", base + ".crt", base + ".key"};
+    const QStringList key{"-newkey", "ec", "-pkeyopt", "ec_paramgen_curve:prime256v1", "-nodes"};
+    Run("openssl", QStringList{"req", "-x509"} + key +
+                       QStringList{"-keyout", base + "-ca.key", "-out", made.ca, "-days", "2", "-subj",
+                                   "/CN=" + prefix + " class authority"});
+    Run("openssl", QStringList{"req"} + key +
+                       QStringList{"-keyout", made.key, "-out", base + ".csr", "-subj", "/CN=127.0.0.1"});
+    // The client checks the host it connected to against the certificate's names.
+    WriteAll(base + ".ext", "subjectAltName=IP:127.0.0.1\n");
+    Run("openssl", {"x509", "-req", "-in", base + ".csr", "-CA", made.ca, "-CAkey", base + "-ca.key",
+                    "-CAcreateserial", "-out", made.certificate, "-days", "2", "-extfile", base + ".ext"});
+    return made;
 }
 
 std::unique_ptr<QProcess> StartHeadless(const TestBroker& broker, const QString& file,
