@@ -12,7 +12,10 @@
 #include "ExerciseFile.h"
 #include "SurveyPlan.h"
 
+#include <QApplication>
 #include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
 #include <QTableWidget>
 #include <QTemporaryDir>
 #include <QTest>
@@ -33,6 +36,41 @@ const TraineeRecord* Trainee(const TClassStation& station, const std::string& na
 bool CopyEquals(const TClassStation& station, const std::string& name, const SurveyJournal& journal) {
     const TraineeRecord* trainee = Trainee(station, name);
     return trainee && trainee->journal == journal;
+}
+
+// "Подключиться к занятию…" while it is open; null when it is not.
+QWidget* JoinDialog() {
+    for (QWidget* widget : QApplication::topLevelWidgets()) {
+        if (widget->objectName() == QStringLiteral("classJoin") && widget->isVisible()) {
+            return widget;
+        }
+    }
+    return nullptr;
+}
+
+QWidget* OpenJoinDialog(TestWindow& w) {
+    // The command's keys work in the window the user is in.
+    w.Window()->activateWindow();
+    if (!QTest::qWaitForWindowActive(w.Window())) {
+        return nullptr;
+    }
+    QTest::keyClick(w.Window(), Qt::Key_J, Qt::ControlModifier);
+    QWidget* dialog = nullptr;
+    WaitFor([&] { return (dialog = JoinDialog()) != nullptr; }, 2000);
+    return dialog;
+}
+
+// Replaces a field's text by typing, as the user would.
+void TypeInto(QWidget* dialog, const char* field, const QString& text) {
+    auto* edit = dialog->findChild<QLineEdit*>(QString::fromLatin1(field));
+    edit->setFocus();
+    edit->selectAll();
+    QTest::keyClick(edit, Qt::Key_Delete);
+    QTest::keyClicks(edit, text);
+}
+
+void Press(QWidget* dialog, const char* button) {
+    QTest::mouseClick(dialog->findChild<QPushButton*>(QString::fromLatin1(button)), Qt::LeftButton);
 }
 
 } // namespace
@@ -103,6 +141,74 @@ private slots:
         }
         // Leaving says so.
         QVERIFY(WaitFor([&] { return !Trainee(station, "a")->online; }, 5000));
+    }
+
+    void theJoinDialogJoinsAndLeavesAsTheCommandLineDoes() {
+        TestBroker broker;
+        TClassStation station(broker.Address(), "instructor", "instructor-secret");
+        TestWindow w;
+        TForm1& form = w.Form();
+        const std::string title = form.Caption();
+        QWidget* dialog = OpenJoinDialog(w);
+        QVERIFY(dialog);
+        QCOMPARE(dialog->findChild<QLineEdit*>("password")->echoMode(), QLineEdit::Password);
+        QVERIFY(!dialog->findChild<QPushButton*>("leave")->isEnabled());
+
+        // What cannot be used is said in the error box, and the dialog stays with what was typed.
+        const QString url = QString::fromStdString(broker.Url());
+        const struct {
+            QString address, trainee, password, said;
+        } refused[] = {
+            {"http://127.0.0.1/hydro-1", "a", "a-secret",
+             "Адрес занятия «http://127.0.0.1/hydro-1» не подходит"},
+            {"mqtt://127.0.0.1:99999/hydro-1", "a", "a-secret", "не подходит: нужен вид mqtt://"},
+            {url, "a/b", "a-secret", "Имя курсанта «a/b» не подходит"},
+            {url, "a", "", "Введите пароль курсанта «a»"},
+        };
+        for (const auto& c : refused) {
+            TypeInto(dialog, "address", c.address);
+            TypeInto(dialog, "trainee", c.trainee);
+            TypeInto(dialog, "password", c.password);
+            const ErrorBoxSeen box = AnswerErrorBox([&] { Press(dialog, "join"); });
+            QVERIFY2(box.shown && box.text.contains(c.said), qPrintable(c.address + " " + box.text));
+            QVERIFY(dialog->isVisible());
+            QCOMPARE(dialog->findChild<QLineEdit*>("address")->text(), c.address);
+            QCOMPARE(form.Caption(), title);
+            QVERIFY(form.Keeping().ClassMark().empty());
+        }
+        QVERIFY(station.Roster().Trainees().empty());
+
+        // Joined, the window sends its exercise as one joined from the command line does.
+        TypeInto(dialog, "address", url);
+        TypeInto(dialog, "trainee", "a");
+        TypeInto(dialog, "password", "a-secret");
+        Press(dialog, "join");
+        QVERIFY(!dialog->isVisible());
+        QVERIFY(dialog->findChild<QLineEdit*>("password")->text().isEmpty());
+        QVERIFY(WaitFor([&] { return form.Caption() == title + " — занятие «hydro-1»: подключено"; }, 5000));
+        w.ClickSwitch();
+        w.Tick(3);
+        w.TakeFix();
+        w.Tick(2);
+        QVERIFY(WaitFor([&] { return CopyEquals(station, "a", w.S().Journal()); }, 5000));
+        QVERIFY(Trainee(station, "a")->online);
+
+        // The same command says which class is joined and leaves it.
+        dialog = OpenJoinDialog(w);
+        QVERIFY(dialog);
+        QCOMPARE(dialog->findChild<QLabel*>("state")->text(),
+                 QString("Подключено: занятие «hydro-1»: подключено."));
+        QVERIFY(dialog->findChild<QPushButton*>("leave")->isEnabled());
+        Press(dialog, "leave");
+        QVERIFY(!dialog->isVisible());
+        QCOMPARE(form.Caption(), title);
+        QVERIFY(WaitFor([&] { return !Trainee(station, "a")->online; }, 5000));
+        // Left, the exercise goes on alone and nothing more reaches the class.
+        const std::size_t sent = Trainee(station, "a")->journal.Size();
+        w.Tick(3);
+        QTest::qWait(500);
+        QCOMPARE(Trainee(station, "a")->journal.Size(), sent);
+        QCOMPARE(w.S().Journal().Size(), sent + 3);
     }
 
     void theStationShowsTheClassAndCollectsItsExercises() {
