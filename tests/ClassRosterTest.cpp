@@ -191,3 +191,47 @@ TEST(ClassAddress, ReadsHostPortAndClass) {
         EXPECT_FALSE(ReadClassAddress(url).address) << url;
     }
 }
+
+TEST(ClassRoster, AStandingIsTheDistanceOffThePlannedLineOfTheLineField) {
+    TraineeRecord trainee;
+    trainee.model = SurveyRules::StartModel();
+    // The point the debrief holds against the plan: a fix mark's centre, its corner at the marker's centre.
+    const SurveyRules::PointD at = VesselCentre(trainee.model, SurveyRules::ExerciseStart());
+    SurveyRules::SurveyPlan plan;
+    SurveyRules::PlannedLine east; // 4 above the vessel, start to end to the right on the chart
+    east.number = 2;
+    east.start = {at.x - 50, at.y - 4};
+    east.end = {at.x + 50, at.y - 4};
+    east.tolerance = 5;
+    SurveyRules::PlannedLine south = east; // 12 east of the vessel, running down the chart
+    south.number = 3;
+    south.start = {at.x + 12, at.y - 50};
+    south.end = {at.x + 12, at.y + 50};
+    SurveyRules::PlannedLine point = east; // no length, so no way to be off it
+    point.number = 4;
+    point.end = point.start;
+    plan.lines = {east, south, point};
+    const struct {
+        const char* line;
+        const SurveyRules::PlannedLine* planned;
+        std::optional<double> crossTrack;
+        bool outside;
+    } cases[] = {
+        {"2", &plan.lines[0], 4.0, false}, // right (below) of a line running east, within 5
+        {"3", &plan.lines[1], 12.0, true}, // right (west) of a line running south, beyond 5
+        {"4", &plan.lines[2], std::nullopt, false},
+        {"9", nullptr, std::nullopt, false}, // no such planned line
+        {"2a", nullptr, std::nullopt, false},
+        {"", nullptr, std::nullopt, false},
+    };
+    for (const auto& c : cases) {
+        trainee.model.line = c.line;
+        const PlanStanding standing = StandingAgainst(trainee, plan);
+        EXPECT_EQ(standing.line, c.planned) << c.line;
+        ASSERT_EQ(standing.measured, c.crossTrack.has_value()) << c.line;
+        EXPECT_NEAR(standing.crossTrack, c.crossTrack.value_or(0), 1e-9) << c.line;
+        EXPECT_EQ(standing.outside, c.outside) << c.line;
+    }
+    trainee.model.line = "2";
+    EXPECT_EQ(StandingAgainst(trainee, SurveyRules::SurveyPlan()).line, nullptr);
+}

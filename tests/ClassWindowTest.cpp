@@ -10,9 +10,11 @@
 #include "ClassStationWindow.h"
 #include "Classroom.h"
 #include "ExerciseFile.h"
+#include "PlanFile.h"
 #include "SurveyPlan.h"
 
 #include <QApplication>
+#include <QHeaderView>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
@@ -67,6 +69,38 @@ void TypeInto(QWidget* dialog, const char* field, const QString& text) {
     edit->selectAll();
     QTest::keyClick(edit, Qt::Key_Delete);
     QTest::keyClicks(edit, text);
+}
+
+// The table's cell in that row and column, by the texts shown.
+QString Cell(const QTableWidget* table, int row, int column) {
+    const QTableWidgetItem* item = table->item(row, column);
+    return item ? item->text() : QString();
+}
+
+int RowOf(const QTableWidget* table, const QString& trainee) {
+    for (int row = 0; row < table->rowCount(); ++row) {
+        if (Cell(table, row, 0) == trainee) {
+            return row;
+        }
+    }
+    return -1;
+}
+
+// A plan of one line, 1, along the chart's x through y, with that tolerance, as a file.
+QString PlanThrough(const TestBroker& broker, const QString& name, double x, double y, double tolerance,
+                    bool eastwards) {
+    SurveyRules::SurveyPlan plan;
+    SurveyRules::PlannedLine line;
+    line.number = 1;
+    line.start = {x - 200, y};
+    line.end = {x + 200, y};
+    if (!eastwards) {
+        std::swap(line.start, line.end);
+    }
+    line.tolerance = tolerance;
+    plan.lines.push_back(line);
+    WriteAll(broker.Path(name), PlanFileText(plan));
+    return broker.Path(name);
 }
 
 void Press(QWidget* dialog, const char* button) {
@@ -209,6 +243,134 @@ private slots:
         QTest::qWait(500);
         QCOMPARE(Trainee(station, "a")->journal.Size(), sent);
         QCOMPARE(w.S().Journal().Size(), sent + 3);
+    }
+
+    void theTableShowsDistanceOffTheLineSortsAndFollowsATrainee() {
+        TestBroker broker;
+        TClassStationWindow station(broker.Address(), "instructor", "instructor-secret");
+        station.Show();
+        auto* table = station.Window()->findChild<QTableWidget*>();
+        QVERIFY(table);
+        // b: a whole exercise sent by a headless trainee; a: a window joined to the class.
+        WriteAll(broker.Path("b.lovremina"), ExerciseOf("b", 400, 21));
+        WriteAll(broker.Path("b.password"), "b-secret\n");
+        const auto b =
+            StartHeadless(broker, broker.Path("b.lovremina"), "b", broker.Path("b.password"), 1000);
+        QVERIFY(WaitFor([&] { return b->state() == QProcess::NotRunning; }, 20000));
+        QCOMPARE(b->exitCode(), 0);
+        QVERIFY(WaitFor([&] { return Trainee(station.Station(), "b") != nullptr; }, 5000));
+        const std::uint64_t bFixes = Trainee(station.Station(), "b")->fixCount;
+        QVERIFY2(bFixes >= 2, "the fixture's exercise has too few fixes to tell the orders apart");
+        TestWindow w;
+        w.Form().Keeping().JoinClass(broker.Address(), "a", "a-secret");
+        w.TypeLineNumber("1");
+        // As many fixes as make the fixes' texts sort otherwise than their numbers: 9 before 10.
+        const int aFixes = bFixes >= 10 ? 9 : 10;
+        for (int i = 0; i < aFixes; ++i) {
+            w.TakeFix();
+        }
+        QVERIFY(WaitFor([&] { return CopyEquals(station.Station(), "a", w.S().Journal()); }, 5000));
+
+        // Line 1 passes 6 units above the vessel (y grows down the chart): 6 to its right going east,
+        // 6 to its left going west; within a tolerance of 10, and outside one of 5.
+        const SurveyRules::PointD at = Classroom::VesselCentre(w.S().Model(), SurveyRules::ExerciseStart());
+        const struct {
+            bool eastwards;
+            double tolerance;
+            QString shown, flag;
+            bool marked;
+        } cases[] = {
+            {true, 10, "6.0", "в допуске", false},
+            {false, 10, "-6.0", "в допуске", false},
+            {true, 5, "6.0", "вне допуска", true},
+        };
+        for (const auto& c : cases) {
+            station.PushPlanFrom(
+                PlanThrough(broker, "plan.json", at.x, at.y - 6, c.tolerance, c.eastwards).toStdString());
+            QVERIFY(WaitFor([&] { return Cell(table, RowOf(table, "a"), 6) == c.shown; }, 2000));
+            const int row = RowOf(table, "a");
+            QCOMPARE(Cell(table, row, 7), c.flag);
+            QCOMPARE(table->item(row, 6)->background().style() != Qt::NoBrush, c.marked);
+        }
+        // A line the plan does not have is said so.
+        w.TypeLineNumber("7");
+        w.TakeFix();
+        QVERIFY(WaitFor([&] { return Cell(table, RowOf(table, "a"), 7) == "галса нет в плане"; }, 5000));
+        QVERIFY(Cell(table, RowOf(table, "a"), 6).isEmpty());
+        QVERIFY(table->item(RowOf(table, "a"), 0)->background().style() != Qt::NoBrush);
+
+        // Sorted by the fixes' numbers, both ways, by clicks on the column's header.
+        const auto fixesInOrder = [&] {
+            std::vector<double> fixes;
+            for (int row = 0; row < table->rowCount(); ++row) {
+                fixes.push_back(Cell(table, row, 3).toDouble());
+            }
+            return fixes;
+        };
+        QHeaderView* header = table->horizontalHeader();
+        const QPoint fixesHeader(header->sectionViewportPosition(3) + header->sectionSize(3) / 2,
+                                 header->height() / 2);
+        QTest::mouseClick(header->viewport(), Qt::LeftButton, {}, fixesHeader);
+        std::vector<double> first = fixesInOrder();
+        QCOMPARE(first.size(), std::size_t(2));
+        QTest::mouseClick(header->viewport(), Qt::LeftButton, {}, fixesHeader);
+        std::vector<double> second = fixesInOrder();
+        QVERIFY(first[0] != first[1]);
+        QCOMPARE(first[0] < first[1], header->sortIndicatorOrder() == Qt::DescendingOrder);
+        QCOMPARE(second[0] > second[1], header->sortIndicatorOrder() == Qt::DescendingOrder);
+        // The order holds as the table refreshes.
+        w.TakeFix();
+        QTest::qWait(600);
+        QCOMPARE(fixesInOrder()[0] > fixesInOrder()[1], header->sortIndicatorOrder() == Qt::DescendingOrder);
+
+        // A double click on a's row fits the map to a's track (the start, where a stays); another, to the
+        // whole class again.
+        const auto centre = [&](const std::vector<const TraineeRecord*>& trainees) {
+            double left = 1e300, top = 1e300, right = -1e300, bottom = -1e300;
+            for (const TraineeRecord* t : trainees) {
+                for (const SurveyRules::PointD& p : t->track) {
+                    left = std::min(left, p.x);
+                    right = std::max(right, p.x);
+                    top = std::min(top, p.y);
+                    bottom = std::max(bottom, p.y);
+                }
+            }
+            return SurveyRules::PointD{(left + right) / 2, (top + bottom) / 2};
+        };
+        const auto shownCentre = [&] {
+            const TChartArea area = *station.MapShows();
+            return SurveyRules::PointD{(area.left + area.right) / 2, (area.top + area.bottom) / 2};
+        };
+        const TraineeRecord* a = Trainee(station.Station(), "a");
+        const TraineeRecord* bRecord = Trainee(station.Station(), "b");
+        const auto near = [](SurveyRules::PointD p, SurveyRules::PointD q) {
+            return std::abs(p.x - q.x) < 1 && std::abs(p.y - q.y) < 1;
+        };
+        QVERIFY(near(shownCentre(), centre({a, bRecord})));
+        QVERIFY(!near(centre({a}), centre({a, bRecord})));
+        const auto doubleClick = [&](const QString& trainee) {
+            QTableWidgetItem* name = table->item(RowOf(table, trainee), 0);
+            table->scrollToItem(name);
+            const QRect cell = table->visualItemRect(name);
+            // The events a double click delivers to the table, sent to it directly: QTest's own goes
+            // through the window, where the offscreen platform makes no double click of it.
+            const QPointF point = cell.center();
+            const QPointF global = table->viewport()->mapToGlobal(point);
+            for (const QEvent::Type type : {QEvent::MouseButtonPress, QEvent::MouseButtonRelease,
+                                            QEvent::MouseButtonDblClick, QEvent::MouseButtonRelease}) {
+                QMouseEvent event(type, point, global, Qt::LeftButton,
+                                  type == QEvent::MouseButtonRelease ? Qt::NoButton : Qt::LeftButton,
+                                  Qt::NoModifier);
+                QApplication::sendEvent(table->viewport(), &event);
+            }
+        };
+        doubleClick("a");
+        QCOMPARE(station.Followed(), std::string("a"));
+        QVERIFY(near(shownCentre(), centre({a})));
+        QVERIFY(station.Window()->findChild<QLabel*>()->text().contains("на карте: a"));
+        doubleClick("a");
+        QVERIFY(station.Followed().empty());
+        QVERIFY(near(shownCentre(), centre({a, bRecord})));
     }
 
     void theStationShowsTheClassAndCollectsItsExercises() {

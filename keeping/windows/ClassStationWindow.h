@@ -1,18 +1,28 @@
 #pragma once
 
 // The instructor's station: a plain window with the class's table (trainee, joined, line, fixes,
-// course, speed, last heard), a map of every trainee's vessel and track in a colour of its own, and
-// "Разослать план…", which gives every trainee a plan, and "Собрать упражнения", which saves each trainee's
-// exercise into a folder as exercise files. It is a view of the station's copy of the class and keeps nothing
-// of its own.
+// course, speed, distance off the planned line and whether within its tolerance, last heard), which
+// sorts by any column and marks who is off the line, a map of every trainee's vessel and track in a colour of
+// its own, and "Разослать план…", which gives every trainee a plan, and "Собрать упражнения", which saves
+// each trainee's exercise into a folder as exercise files. It is a view of the station's copy of the class
+// and keeps nothing of its own.
 
 #include "ClassMessages.h"
 
 #include <memory>
+#include <optional>
 #include <string>
 
 class QWidget;
 class TClassStation;
+
+// A rectangle of the chart, in its units.
+struct TChartArea {
+    double left = 0;
+    double top = 0;
+    double right = 0;
+    double bottom = 0;
+};
 
 class TClassStationWindow {
 public:
@@ -32,6 +42,13 @@ public:
     void PushPlanFrom(const std::string& path);
     // Saves every trainee's exercise into folder, and says what was saved in the status line.
     void CollectInto(const std::string& folder);
+
+    // Fits the map to one trainee's track, as a double click on its row does (a second one goes back
+    // to the whole class); empty for the whole class.
+    void Follow(const std::string& trainee);
+    const std::string& Followed() const;
+    // What the map shows of the chart now; nothing before any trainee has a track.
+    std::optional<TChartArea> MapShows() const;
 
     QWidget* Window() const;
     const TClassStation& Station() const;
