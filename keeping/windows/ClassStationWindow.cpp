@@ -192,6 +192,7 @@ TClassStationWindow::TClassStationWindow(const ClassAddress& address, const std:
     d.table->setEditTriggers(QAbstractItemView::NoEditTriggers);
     d.table->setSelectionBehavior(QAbstractItemView::SelectRows);
     d.table->setSortingEnabled(true);
+    d.table->sortByColumn(0, Qt::AscendingOrder);
     d.table->horizontalHeader()->setSectionResizeMode(QHeaderView::ResizeToContents);
     splitter->addWidget(d.table);
     ConnectCommand(d.table, &QTableWidget::cellDoubleClicked, d.window.get(), [this] {
