@@ -373,6 +373,91 @@ private slots:
         QVERIFY(near(shownCentre(), centre({a, bRecord})));
     }
 
+    void theClassDebriefHasTheSingleDebriefsFigures() {
+        TestBroker broker;
+        TClassStationWindow station(broker.Address(), "instructor", "instructor-secret");
+        station.Show();
+        TestWindow w;
+        TForm1& form = w.Form();
+        form.Keeping().JoinClass(broker.Address(), "a", "a-secret");
+        QVERIFY(WaitFor(
+            [&] { return !form.Keeping().ClassMark().empty() && form.Caption().ends_with("подключено"); },
+            5000));
+        // A plan given from the station, which the window takes, then two lines run on it: the first
+        // along its line 1, the second turned off its line 2.
+        SurveyRules::PlanPattern pattern;
+        pattern.start = {100, 600};
+        pattern.end = {100, 100};
+        pattern.spacing = 40;
+        pattern.count = 2;
+        pattern.interval = 3;
+        WriteAll(broker.Path("plan.json"), PlanFileText(SurveyRules::GeneratePlan(pattern)));
+        station.PushPlanFrom(broker.Path("plan.json").toStdString());
+        QVERIFY(WaitFor([&] { return !form.Keeping().Plan().lines.empty(); }, 5000));
+        w.ClickSwitch();
+        w.TypeLineNumber("1");
+        for (int fix = 0; fix < 4; ++fix) {
+            w.TakeFix();
+            w.Tick(3);
+        }
+        w.TakeFix();
+        w.EndLine();
+        w.TurnTo(100);
+        w.Tick(4);
+        w.TurnTo(350);
+        w.TypeLineNumber("2");
+        for (int fix = 0; fix < 3; ++fix) {
+            w.TakeFix();
+            w.Tick(2 + fix);
+        }
+        w.TakeFix();
+        w.EndLine();
+        QVERIFY(WaitFor([&] { return CopyEquals(station.Station(), "a", w.S().Journal()); }, 5000));
+
+        // The same texts as the trainee's own debrief, after the trainee's name.
+        const TSheetTable single = form.Keeping().Debrief();
+        const TSheetTable class_ = station.Debrief();
+        QCOMPARE(single.rows.size(), std::size_t(2));
+        QVERIFY(!single.rule.empty());
+        QCOMPARE(class_.rule, single.rule);
+        QCOMPARE(class_.columns.front(), std::string("Курсант"));
+        QVERIFY(std::vector<std::string>(class_.columns.begin() + 1, class_.columns.end()) == single.columns);
+        QCOMPARE(class_.rows.size(), single.rows.size());
+        for (std::size_t r = 0; r < single.rows.size(); ++r) {
+            QCOMPARE(class_.rows[r].front(), std::string("a"));
+            QVERIFY2(std::vector<std::string>(class_.rows[r].begin() + 1, class_.rows[r].end()) ==
+                         single.rows[r],
+                     qPrintable(QString::number(r)));
+        }
+
+        // Shown as a table in a window of its own.
+        station.ShowDebrief();
+        auto* shown = station.DebriefWindow()->findChild<QTableWidget*>();
+        QVERIFY(shown);
+        QCOMPARE(shown->rowCount(), 2);
+        QCOMPARE(shown->item(1, 1)->text(), QString::fromStdString(single.rows[1][0]));
+        QCOMPARE(shown->item(1, int(shown->columnCount()) - 1)->text(),
+                 QString::fromStdString(single.rows[1].back()));
+
+        // Saved as CSV, a row per trainee and line after the titles, and as a PDF whose text has them.
+        QTemporaryDir folder;
+        const QString csv = folder.path() + "/class.csv";
+        station.SaveDebriefCsv(csv.toStdString());
+        const std::string text = ReadAll(csv);
+        QVERIFY(text.starts_with("\xEF\xBB\xBF\xD0\x9A\xD1\x83\xD1\x80\xD1\x81\xD0\xB0\xD0\xBD\xD1\x82,"));
+        QVERIFY(text.find("\r\na," + single.rows[0][0] + ",") != std::string::npos);
+        QVERIFY(text.find("\r\na," + single.rows[1][0] + ",") != std::string::npos);
+        const QString pdf = folder.path() + "/class.pdf";
+        station.SaveDebriefPdf(pdf.toStdString());
+        QVERIFY(ReadAll(pdf).starts_with("%PDF-"));
+        QProcess pdftotext;
+        pdftotext.start("pdftotext", {pdf, "-"});
+        QVERIFY(pdftotext.waitForFinished(20000));
+        const QString words = QString::fromUtf8(pdftotext.readAllStandardOutput());
+        QVERIFY2(words.contains("Разбор занятия «hydro-1»"), qPrintable(words));
+        QVERIFY2(words.contains(QString::fromStdString(single.rows[1][1])), qPrintable(words));
+    }
+
     void theStationShowsTheClassAndCollectsItsExercises() {
         TestBroker broker;
         TClassStationWindow window(broker.Address(), "instructor", "instructor-secret");

@@ -1,15 +1,20 @@
 #include "ClassStationWindow.h"
 
+#include "ClassDebrief.h"
 #include "ClassStation.h"
 #include "CommandBinding.h"
+#include "CsvText.h"
 #include "Exception.h"
 #include "PlanFile.h"
+#include "Saving.h"
 #include "ScreenFit.h"
+#include "TablePdf.h"
 
 #include <QColor>
 #include <QFileDialog>
 #include <QHBoxLayout>
 #include <QHeaderView>
+#include <QIODevice>
 #include <QLabel>
 #include <QPainter>
 #include <QPainterPath>
@@ -167,11 +172,24 @@ struct TClassStationWindow::Impl {
     // The plan given to the class from here, which every trainee takes; until one is, each trainee is
     // held against the plan its exercise brought.
     std::optional<SurveyRules::SurveyPlan> pushed;
+    ClassDebriefer debriefer;
     std::unique_ptr<QWidget> window;
+    std::unique_ptr<QWidget> debriefWindow; // made when first opened
+    QTableWidget* debriefTable = nullptr;
+    QLabel* debriefRule = nullptr;
     QTableWidget* table = nullptr;
     ClassMap* map = nullptr;
     QLabel* status = nullptr;
     std::string collected;
+
+    // The plan a trainee is held against: the one given to the class from here, else the one its
+    // exercise brought; null for none.
+    const SurveyRules::SurveyPlan* PlanOf(const TraineeRecord& trainee) const {
+        if (pushed) {
+            return &*pushed;
+        }
+        return trainee.header && trainee.header->header.Plan ? &*trainee.header->header.Plan : nullptr;
+    }
 };
 
 TClassStationWindow::TClassStationWindow(const ClassAddress& address, const std::string& user,
@@ -211,6 +229,9 @@ TClassStationWindow::TClassStationWindow(const ClassAddress& address, const std:
     auto* plan = new QPushButton("Разослать план…");
     bar->addWidget(plan);
     ConnectCommand(plan, &QPushButton::clicked, d.window.get(), [this] { PushPlan(); });
+    auto* debrief = new QPushButton("Разбор занятия…");
+    bar->addWidget(debrief);
+    ConnectCommand(debrief, &QPushButton::clicked, d.window.get(), [this] { ShowDebrief(); });
     auto* collect = new QPushButton("Собрать упражнения");
     bar->addWidget(collect);
     layout->addLayout(bar);
@@ -256,10 +277,7 @@ void TClassStationWindow::Refresh() {
     d.table->setRowCount(int(roster.Trainees().size()));
     int row = 0;
     for (const auto& [name, trainee] : roster.Trainees()) {
-        const SurveyRules::SurveyPlan* plan = d.pushed ? &*d.pushed
-                                              : trainee->header && trainee->header->header.Plan
-                                                  ? &*trainee->header->header.Plan
-                                                  : nullptr;
+        const SurveyRules::SurveyPlan* plan = d.PlanOf(*trainee);
         const PlanStanding standing = plan ? StandingAgainst(*trainee, *plan) : PlanStanding();
         const bool unplanned = plan && !plan->lines.empty() && standing.line == nullptr;
         const QColor background = standing.outside ? kOutsideRow : unplanned ? kUnplannedRow : QColor();
@@ -314,6 +332,103 @@ void TClassStationWindow::Refresh() {
     }
     d.status->setText(QString::fromStdString(status));
     d.map->update();
+    if (d.debriefWindow && d.debriefWindow->isVisible()) {
+        ShowDebriefTable();
+    }
+}
+
+TSheetTable TClassStationWindow::Debrief() {
+    Impl& d = *m_impl;
+    return d.debriefer.Table(d.station.Roster(),
+                             [&d](const TraineeRecord& trainee) { return d.PlanOf(trainee); });
+}
+
+void TClassStationWindow::ShowDebriefTable() {
+    Impl& d = *m_impl;
+    const TSheetTable table = Debrief();
+    d.debriefTable->setColumnCount(int(table.columns.size()));
+    QStringList titles;
+    for (const std::string& title : table.columns) {
+        titles << QString::fromStdString(title);
+    }
+    d.debriefTable->setHorizontalHeaderLabels(titles);
+    d.debriefTable->setRowCount(int(table.rows.size()));
+    for (std::size_t r = 0; r < table.rows.size(); ++r) {
+        for (std::size_t c = 0; c < table.rows[r].size(); ++c) {
+            auto* item = new QTableWidgetItem(QString::fromStdString(table.rows[r][c]));
+            if (c > 0) {
+                item->setTextAlignment(Qt::AlignRight | Qt::AlignVCenter);
+            }
+            d.debriefTable->setItem(int(r), int(c), item);
+        }
+    }
+    d.debriefRule->setText(QString::fromStdString(table.rule));
+    d.debriefRule->setVisible(!table.rule.empty());
+}
+
+void TClassStationWindow::ShowDebrief() {
+    Impl& d = *m_impl;
+    if (!d.debriefWindow) {
+        d.debriefWindow = std::make_unique<QWidget>(d.window.get(), Qt::Window);
+        d.debriefWindow->setObjectName("classDebrief");
+        d.debriefWindow->setWindowTitle(
+            QString::fromStdString("Разбор занятия «" + d.station.Roster().ClassName() + "»"));
+        auto* layout = new QVBoxLayout(d.debriefWindow.get());
+        d.debriefRule = new QLabel;
+        d.debriefRule->setTextFormat(Qt::PlainText);
+        d.debriefRule->setWordWrap(true);
+        layout->addWidget(d.debriefRule);
+        d.debriefTable = new QTableWidget;
+        d.debriefTable->setEditTriggers(QAbstractItemView::NoEditTriggers);
+        d.debriefTable->horizontalHeader()->setSectionResizeMode(QHeaderView::ResizeToContents);
+        layout->addWidget(d.debriefTable, 1);
+        auto* buttons = new QHBoxLayout;
+        buttons->addStretch();
+        auto* csv = new QPushButton("Сохранить CSV…");
+        auto* pdf = new QPushButton("Сохранить PDF…");
+        buttons->addWidget(csv);
+        buttons->addWidget(pdf);
+        layout->addLayout(buttons);
+        ConnectCommand(csv, &QPushButton::clicked, d.debriefWindow.get(), [this] {
+            const QString path =
+                QFileDialog::getSaveFileName(m_impl->debriefWindow.get(), "Сохранить разбор занятия",
+                                             "разбор занятия.csv", "Таблица CSV (*.csv)");
+            if (!path.isEmpty()) {
+                SaveDebriefCsv(path.toStdString());
+            }
+        });
+        ConnectCommand(pdf, &QPushButton::clicked, d.debriefWindow.get(), [this] {
+            const QString path =
+                QFileDialog::getSaveFileName(m_impl->debriefWindow.get(), "Сохранить разбор занятия",
+                                             "разбор занятия.pdf", "Документ PDF (*.pdf)");
+            if (!path.isEmpty()) {
+                SaveDebriefPdf(path.toStdString());
+            }
+        });
+        d.debriefWindow->resize(900, 400);
+    }
+    ShowDebriefTable();
+    FitOnScreen(d.debriefWindow.get());
+    d.debriefWindow->show();
+    d.debriefWindow->raise();
+}
+
+QWidget* TClassStationWindow::DebriefWindow() const {
+    return m_impl->debriefWindow.get();
+}
+
+void TClassStationWindow::SaveDebriefCsv(const std::string& path) {
+    const TSheetTable table = Debrief();
+    const std::string text = DebriefCsvText(table.columns, table.rows, table.totals);
+    SaveWhole(path, "разбор занятия", [&text](QIODevice& device) {
+        return device.write(text.data(), qint64(text.size())) == qint64(text.size());
+    });
+}
+
+void TClassStationWindow::SaveDebriefPdf(const std::string& path) {
+    const TSheetTable table = Debrief();
+    const std::string title = "Разбор занятия «" + m_impl->station.Roster().ClassName() + "»";
+    SaveWhole(path, "разбор занятия", [&](QIODevice& device) { return WriteTablePdf(device, title, table); });
 }
 
 void TClassStationWindow::PushPlan() {
