@@ -2,11 +2,12 @@
 
 // The instructor's station: a plain window with the class's table (trainee, joined, line, fixes,
 // course, speed, distance off the planned line and whether within its tolerance, last heard), which
-// sorts by any column and marks who is off the line, a map of every trainee's vessel and track in a colour of
-// its own, and "Разослать план…", which gives every trainee a plan, and "Собрать упражнения", which saves
-// each trainee's exercise into a folder as exercise files, and "Разбор занятия…", the class's debrief (one
-// row per trainee and line, the single debrief's figures) as a table, CSV and PDF. It is a view of the
-// station's copy of the class and keeps nothing of its own.
+// sorts by any column and marks who is off the line; a map of every trainee's vessel and track in a
+// colour of its own; "Разослать план…", which gives every trainee a plan; "Собрать упражнения", which
+// saves each trainee's exercise into a folder as exercise files; and "Разбор занятия…", the class's
+// debrief (one row per trainee and line, the single debrief's figures) as a table, CSV and PDF. It is a
+// view of the station's copy of the class and keeps nothing of its own but how far the debrief has
+// followed it.
 
 #include "ClassMessages.h"
 #include "SheetContent.h"
