@@ -18,7 +18,7 @@ namespace {
 constexpr double kTextPoint = 9; // as the sheet's debrief
 constexpr double kTitlePoint = 12;
 constexpr double kRowMm = 5.5;
-constexpr double kHeadRowMm = 12; // the titles, wrapped on up to three lines
+constexpr double kLeastPoint = 5;
 constexpr double kTitleMm = 10;
 constexpr double kRuleMm = 10;
 
@@ -56,8 +56,8 @@ bool WriteTablePdf(QIODevice& device, const std::string& title, const TSheetTabl
         painter.drawLine(QPointF(x1 * dpmm, y * dpmm), QPointF(x2 * dpmm, y * dpmm));
     };
 
-    // Each column as wide as its widest cell and the longest word of its title, which wraps; all of
-    // them narrowed together when they are wider than the page.
+    // Each column as wide as its widest cell and the longest word of its title, which wraps; when they
+    // are wider than the page together, the type is made smaller until they fit, down to a least size.
     std::vector<double> widths(table.columns.size(), 0);
     const QFontMetricsF metrics(PaperFont(kTextPoint), &pdf);
     const QFontMetricsF bold(PaperFont(kTextPoint, true), &pdf);
@@ -77,18 +77,30 @@ bool WriteTablePdf(QIODevice& device, const std::string& title, const TSheetTabl
     for (const double w : widths) {
         all += w;
     }
-    const double fit = all > width ? width / all : 1;
+    const double fit = all > width ? std::max(width / all, kLeastPoint / kTextPoint) : 1;
+    const double points = kTextPoint * fit;
+    for (double& w : widths) {
+        w *= fit;
+    }
+    // The titles' row as tall as the most lines a title wraps to.
+    double headMm = kRowMm;
+    const QFontMetricsF titles(PaperFont(points, true), &pdf);
+    for (std::size_t c = 0; c < widths.size(); ++c) {
+        const QRectF room(0, 0, (widths[c] - 1) * dpmm, 1e6);
+        headMm = std::max(
+            headMm, titles.boundingRect(room, Qt::TextWordWrap, ToQt(table.columns[c])).height() / dpmm + 1);
+    }
 
     double y = 0;
     const auto row = [&](const std::vector<std::string>& cells, bool isTitle) {
-        const double rowMm = isTitle ? kHeadRowMm : kRowMm;
+        const double rowMm = isTitle ? headMm : kRowMm * fit;
         const int flags = Qt::AlignLeft | (isTitle ? Qt::AlignBottom | Qt::TextWordWrap
                                                    : Qt::AlignVCenter | Qt::TextSingleLine);
         double x = 0;
         for (std::size_t c = 0; c < widths.size(); ++c) {
-            const double w = widths[c] * fit;
+            const double w = widths[c];
             text(QRectF(x + 0.5, y, w - 1, rowMm), flags, c < cells.size() ? ToQt(cells[c]) : QString(),
-                 kTextPoint, isTitle);
+                 points, isTitle);
             x += w;
         }
         y += rowMm;
@@ -103,7 +115,7 @@ bool WriteTablePdf(QIODevice& device, const std::string& title, const TSheetTabl
     }
     row(table.columns, true);
     for (const std::vector<std::string>& cells : table.rows) {
-        if (y + kRowMm > height) {
+        if (y + kRowMm * fit > height) {
             if (!pdf.NewPage()) {
                 painter.end();
                 return false;
