@@ -42,6 +42,10 @@ struct TClassJoinDialog::Impl {
         address = new QLineEdit;
         address->setObjectName(QStringLiteral("address"));
         address->setPlaceholderText(QStringLiteral("mqtt://узел[:порт]/занятие"));
+        // Room for a school network's address, port and class without scrolling.
+        address->setMinimumWidth(
+            address->fontMetrics().horizontalAdvance(QStringLiteral("mqtt://192.168.100.100:1883/гидро-10")) +
+            16);
         trainee = new QLineEdit;
         trainee->setObjectName(QStringLiteral("trainee"));
         password = new QLineEdit;
