@@ -371,6 +371,25 @@ private slots:
         doubleClick("a");
         QVERIFY(station.Followed().empty());
         QVERIFY(near(shownCentre(), centre({a, bRecord})));
+
+        // The row chosen stays its trainee's when a refresh sorts it elsewhere: sorted by line, a's
+        // line goes from after every text b's can be to before them, or the other way when descending,
+        // so that b, chosen in the first row, goes to the second.
+        const QPoint linesHeader(header->sectionViewportPosition(2) + header->sectionSize(2) / 2,
+                                 header->height() / 2);
+        QTest::mouseClick(header->viewport(), Qt::LeftButton, {}, linesHeader);
+        const bool ascending = header->sortIndicatorOrder() == Qt::AscendingOrder;
+        const QString last = QString::fromUtf8("\u04FF");
+        const QString least = " ";
+        w.TypeLineNumber(ascending ? last : least);
+        w.TakeFix();
+        QVERIFY(WaitFor([&] { return RowOf(table, "b") == 0; }, 5000));
+        table->setCurrentCell(0, 2);
+        w.TypeLineNumber(ascending ? least : last);
+        w.TakeFix();
+        QVERIFY(WaitFor([&] { return RowOf(table, "b") == 1; }, 5000));
+        QVERIFY(table->currentItem());
+        QCOMPARE(Cell(table, table->currentItem()->row(), 0), QString("b"));
     }
 
     void theClassDebriefHasTheSingleDebriefsFigures() {

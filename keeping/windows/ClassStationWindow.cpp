@@ -27,6 +27,7 @@
 #include <algorithm>
 #include <cmath>
 #include <optional>
+#include <utility>
 
 using namespace Classroom;
 
@@ -273,6 +274,10 @@ void TClassStationWindow::Refresh() {
     Impl& d = *m_impl;
     const ClassRoster& roster = d.station.Roster();
     const std::int64_t now = StationClockMs();
+    std::optional<std::pair<QString, int>> current;
+    if (const QTableWidgetItem* item = d.table->currentItem()) {
+        current = std::pair(d.table->item(item->row(), 0)->text(), item->column());
+    }
     d.table->setSortingEnabled(false);
     d.table->setRowCount(int(roster.Trainees().size()));
     int row = 0;
@@ -318,6 +323,12 @@ void TClassStationWindow::Refresh() {
         ++row;
     }
     d.table->setSortingEnabled(true);
+    // The row under the keyboard and a double click stays its trainee's wherever the sort moves it.
+    for (int r = 0; r < d.table->rowCount() && current.has_value(); ++r) {
+        if (d.table->item(r, 0)->text() == current->first) {
+            d.table->setCurrentCell(r, current->second);
+        }
+    }
     std::string status = d.station.Connected() ? "Брокер: на связи" : "Брокер: нет связи";
     if (!d.station.Refusal().empty()) {
         status += " (отказ: " + d.station.Refusal() + ")";
