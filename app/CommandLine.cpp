@@ -50,6 +50,7 @@ std::string HelpText() {
            "  Ctrl+Shift+O                 open the plan of the survey lines (Открыть план)\n"
            "  Ctrl+Shift+S, Ctrl+O         save the exercise to a file, open one\n"
            "  Ctrl+M                       open the overview of the whole exercise (Обзор)\n"
+           "  Ctrl+J                       join a class, or leave it (Подключиться к занятию)\n"
            "  Home                         in the overview: fit the whole exercise again (Всё)\n"
            "  Escape                       close the log or the overview\n"
            "  Ctrl+C                       in the terminal that started the trainer: end it; its\n"

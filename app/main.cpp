@@ -84,8 +84,6 @@ int main(int argc, char** argv) {
         return Application->RunWithoutForm();
     }
     Application->CreateForm(Form1);
-    // The window's title, to which a joined class adds its mark.
-    const std::string title = Form1->Caption();
     // Nothing is lost when the program dies: the exercise is kept as it runs, a signal to end makes it
     // durable first, and the next start offers it back.
     Form1->Keeping().KeepRecovery(DefaultRecoveryFolder());
@@ -95,16 +93,8 @@ int main(int argc, char** argv) {
     } else {
         Form1->Keeping().OfferRecoveryAtStart();
     }
-    std::unique_ptr<TClassJoin> joined;
     if (answer.classRole == CommandLineAnswer::Class::Trainee) {
-        joined = std::make_unique<TClassJoin>(
-            *classStart.address, answer.trainee, classStart.password,
-            TWindowInClass{[]() -> const SurveyJournal& { return Form1->Exercise().Journal(); },
-                           [] { return Form1->Exercise().Resets(); },
-                           []() -> const SurveyRules::ExerciseModel& { return Form1->Exercise().Model(); },
-                           [] { return Form1->Keeping().HeaderNow(); },
-                           [title](const std::string& text) { Form1->SetCaption(title + text); },
-                           [](const SurveyRules::SurveyPlan& plan) { Form1->Keeping().SetPlan(plan); }});
+        Form1->Keeping().JoinClass(*classStart.address, answer.trainee, classStart.password);
     }
     return Application->Run();
 }

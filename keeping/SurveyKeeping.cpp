@@ -1,5 +1,7 @@
 #include "SurveyKeeping.h"
 
+#include "ClassJoinDialog.h"
+#include "Classroom.h"
 #include "Crs.h"
 #include "Debrief.h"
 #include "Exception.h"
@@ -67,6 +69,7 @@ SurveyKeeping::SurveyKeeping(TForm& form, Survey& survey, const TKeptControls& c
     m_commands->Add("Дно…", "", [this] { ShowSeabed(); });
     m_commands->Add("Указатель рулевого…", "", [this] { ShowHelm(); });
     m_commands->Add("Выход NMEA…", "", [this] { Nmea().ShowWindow(); });
+    m_commands->Add("Подключиться к занятию…", "Ctrl+J", [this] { ShowClassJoin(); });
     m_record.OnAdded = [this](const SurveyEvent&) {
         if (m_log) {
             m_log->RecordGrew();
@@ -75,6 +78,8 @@ SurveyKeeping::SurveyKeeping(TForm& form, Survey& survey, const TKeptControls& c
 }
 
 SurveyKeeping::~SurveyKeeping() {
+    // The class is left while the exercise it reads is still there.
+    m_class.reset();
     m_survey.OnJournaled = nullptr;
     m_survey.SetRecord(nullptr);
     m_survey.AfterEvent = nullptr;
@@ -397,4 +402,70 @@ void SurveyKeeping::ShowSeabed() {
             m_form, [this](std::optional<std::uint64_t> seed) { ChooseSeabed(seed); });
     }
     m_seabedDialog->Show(m_seabed);
+}
+
+// [SECTION] A class
+
+void SurveyKeeping::JoinClass(const Classroom::ClassAddress& address, const std::string& trainee,
+                              const std::string& password) {
+    LeaveClass();
+    m_ownCaption = m_form.Caption();
+    const auto mark = [this](const std::string& text) {
+        // The mark starts " — ": what the state dialog shows is the rest.
+        const std::string dash = " — ";
+        m_classMark = text.rfind(dash, 0) == 0 ? text.substr(dash.size()) : text;
+        m_form.SetCaption(m_ownCaption + text);
+        if (m_classDialog) {
+            m_classDialog->Update(m_classMark);
+        }
+    };
+    m_class = std::make_unique<TClassJoin>(
+        address, trainee, password,
+        TWindowInClass{[this]() -> const SurveyJournal& { return m_survey.Journal(); },
+                       [this] { return m_survey.Resets(); },
+                       [this]() -> const SurveyRules::ExerciseModel& { return m_survey.Model(); },
+                       [this] { return HeaderNow(); }, mark,
+                       [this](const SurveyRules::SurveyPlan& plan) { SetPlan(plan); }});
+}
+
+void SurveyKeeping::JoinClass(const std::string& address, const std::string& trainee,
+                              const std::string& password) {
+    const Classroom::AddressReading reading = Classroom::ReadClassAddress(address);
+    if (!reading.address) {
+        throw Exception("Адрес занятия «" + address +
+                        "» не подходит: нужен вид mqtt://УЗЕЛ/ЗАНЯТИЕ или mqtt://УЗЕЛ:ПОРТ/ЗАНЯТИЕ, "
+                        "например mqtt://192.168.1.10/гидро-1");
+    }
+    const std::string problem = Classroom::NameProblem(trainee);
+    if (!problem.empty()) {
+        throw Exception("Имя курсанта «" + trainee + "» не подходит: " + problem);
+    }
+    if (password.empty()) {
+        throw Exception("Введите пароль курсанта «" + trainee + "», выданный руководителем занятия.");
+    }
+    JoinClass(*reading.address, trainee, password);
+}
+
+void SurveyKeeping::LeaveClass() {
+    if (!m_class) {
+        return;
+    }
+    m_class.reset();
+    m_classMark.clear();
+    m_form.SetCaption(m_ownCaption);
+    if (m_classDialog) {
+        m_classDialog->Update(m_classMark);
+    }
+}
+
+void SurveyKeeping::ShowClassJoin() {
+    if (!m_classDialog) {
+        m_classDialog = std::make_unique<TClassJoinDialog>(
+            m_form,
+            [this](const TClassJoinDialog::Choice& choice) {
+                JoinClass(choice.address, choice.trainee, choice.password);
+            },
+            [this] { LeaveClass(); });
+    }
+    m_classDialog->Show(m_classMark);
 }

@@ -11,6 +11,8 @@
 #include <vector>
 
 class QWidget;
+class TClassJoin;
+class TClassJoinDialog;
 struct ExerciseHeader;
 class Survey;
 class SurveyJournal;
@@ -30,6 +32,9 @@ class TPlanDialog;
 class TSheetExport;
 namespace SurveyRules {
 class Debriefer;
+}
+namespace Classroom {
+struct ClassAddress;
 }
 
 // The window's controls that keeping reads, by their roles.
@@ -150,6 +155,21 @@ public:
     // its course, speed and the last depth. Throws Exception when the chart has no georeference.
     std::vector<std::string> NmeaSentencesNow();
 
+    // Joins the window to a class as the trainee of that name, as `--class URL --trainee NAME` does:
+    // the window's title says whether it is joined, a plan the instructor pushes becomes the plan. A
+    // class joined before is left first.
+    void JoinClass(const Classroom::ClassAddress& address, const std::string& trainee,
+                   const std::string& password);
+    // The same from what the user typed: an address or a name that cannot be used is refused with
+    // Exception, in Russian, and nothing changes.
+    void JoinClass(const std::string& address, const std::string& trainee, const std::string& password);
+    // Leaves the class joined, if any; the title is the window's own again.
+    void LeaveClass();
+    // What the title says of the class joined, without the dash; empty when none is.
+    const std::string& ClassMark() const { return m_classMark; }
+    // Opens "Подключиться к занятию…", as its command does.
+    void ShowClassJoin();
+
 private:
     void SyncRecovery();
     void ShowRecoveryOffer(const std::string& started);
@@ -181,10 +201,14 @@ private:
     struct Recovery;
     std::unique_ptr<Recovery> m_recovery; // while KeepRecovery is on
     std::string m_recoveryFolder;
-    bool m_adopting = false;                       // replaying an opened exercise: no sync an event
-    std::unique_ptr<THelmWindow> m_helm;           // made when first opened
-    std::unique_ptr<TSeabedDialog> m_seabedDialog; // made when first opened
-    std::optional<std::uint64_t> m_seabed;         // the sea bed's seed; nothing for the random digit
-    std::unique_ptr<TNmeaOutput> m_nmea;           // made when first opened
-    std::unique_ptr<TGeographic> m_geographic;     // of m_ground's system, made when first needed
+    bool m_adopting = false;                         // replaying an opened exercise: no sync an event
+    std::unique_ptr<THelmWindow> m_helm;             // made when first opened
+    std::unique_ptr<TSeabedDialog> m_seabedDialog;   // made when first opened
+    std::optional<std::uint64_t> m_seabed;           // the sea bed's seed; nothing for the random digit
+    std::unique_ptr<TNmeaOutput> m_nmea;             // made when first opened
+    std::unique_ptr<TGeographic> m_geographic;       // of m_ground's system, made when first needed
+    std::unique_ptr<TClassJoin> m_class;             // while joined to a class
+    std::unique_ptr<TClassJoinDialog> m_classDialog; // made when first opened
+    std::string m_classMark;
+    std::string m_ownCaption; // the title before the class's mark was added to it
 };

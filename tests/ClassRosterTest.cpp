@@ -3,12 +3,17 @@
 // dropped, counted by its reason, and leaves the exercise as it was.
 
 #include "ClassRoster.h"
+#include "ClassDebrief.h"
 #include "ClassJournals.h"
 #include "ClassMessages.h"
+#include "CsvText.h"
 #include "ExerciseFile.h"
+#include "Survey.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <map>
 #include <random>
 #include <string>
 #include <vector>
@@ -194,4 +199,147 @@ TEST(ClassAddress, ReadsHostPortAndClass) {
                             "mqtt://h/#", "mqtt://:1883/c", "mqtt://h h/c", "mqtt://h/.."}) {
         EXPECT_FALSE(ReadClassAddress(url).address) << url;
     }
+}
+
+TEST(ClassRoster, AStandingIsTheDistanceOffThePlannedLineOfTheLineField) {
+    TraineeRecord trainee;
+    trainee.model = SurveyRules::StartModel();
+    // The point the debrief holds against the plan: a fix mark's centre, its corner at the marker's centre.
+    const SurveyRules::PointD at = VesselCentre(trainee.model, SurveyRules::ExerciseStart());
+    SurveyRules::SurveyPlan plan;
+    SurveyRules::PlannedLine east; // 4 above the vessel, start to end to the right on the chart
+    east.number = 2;
+    east.start = {at.x - 50, at.y - 4};
+    east.end = {at.x + 50, at.y - 4};
+    east.tolerance = 5;
+    SurveyRules::PlannedLine south = east; // 12 east of the vessel, running down the chart
+    south.number = 3;
+    south.start = {at.x + 12, at.y - 50};
+    south.end = {at.x + 12, at.y + 50};
+    SurveyRules::PlannedLine point = east; // no length, so no way to be off it
+    point.number = 4;
+    point.end = point.start;
+    plan.lines = {east, south, point};
+    const struct {
+        const char* line;
+        const SurveyRules::PlannedLine* planned;
+        std::optional<double> crossTrack;
+        bool outside;
+    } cases[] = {
+        {"2", &plan.lines[0], 4.0, false}, // right (below) of a line running east, within 5
+        {"3", &plan.lines[1], 12.0, true}, // right (west) of a line running south, beyond 5
+        {"4", &plan.lines[2], std::nullopt, false},
+        {"9", nullptr, std::nullopt, false}, // no such planned line
+        {"2a", nullptr, std::nullopt, false},
+        {"", nullptr, std::nullopt, false},
+    };
+    for (const auto& c : cases) {
+        trainee.model.line = c.line;
+        const PlanStanding standing = StandingAgainst(trainee, plan);
+        EXPECT_EQ(standing.line, c.planned) << c.line;
+        ASSERT_EQ(standing.measured, c.crossTrack.has_value()) << c.line;
+        EXPECT_NEAR(standing.crossTrack, c.crossTrack.value_or(0), 1e-9) << c.line;
+        EXPECT_EQ(standing.outside, c.outside) << c.line;
+    }
+    trainee.model.line = "2";
+    EXPECT_EQ(StandingAgainst(trainee, SurveyRules::SurveyPlan()).line, nullptr);
+}
+
+TEST(ClassDebrief, EachTraineesLinesAsItsOwnDebriefAfterItsNameFollowedAsTheCopiesGrow) {
+    SurveyRules::PlanPattern pattern;
+    pattern.start = {100, 600};
+    pattern.end = {100, 100};
+    pattern.count = 12;
+    SurveyRules::SurveyPlan plan = SurveyRules::GeneratePlan(pattern);
+    plan.ground = SurveyRules::GroundFrame();
+    plan.ground->unitMetres = 2.5;
+    ExerciseHeader planned = Header("-x");
+    planned.Plan = plan;
+    // "-x" would be a formula to a spreadsheet; "b" has no plan, so its cells against it stay empty.
+    const std::vector<std::pair<std::string, SurveyJournal>> trainees = {{"b", Journal(900, 3)},
+                                                                         {"-x", Journal(1200, 4)}};
+    std::map<std::string, std::vector<ClassMessage>> streams;
+    for (const auto& [name, journal] : trainees) {
+        streams[name] = TraineeMessages(kClass, name, kRun, journal, name == "-x" ? planned : Header(name));
+    }
+    const auto planOf = [](const TraineeRecord& trainee) -> const SurveyRules::SurveyPlan* {
+        return trainee.header && trainee.header->header.Plan ? &*trainee.header->header.Plan : nullptr;
+    };
+    const auto expected = [&](std::size_t events) {
+        TSheetTable table;
+        // By name: "-x" sorts before "b".
+        for (const char* name : {"-x", "b"}) {
+            const SurveyJournal& whole = name == std::string("-x") ? trainees[1].second : trainees[0].second;
+            SurveyJournal part;
+            for (std::size_t i = 0; i < std::min(events, whole.Size()); ++i) {
+                JournalEvent event = whole[i];
+                if (event.kind == JournalKind::Fix || event.kind == JournalKind::EndLine) {
+                    event.payload = {std::uint32_t(part.AddText(whole.Text(event.Text()))), 0};
+                }
+                part.Add(event);
+            }
+            const bool own = name == std::string("-x");
+            const SurveyRules::DebriefTable single = SurveyRules::MakeDebriefTable(
+                SurveyRules::Debrief(part, WindowNumberTexts(), {}, own ? plan : SurveyRules::SurveyPlan()),
+                true, own ? 2.5 : 1);
+            for (std::vector<std::string> row : single.rows) {
+                row.insert(row.begin(), name);
+                table.rows.push_back(row);
+            }
+        }
+        return table.rows;
+    };
+
+    ClassRoster roster(kClass);
+    Classroom::ClassDebriefer debriefer;
+    // The header and the first 600 events of each, then the rest.
+    for (auto& [name, stream] : streams) {
+        for (std::size_t i = 0; i < 601; ++i) {
+            ASSERT_FALSE(roster.Receive(stream[i].topic, stream[i].payload, 0));
+        }
+    }
+    const TSheetTable early = debriefer.Table(roster, planOf);
+    EXPECT_EQ(early.rows, expected(600));
+    for (auto& [name, stream] : streams) {
+        for (std::size_t i = 601; i < stream.size(); ++i) {
+            ASSERT_FALSE(roster.Receive(stream[i].topic, stream[i].payload, 0));
+        }
+    }
+    const TSheetTable late = debriefer.Table(roster, planOf);
+    EXPECT_EQ(late.rows, expected(1200));
+    EXPECT_GT(late.rows.size(), early.rows.size());
+    // Some line of "-x" was held against its plan, and none of "b"'s was.
+    const std::size_t across = late.split; // the first column against the plan, after the name
+    ASSERT_GT(across, 1u);
+    EXPECT_TRUE(std::any_of(late.rows.begin(), late.rows.end(),
+                            [&](const auto& row) { return row[0] == "-x" && !row[across].empty(); }));
+    EXPECT_TRUE(std::none_of(late.rows.begin(), late.rows.end(),
+                             [&](const auto& row) { return row[0] == "b" && !row[across].empty(); }));
+    EXPECT_EQ(late.columns.front(), "Курсант");
+    EXPECT_EQ(late.rule, SurveyRules::PassRuleText(plan.passWithin));
+    // Followed as it grew, the same as worked once from the whole copies.
+    Classroom::ClassDebriefer fresh;
+    EXPECT_EQ(fresh.Table(roster, planOf).rows, late.rows);
+
+    // The CSV guards the names and the line texts a spreadsheet would run.
+    const std::string csv = DebriefCsvText(late.columns, late.rows, late.totals);
+    EXPECT_NE(csv.find("\r\n'-x,"), std::string::npos);
+    EXPECT_EQ(csv.find("\r\n-x,"), std::string::npos);
+
+    // A trainee who starts again is debriefed from the new run's start.
+    const SurveyJournal again = Journal(300, 9);
+    for (const ClassMessage& message : TraineeMessages(kClass, "b", "fedcba9876543210", again, Header("b"))) {
+        ASSERT_FALSE(roster.Receive(message.topic, message.payload, 0));
+    }
+    const SurveyRules::DebriefTable single =
+        SurveyRules::MakeDebriefTable(SurveyRules::Debrief(again, WindowNumberTexts()), true);
+    std::size_t bRows = 0;
+    for (const std::vector<std::string>& row : debriefer.Table(roster, planOf).rows) {
+        if (row.front() == "b") {
+            ASSERT_LT(bRows, single.rows.size());
+            EXPECT_EQ(std::vector<std::string>(row.begin() + 1, row.end()), single.rows[bRows]);
+            ++bRows;
+        }
+    }
+    EXPECT_EQ(bRows, single.rows.size());
 }

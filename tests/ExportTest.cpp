@@ -1652,7 +1652,8 @@ private slots:
                               QStringLiteral("Сохранить упражнение…\tCtrl+Shift+S"),
                               QStringLiteral("Открыть упражнение…\tCtrl+O"),
                               QStringLiteral("Открыть план…\tCtrl+Shift+O"), QStringLiteral("Дно…"),
-                              QStringLiteral("Указатель рулевого…"), QStringLiteral("Выход NMEA…")}));
+                              QStringLiteral("Указатель рулевого…"), QStringLiteral("Выход NMEA…"),
+                              QStringLiteral("Подключиться к занятию…\tCtrl+J")}));
         QWidget* log = LogWindow();
         QVERIFY(log);
         QCOMPARE(log->windowTitle(), QStringLiteral("Журнал — 1 запись"));
@@ -2004,7 +2005,7 @@ private slots:
         QVERIFY(!AnswerErrorBox([&] { WaitForKeeping(w); }).shown);
         SetSheetJobFaultForTesting({});
         QVERIFY(MenuEntries(f, false).isEmpty());
-        QCOMPARE(MenuEntries(f, true).size(), 10);
+        QCOMPARE(MenuEntries(f, true).size(), 11);
         QVERIFY(Bytes(first).endsWith("</svg>\n"));
         QCOMPARE(FilesIn(dir.path()), QStringList{QStringLiteral("first.svg")});
     }

@@ -1,5 +1,7 @@
 #include "ClassRoster.h"
 
+#include "Guidance.h"
+
 #include <cmath>
 #include <utility>
 
@@ -224,6 +226,24 @@ std::optional<std::string> ClassRoster::ExerciseText(const TraineeRecord& traine
     ExerciseHeader header = trainee.header->header;
     header.Trainee = trainee.name;
     return ExerciseFileText(trainee.journal, header);
+}
+
+PlanStanding StandingAgainst(const TraineeRecord& trainee, const SurveyRules::SurveyPlan& plan) {
+    PlanStanding standing;
+    // The line field read as the debrief reads it at a line's first fix.
+    const std::optional<std::int32_t> number = SurveyRules::PlainTexts().readInt(trainee.model.line);
+    standing.line = number ? plan.Find(*number) : nullptr;
+    if (standing.line == nullptr) {
+        return standing;
+    }
+    const std::optional<SurveyRules::Guidance> guidance = SurveyRules::Guide(
+        *standing.line, VesselCentre(trainee.model, SurveyRules::ExerciseStart()), std::nullopt);
+    if (guidance) {
+        standing.measured = true;
+        standing.crossTrack = guidance->crossTrack;
+        standing.outside = std::abs(guidance->crossTrack) > standing.line->tolerance;
+    }
+    return standing;
 }
 
 } // namespace Classroom

@@ -8,6 +8,7 @@
 #include "ClassMessages.h"
 #include "ExerciseEngine.h"
 #include "JournalCheck.h"
+#include "SurveyPlan.h"
 
 #include <cstdint>
 #include <map>
@@ -96,5 +97,15 @@ private:
 // The vessel's centre on the chart for a model: the marker's centre.
 SurveyRules::PointD VesselCentre(const SurveyRules::ExerciseModel& model,
                                  const SurveyRules::ExerciseStart& start);
+
+// Where a trainee stands now against a plan: the planned line whose number the line field holds, and
+// how far the vessel is off it, measured from the same point the debrief holds against the plan.
+struct PlanStanding {
+    const SurveyRules::PlannedLine* line = nullptr; // none without a plan, or when the field names none of it
+    bool measured = false;                          // whether there is a line of some length to be off
+    double crossTrack = 0;                          // chart units, positive to the line's right
+    bool outside = false;                           // farther off than the line's tolerance
+};
+PlanStanding StandingAgainst(const TraineeRecord& trainee, const SurveyRules::SurveyPlan& plan);
 
 } // namespace Classroom

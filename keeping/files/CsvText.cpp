@@ -131,3 +131,27 @@ std::string SpreadsheetCell(const std::string& text, TCsvColumn column, const st
     }
     return formula ? "'" + cell : cell;
 }
+
+std::string DebriefCsvText(const std::vector<std::string>& columns,
+                           const std::vector<std::vector<std::string>>& rows,
+                           const std::vector<std::string>& totals) {
+    std::string text = kUtf8ByteOrderMark;
+    text += CsvRecord(columns);
+    const auto put = [&](const std::vector<std::string>& texts) {
+        std::vector<std::string> row;
+        row.reserve(texts.size());
+        for (std::size_t c = 0; c < texts.size(); ++c) {
+            const bool isText = c >= columns.size() || columns[c] == "Галс" || columns[c] == "Зачёт" ||
+                                columns[c] == "Курсант";
+            row.push_back(SpreadsheetCell(texts[c], isText ? TCsvColumn::Text : TCsvColumn::Number, "."));
+        }
+        text += CsvRecord(row);
+    };
+    for (const std::vector<std::string>& row : rows) {
+        put(row);
+    }
+    if (!totals.empty()) {
+        put(totals);
+    }
+    return text;
+}

@@ -24,3 +24,10 @@ std::string SpreadsheetCell(const std::string& text, TCsvColumn column, const st
 
 // The byte-order mark that tells spreadsheets a CSV file is UTF-8.
 extern const char* const kUtf8ByteOrderMark;
+
+// A debrief (the log's of one exercise, the station's of a class) as a CSV file: the byte-order mark,
+// the titles, the rows and the totals when there are any. Every column holds a number written with a
+// point, but the line's name, whether it passed and the trainee's name, which are texts.
+std::string DebriefCsvText(const std::vector<std::string>& columns,
+                           const std::vector<std::vector<std::string>>& rows,
+                           const std::vector<std::string>& totals);

@@ -183,11 +183,6 @@ bool WriteLogCsv(QIODevice& device, const SurveyRecord& record) {
     return true;
 }
 
-// Every column of the debrief holds one number a cell, but the line's name and whether it passed.
-TCsvColumn DebriefColumnKind(const std::string& title) {
-    return title == "Галс" || title == "Зачёт" ? TCsvColumn::Text : TCsvColumn::Number;
-}
-
 // The debrief as a table model over a copy of its texts: a row per line run, a few hundred at most.
 class DebriefModel : public QAbstractTableModel {
 public:
@@ -254,35 +249,8 @@ private:
 };
 
 bool WriteDebriefCsv(QIODevice& device, const TSheetTable& table) {
-    const auto put = [&device](const std::string& text) {
-        return device.write(text.data(), qint64(text.size())) == qint64(text.size());
-    };
-    if (!put(kUtf8ByteOrderMark) || !put(CsvRecord(table.columns))) {
-        return false;
-    }
-    std::vector<const std::vector<std::string>*> rows;
-    rows.reserve(table.rows.size() + 1);
-    for (const std::vector<std::string>& texts : table.rows) {
-        rows.push_back(&texts);
-    }
-    if (!table.totals.empty()) {
-        rows.push_back(&table.totals);
-    }
-    for (const std::vector<std::string>* each : rows) {
-        const std::vector<std::string>& texts = *each;
-        std::vector<std::string> row;
-        row.reserve(texts.size());
-        for (size_t c = 0; c < texts.size(); ++c) {
-            // The debrief writes its numbers with a point whatever the locale.
-            const TCsvColumn kind =
-                c < table.columns.size() ? DebriefColumnKind(table.columns[c]) : TCsvColumn::Text;
-            row.push_back(SpreadsheetCell(texts[c], kind, "."));
-        }
-        if (!put(CsvRecord(row))) {
-            return false;
-        }
-    }
-    return true;
+    const std::string text = DebriefCsvText(table.columns, table.rows, table.totals);
+    return device.write(text.data(), qint64(text.size())) == qint64(text.size());
 }
 
 } // namespace
