@@ -438,7 +438,7 @@ JournalFigures MeasureJournal(std::size_t events) {
         const auto start = Clock::now();
         const std::string text =
             ExerciseFileText(journal, {"lovremina bench", "2026-12-16T12:00:00+00:00", 525, 530, std::nullopt,
-                                       std::nullopt, std::nullopt});
+                                       std::nullopt, std::nullopt, std::nullopt});
         const TWriteOutcome outcome = WriteWhole(path, [&](QIODevice& device) {
             return device.write(text.data(), qint64(text.size())) == qint64(text.size());
         });
@@ -807,8 +807,9 @@ std::string BenchExercisePath() {
 }
 
 void WriteExercise(const std::string& path, const SurveyJournal& journal) {
-    const std::string text = ExerciseFileText(journal, {"lovremina bench", "2026-12-16T12:00:00+00:00", 525,
-                                                        530, std::nullopt, std::nullopt, std::nullopt});
+    const std::string text =
+        ExerciseFileText(journal, {"lovremina bench", "2026-12-16T12:00:00+00:00", 525, 530, std::nullopt,
+                                   std::nullopt, std::nullopt, std::nullopt});
     const TWriteOutcome outcome = WriteWhole(path, [&](QIODevice& device) {
         return device.write(text.data(), qint64(text.size())) == qint64(text.size());
     });

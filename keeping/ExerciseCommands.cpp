@@ -77,7 +77,8 @@ void SurveyKeeping::OpenExercise() {
         return;
     }
     if (OnOpened) {
-        OnOpened({*reading.Journal, reading.Header.Plan, reading.Header.Trainee, reading.Header.Ground});
+        OnOpened({*reading.Journal, reading.Header.Plan, reading.Header.Trainee, reading.Header.Ground,
+                  reading.Header.Seabed});
     }
 }
 
@@ -100,7 +101,8 @@ void SurveyKeeping::Adopt(const SurveyJournal& journal) {
 void SurveyKeeping::OpenAtStart(const std::string& path) {
     const ExerciseReading reading = ReadExerciseFile(path);
     if (reading.Journal) {
-        TakeAlong({*reading.Journal, reading.Header.Plan, reading.Header.Trainee, reading.Header.Ground});
+        TakeAlong({*reading.Journal, reading.Header.Plan, reading.Header.Trainee, reading.Header.Ground,
+                   reading.Header.Seabed});
         Adopt(*reading.Journal);
         return;
     }
@@ -119,5 +121,6 @@ ExerciseHeader SurveyKeeping::HeaderNow() const {
     header.Trainee = Trainee();
     header.Plan = m_plan;
     header.Ground = m_ground;
+    header.Seabed = m_seabed;
     return header;
 }

@@ -88,7 +88,8 @@ void SurveyKeeping::ForgetExercise() {
     m_debriefer.reset();
     m_record.Clear();
     m_savedEvents = 0;
-    // An opened exercise keeps the depths it was run with; what it lays from here is a random digit.
+    // An opened exercise keeps the depths it was run with; what it lays from here comes from the bed it
+    // brings, or is a random digit when it brings none.
     m_seabed.reset();
     m_survey.SetDepthSource(nullptr);
     if (m_recovery) {
@@ -189,6 +190,8 @@ void SurveyKeeping::TakeAlong(const TOpenedExercise& opened) {
     if (opened.Trainee) {
         SetTrainee(*opened.Trainee);
     }
+    // Its soundings go on from the bed it was run on; the depths it has already are its own.
+    SoundSeabed(opened.Seabed);
 }
 
 void SurveyKeeping::SetPlan(SurveyRules::SurveyPlan plan) {
@@ -366,11 +369,14 @@ void SurveyKeeping::ChooseSeabed(std::optional<std::uint64_t> seed) {
         throw Exception("Дно выбирается для нового упражнения, до его первого действия. Чтобы сменить "
                         "дно, начните упражнение заново.");
     }
-    m_seabed = seed;
-    if (seed) {
+    SoundSeabed(seed ? std::optional(SurveyRules::SeabedChoice::FromSeed(*seed)) : std::nullopt);
+}
+
+void SurveyKeeping::SoundSeabed(std::optional<SurveyRules::SeabedChoice> choice) {
+    m_seabed = std::move(choice);
+    if (m_seabed) {
         m_survey.SetDepthSource(std::make_unique<SurveyRules::SeabedDepth>(
-            SurveyRules::Seabed(SurveyRules::SeabedParameters::FromSeed(*seed)),
-            m_survey.StartLayout().sheet));
+            SurveyRules::Seabed(m_seabed->parameters), m_survey.StartLayout().sheet));
     } else {
         m_survey.SetDepthSource(nullptr);
     }
@@ -381,5 +387,5 @@ void SurveyKeeping::ShowSeabed() {
         m_seabedDialog = std::make_unique<TSeabedDialog>(
             m_form, [this](std::optional<std::uint64_t> seed) { ChooseSeabed(seed); });
     }
-    m_seabedDialog->Show(m_seabed);
+    m_seabedDialog->Show(SeabedSeed());
 }

@@ -1,9 +1,11 @@
 #pragma once
 
+#include "Seabed.h"
 #include "SheetContent.h"
 #include "SurveyPlan.h"
 #include "SurveyRecord.h"
 
+#include <cstdint>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -47,6 +49,8 @@ struct TOpenedExercise {
     std::optional<SurveyRules::SurveyPlan> Plan;
     std::optional<std::string> Trainee;
     std::optional<SurveyRules::GroundFrame> Ground;
+    // The sea bed it was sounding; nothing for the random digit, as an exercise without one goes on.
+    std::optional<SurveyRules::SeabedChoice> Seabed;
 };
 
 // Keeps what the trainee did: records every fix and sounding as the exercise runs and keeps the
@@ -135,7 +139,11 @@ public:
     // Where a new exercise's soundings take their depths: a sea bed from this seed, or (nothing) the
     // random digit. Only before the exercise's first event; Exception after it.
     void ChooseSeabed(std::optional<std::uint64_t> seed);
-    std::optional<std::uint64_t> SeabedSeed() const { return m_seabed; }
+    std::optional<std::uint64_t> SeabedSeed() const {
+        return m_seabed ? std::optional<std::uint64_t>(m_seabed->seed) : std::nullopt;
+    }
+    // The sea bed in force, as it is saved with the exercise; nothing for the random digit.
+    const std::optional<SurveyRules::SeabedChoice>& SeabedInForce() const { return m_seabed; }
     // Opens the choice, as its command "Дно…" does.
     void ShowSeabed();
     // Opens the helmsman's display, as its command does.
@@ -162,6 +170,7 @@ private:
     void ShowPlan();
     TPanel* Sheet() const { return m_controls.Sheet; }
     std::vector<TPlannedStroke> PlannedStrokes() const;
+    void SoundSeabed(std::optional<SurveyRules::SeabedChoice> choice);
     std::string Summary() const;
 
     TForm& m_form;
@@ -181,10 +190,10 @@ private:
     struct Recovery;
     std::unique_ptr<Recovery> m_recovery; // while KeepRecovery is on
     std::string m_recoveryFolder;
-    bool m_adopting = false;                       // replaying an opened exercise: no sync an event
-    std::unique_ptr<THelmWindow> m_helm;           // made when first opened
-    std::unique_ptr<TSeabedDialog> m_seabedDialog; // made when first opened
-    std::optional<std::uint64_t> m_seabed;         // the sea bed's seed; nothing for the random digit
-    std::unique_ptr<TNmeaOutput> m_nmea;           // made when first opened
-    std::unique_ptr<TGeographic> m_geographic;     // of m_ground's system, made when first needed
+    bool m_adopting = false;                           // replaying an opened exercise: no sync an event
+    std::unique_ptr<THelmWindow> m_helm;               // made when first opened
+    std::unique_ptr<TSeabedDialog> m_seabedDialog;     // made when first opened
+    std::optional<SurveyRules::SeabedChoice> m_seabed; // nothing for the random digit
+    std::unique_ptr<TNmeaOutput> m_nmea;               // made when first opened
+    std::unique_ptr<TGeographic> m_geographic;         // of m_ground's system, made when first needed
 };

@@ -18,6 +18,7 @@ struct SeabedShoal {
     PointD centre;
     double radius = 0; // chart units, where it has risen to 1/e of its height
     double height = 0; // metres above the surrounding bed
+    friend bool operator==(const SeabedShoal&, const SeabedShoal&) = default;
 };
 
 struct SeabedParameters {
@@ -33,6 +34,18 @@ struct SeabedParameters {
     // From a seed, for a sheet of the window's design size: a slope of up to 2 m across it, three
     // shoals of 1.5 to 3.5 m and 40 to 120 units, and a channel 1.5 to 3 m deep and 30 to 60 units wide.
     static SeabedParameters FromSeed(std::uint64_t seed);
+    friend bool operator==(const SeabedParameters&, const SeabedParameters&) = default;
+};
+
+// A sea bed as an exercise keeps it: the seed it was chosen by and the parameters that seed gave. The
+// parameters are what the bed is made from, so an exercise reopened by a program whose seeds give
+// other beds still sounds its own.
+struct SeabedChoice {
+    std::uint64_t seed = 0;
+    SeabedParameters parameters;
+
+    static SeabedChoice FromSeed(std::uint64_t seed) { return {seed, SeabedParameters::FromSeed(seed)}; }
+    friend bool operator==(const SeabedChoice&, const SeabedChoice&) = default;
 };
 
 class Seabed {
