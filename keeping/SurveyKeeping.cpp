@@ -67,6 +67,10 @@ SurveyKeeping::SurveyKeeping(TForm& form, Survey& survey, const TKeptControls& c
     m_commands->Add("Дно…", "", [this] { ShowSeabed(); });
     m_commands->Add("Указатель рулевого…", "", [this] { ShowHelm(); });
     m_commands->Add("Выход NMEA…", "", [this] { Nmea().ShowWindow(); });
+    m_commands->Add("Выгрузить план…", "", [this] { ExportPlan(); });
+    m_commands->Add("Выгрузить ход…", "", [this] { ExportRun(); });
+    m_commands->Add("Выгрузить глубины…", "", [this] { ExportSoundings(); });
+    m_commands->Add("Загрузить план из GPX или GeoJSON…", "", [this] { ImportPlan(); });
     m_record.OnAdded = [this](const SurveyEvent&) {
         if (m_log) {
             m_log->RecordGrew();

@@ -21,6 +21,8 @@ class TControl;
 class TFileDialogs;
 class TForm;
 class TGeographic;
+struct TExchangePoint;
+enum class TVectorFormat : std::uint8_t;
 class THelmWindow;
 class TSeabedDialog;
 struct THelmReading;
@@ -152,6 +154,17 @@ public:
     // of that number, from the marker's centre, in metres.
     THelmReading HelmReading() const;
 
+    // The field's exchange formats, as their commands do: each asks for a file through the dialogs.
+    // The plan's lines as GPX routes or GeoJSON line strings; the run as GPX tracks or GeoJSON (the
+    // tracks and the fixes with their line and number); every depth as GeoJSON points or CSV XYZ
+    // (easting, northing, depth). GPX is in degrees of WGS 84, the others in the exercise's metres.
+    void ExportPlan();
+    void ExportRun();
+    void ExportSoundings();
+    // A plan read from a GPX file's routes or a GeoJSON file's line strings becomes the plan in force,
+    // as one opened in the plan dialog does; a file that cannot be read changes nothing.
+    void ImportPlan();
+
     // The NMEA output, as its command opens it: off until the user switches it on.
     TNmeaOutput& Nmea();
     // The vessel's NMEA sentences now: its place in latitude and longitude through the georeference,
@@ -171,6 +184,10 @@ private:
     TPanel* Sheet() const { return m_controls.Sheet; }
     std::vector<TPlannedStroke> PlannedStrokes() const;
     void SoundSeabed(std::optional<SurveyRules::SeabedChoice> choice);
+    // The conversion to latitude and longitude, or Exception naming what needed it.
+    const TGeographic& Geographic(const std::string& what);
+    TExchangePoint ExchangePlace(double chartX, double chartY, bool degrees);
+    std::string ExchangeCrs(TVectorFormat format) const;
     std::string Summary() const;
 
     TForm& m_form;

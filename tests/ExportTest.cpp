@@ -1622,7 +1622,10 @@ private slots:
                               QStringLiteral("Сохранить упражнение…\tCtrl+Shift+S"),
                               QStringLiteral("Открыть упражнение…\tCtrl+O"),
                               QStringLiteral("Открыть план…\tCtrl+Shift+O"), QStringLiteral("Дно…"),
-                              QStringLiteral("Указатель рулевого…"), QStringLiteral("Выход NMEA…")}));
+                              QStringLiteral("Указатель рулевого…"), QStringLiteral("Выход NMEA…"),
+                              QStringLiteral("Выгрузить план…"), QStringLiteral("Выгрузить ход…"),
+                              QStringLiteral("Выгрузить глубины…"),
+                              QStringLiteral("Загрузить план из GPX или GeoJSON…")}));
         QWidget* log = LogWindow();
         QVERIFY(log);
         QCOMPARE(log->windowTitle(), QStringLiteral("Журнал — 1 запись"));
@@ -1974,7 +1977,7 @@ private slots:
         QVERIFY(!AnswerErrorBox([&] { WaitForKeeping(w); }).shown);
         SetSheetJobFaultForTesting({});
         QVERIFY(MenuEntries(f, false).isEmpty());
-        QCOMPARE(MenuEntries(f, true).size(), 10);
+        QCOMPARE(MenuEntries(f, true).size(), 14);
         QVERIFY(Bytes(first).endsWith("</svg>\n"));
         QCOMPARE(FilesIn(dir.path()), QStringList{QStringLiteral("first.svg")});
     }
