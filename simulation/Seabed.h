@@ -6,9 +6,11 @@
 // rounded to whole metres is the one digit the tracing shows.
 
 #include "ExerciseEngine.h"
+#include "GroundFrame.h"
 #include "SurveyRules.h"
 
 #include <cstdint>
+#include <memory>
 #include <utility>
 #include <vector>
 
@@ -73,6 +75,40 @@ public:
 private:
     Seabed m_bed;
     PointF m_sheet;
+};
+
+// A bathymetric grid, as a survey office hands one out: depths in metres at its cells, row 0 the
+// northernmost, placed on the ground by its north-west corner and the size of its cells in metres (as
+// a GeoTIFF's geotransform places one). A cell without data holds NaN.
+struct SeabedGrid {
+    std::int64_t columns = 0;
+    std::int64_t rows = 0;
+    double west = 0;       // easting of the grid's west edge
+    double north = 0;      // northing of its north edge
+    double cellWidth = 1;  // metres east a column
+    double cellHeight = 1; // metres south a row
+    std::vector<float> depths;
+
+    // The depth of the cell a ground place lies in, the edge's cell beyond the edges (the sea goes on
+    // past the grid as it ends); NaN on a cell without data.
+    double Depth(double east, double north) const;
+};
+
+// Soundings of a grid placed on the ground by the exercise's frame: the grid's depth under the place a
+// sounding is laid, plus a random error of the stated standard deviation in metres (none when 0), to
+// the whole metre, the one digit the tracing shows. A cell without data reads 0.
+class GridDepth final : public DepthSource {
+public:
+    GridDepth(std::shared_ptr<const SeabedGrid> grid, GroundFrame ground, PointF sheet, double errorMetres,
+              std::uint64_t seed);
+    int NextDepth(PointD at) override;
+
+private:
+    std::shared_ptr<const SeabedGrid> m_grid;
+    GroundFrame m_ground;
+    PointF m_sheet;
+    double m_error;
+    std::uint64_t m_state;
 };
 
 } // namespace SurveyRules
