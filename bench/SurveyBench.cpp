@@ -1064,6 +1064,7 @@ ExchangeFigures MeasureExchange() {
 
     QTemporaryDir dir;
     std::vector<TExchangeSounding> soundings;
+    soundings.reserve(100000);
     for (int i = 0; i < 100000; ++i) {
         soundings.push_back(
             {"1", i / 10, double(i), double(i % 10), {412000 + i * 0.25, 6210000 + (i % 400) * 2.5}});
@@ -1079,6 +1080,7 @@ ExchangeFigures MeasureExchange() {
         1000;
 
     std::vector<TExchangeLine> lines;
+    lines.reserve(10000);
     for (int i = 0; i < 10000; ++i) {
         lines.push_back(
             {i + 1, "Галс " + std::to_string(i + 1), {{39 + i * 1e-5, 56}, {39 + i * 1e-5, 56.01}}});

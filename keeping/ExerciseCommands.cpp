@@ -76,6 +76,7 @@ void SurveyKeeping::OpenExercise() {
         ReportError(Exception(CannotOpen(*path, reading.Problem)));
         return;
     }
+    m_openingPath = *path;
     if (OnOpened) {
         OnOpened({*reading.Journal, reading.Header.Plan, reading.Header.Trainee, reading.Header.Ground,
                   reading.Header.Seabed});
@@ -92,6 +93,10 @@ void SurveyKeeping::Adopt(const SurveyJournal& journal) {
     }
     m_adopting = false;
     m_savedEvents = m_survey.Journal().Size();
+    // A grid's errors go on from the soundings the opened exercise has taken.
+    if (m_grid) {
+        SoundGrid();
+    }
     // The opened exercise goes on from here, so the recovery file holds it whole from now.
     if (m_survey.OnJournaled && !m_survey.Journal().Empty()) {
         SyncRecovery();
@@ -101,6 +106,7 @@ void SurveyKeeping::Adopt(const SurveyJournal& journal) {
 void SurveyKeeping::OpenAtStart(const std::string& path) {
     const ExerciseReading reading = ReadExerciseFile(path);
     if (reading.Journal) {
+        m_openingPath = path;
         TakeAlong({*reading.Journal, reading.Header.Plan, reading.Header.Trainee, reading.Header.Ground,
                    reading.Header.Seabed});
         Adopt(*reading.Journal);

@@ -142,8 +142,12 @@ public:
     // random digit. Only before the exercise's first event; Exception after it.
     void ChooseSeabed(std::optional<std::uint64_t> seed);
     std::optional<std::uint64_t> SeabedSeed() const {
-        return m_seabed ? std::optional<std::uint64_t>(m_seabed->seed) : std::nullopt;
+        return m_seabed && !m_seabed->IsGrid() ? std::optional<std::uint64_t>(m_seabed->seed) : std::nullopt;
     }
+    // Or a bathymetric grid read through GDAL from path, placed on the ground by the exercise's frame,
+    // with a random error of that standard deviation in metres; Exception when it cannot be read, and
+    // then nothing changes.
+    void ChooseGrid(const std::string& path, double errorMetres);
     // The sea bed in force, as it is saved with the exercise; nothing for the random digit.
     const std::optional<SurveyRules::SeabedChoice>& SeabedInForce() const { return m_seabed; }
     // Opens the choice, as its command "Дно…" does.
@@ -184,6 +188,7 @@ private:
     TPanel* Sheet() const { return m_controls.Sheet; }
     std::vector<TPlannedStroke> PlannedStrokes() const;
     void SoundSeabed(std::optional<SurveyRules::SeabedChoice> choice);
+    void SoundGrid();
     // The conversion to latitude and longitude, or Exception naming what needed it.
     const TGeographic& Geographic(const std::string& what);
     TExchangePoint ExchangePlace(double chartX, double chartY, bool degrees);
@@ -207,10 +212,12 @@ private:
     struct Recovery;
     std::unique_ptr<Recovery> m_recovery; // while KeepRecovery is on
     std::string m_recoveryFolder;
-    bool m_adopting = false;                           // replaying an opened exercise: no sync an event
-    std::unique_ptr<THelmWindow> m_helm;               // made when first opened
-    std::unique_ptr<TSeabedDialog> m_seabedDialog;     // made when first opened
-    std::optional<SurveyRules::SeabedChoice> m_seabed; // nothing for the random digit
-    std::unique_ptr<TNmeaOutput> m_nmea;               // made when first opened
-    std::unique_ptr<TGeographic> m_geographic;         // of m_ground's system, made when first needed
+    bool m_adopting = false;                               // replaying an opened exercise: no sync an event
+    std::unique_ptr<THelmWindow> m_helm;                   // made when first opened
+    std::unique_ptr<TSeabedDialog> m_seabedDialog;         // made when first opened
+    std::optional<SurveyRules::SeabedChoice> m_seabed;     // nothing for the random digit
+    std::shared_ptr<const SurveyRules::SeabedGrid> m_grid; // the grid m_seabed names, read
+    std::string m_openingPath;           // the exercise file being opened, where its grid may lie beside it
+    std::unique_ptr<TNmeaOutput> m_nmea; // made when first opened
+    std::unique_ptr<TGeographic> m_geographic; // of m_ground's system, made when first needed
 };

@@ -90,24 +90,25 @@ double SeabedGrid::Depth(double east, double northing) const {
     return double(depths[std::size_t(r * columns + c)]);
 }
 
+// Each sounding takes two numbers, so the state after n soundings is the seed moved on 2n steps.
+constexpr std::uint64_t kStep = 0x9E3779B97F4A7C15ULL;
+
 GridDepth::GridDepth(std::shared_ptr<const SeabedGrid> grid, GroundFrame ground, PointF sheet,
-                     double errorMetres, std::uint64_t seed)
+                     double errorMetres, std::uint64_t seed, std::uint64_t drawn)
     : m_grid(std::move(grid)), m_ground(std::move(ground)), m_sheet(sheet), m_error(errorMetres),
-      m_state(seed) {}
+      m_state(seed + 2 * drawn * kStep) {}
 
 int GridDepth::NextDepth(PointD at) {
     const double x = at.x + static_cast<double>(m_sheet.x);
     const double y = at.y + static_cast<double>(m_sheet.y);
     double depth = m_grid->Depth(m_ground.East(x), m_ground.North(y));
+    // A normal error by Box and Muller's transform, from the seeded numbers, drawn for every sounding.
+    const double u = 1 - Next(m_state);
+    const double v = Next(m_state);
     if (std::isnan(depth)) {
         return 0;
     }
-    if (m_error > 0) {
-        // A normal error by Box and Muller's transform, from the seeded numbers.
-        const double u = 1 - Next(m_state);
-        const double v = Next(m_state);
-        depth += m_error * std::sqrt(-2 * std::log(u)) * std::cos(2 * kPi * v);
-    }
+    depth += m_error * std::sqrt(-2 * std::log(u)) * std::cos(2 * kPi * v);
     return static_cast<int>(std::clamp(std::lround(depth), 0L, 9L));
 }
 

@@ -11,6 +11,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <string>
 #include <utility>
 #include <vector>
 
@@ -39,14 +40,27 @@ struct SeabedParameters {
     friend bool operator==(const SeabedParameters&, const SeabedParameters&) = default;
 };
 
-// A sea bed as an exercise keeps it: the seed it was chosen by and the parameters that seed gave. The
+// A sea bed as an exercise keeps it: the seed it was chosen by and the parameters that seed gave (the
 // parameters are what the bed is made from, so an exercise reopened by a program whose seeds give
-// other beds still sounds its own.
+// other beds still sounds its own), or the grid it was read from.
 struct SeabedChoice {
     std::uint64_t seed = 0;
     SeabedParameters parameters;
+    // Or a grid read from a file (then the seed is the random error's): its file's name, where it
+    // was, the SHA-256 of its bytes in hex, and the error's standard deviation in metres.
+    std::string gridName; // empty for a bed made from a number
+    std::string gridPath;
+    std::string gridSha256;
+    double gridError = 0;
 
-    static SeabedChoice FromSeed(std::uint64_t seed) { return {seed, SeabedParameters::FromSeed(seed)}; }
+    bool IsGrid() const { return !gridName.empty(); }
+
+    static SeabedChoice FromSeed(std::uint64_t seed) {
+        SeabedChoice choice;
+        choice.seed = seed;
+        choice.parameters = SeabedParameters::FromSeed(seed);
+        return choice;
+    }
     friend bool operator==(const SeabedChoice&, const SeabedChoice&) = default;
 };
 
@@ -99,8 +113,10 @@ struct SeabedGrid {
 // the whole metre, the one digit the tracing shows. A cell without data reads 0.
 class GridDepth final : public DepthSource {
 public:
+    // drawn is how many soundings the exercise has taken from it before: each sounding's error is the
+    // same however the exercise got there, live or opened from its file.
     GridDepth(std::shared_ptr<const SeabedGrid> grid, GroundFrame ground, PointF sheet, double errorMetres,
-              std::uint64_t seed);
+              std::uint64_t seed, std::uint64_t drawn = 0);
     int NextDepth(PointD at) override;
 
 private:

@@ -13,14 +13,19 @@
 #include "SurveyRecord.h"
 #include "Unit1.h"
 
+#include <QDoubleSpinBox>
 #include <QFile>
+#include <QLineEdit>
 #include <QProcess>
+#include <QPushButton>
+#include <QRadioButton>
 #include <QRegularExpression>
 #include <QTemporaryDir>
 #include <QTest>
 
 #include <cmath>
 #include <cstdlib>
+#include <set>
 
 namespace {
 
@@ -129,6 +134,47 @@ void RunTwoLines(TestWindow& w) {
     w.TakeFix();
     w.Tick(12);
     w.TakeFix();
+}
+
+void PressKeys(TestWindow& w, QKeyCombination keys) {
+    QWidget* window = w.Window();
+    window->activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(window));
+    QTest::keyClick(window, keys.key(), keys.keyboardModifiers());
+}
+
+void OpenWithKeys(TestWindow& w, TestDialogs& dialogs, const std::string& path) {
+    dialogs.OpenAnswer = [path](const TFileRequest&) { return path; };
+    dialogs.YesNoAnswer = [](const std::string&) { return true; };
+    PressKeys(w, QKeyCombination(Qt::ControlModifier, Qt::Key_O));
+}
+
+// The grid the test makes: 80 x 80 cells of 16 m from (412000, 6210000) south-east, a whole metre each.
+constexpr int kGridCells = 80;
+int GridValue(int row, int column) {
+    return (row * 7 + column * 3) % 10;
+}
+
+// The tracing's depths, each with its place on the chart.
+std::vector<std::pair<std::string, SurveyRules::PointD>> Soundings(TForm1& f) {
+    std::vector<std::pair<std::string, SurveyRules::PointD>> soundings;
+    const SurveyRules::PointF sheet = f.Exercise().StartLayout().sheet;
+    const TItemStore& items = f.Panel5->Items();
+    for (std::size_t i = 0; i < items.Size(); ++i) {
+        soundings.emplace_back(items.Text(i),
+                               SurveyRules::PointD{double(items.Position(i).X) + double(sheet.x),
+                                                   double(items.Position(i).Y) + double(sheet.y)});
+    }
+    return soundings;
+}
+
+QWidget* SeabedDialog() {
+    for (QWidget* top : QApplication::topLevelWidgets()) {
+        if (top->windowTitle() == QStringLiteral("Дно") && top->isVisible()) {
+            return top;
+        }
+    }
+    return nullptr;
 }
 
 } // namespace
@@ -373,6 +419,92 @@ private slots:
                  qPrintable(box.text));
         QVERIFY2(box.text.contains(says), qPrintable(box.text));
         QVERIFY(f.Keeping().Plan() == plan);
+    }
+
+    // A grid made by gdal_translate and chosen in "Дно…" gives every sounding the grid's value where it
+    // stands (no error stated). The exercise keeps the grid's name and checksum: opened again it goes
+    // on sounding the grid, and once the grid is gone it says so and opens with its recorded depths.
+    void aGridMadeByGdalGivesItsDepths() {
+        QTemporaryDir dir;
+        QByteArray ascii = "ncols 80\nnrows 80\nxllcorner 412000\nyllcorner 6208720\ncellsize 16\n";
+        for (int r = 0; r < kGridCells; ++r) {
+            for (int c = 0; c < kGridCells; ++c) {
+                ascii += QByteArray::number(GridValue(r, c)) + (c + 1 < kGridCells ? " " : "\n");
+            }
+        }
+        WriteBytes(dir.filePath(QStringLiteral("bed.asc")), ascii);
+        const QString tif = dir.filePath(QStringLiteral("bed.tif"));
+        QVERIFY(!Run(QStringLiteral("gdal_translate"),
+                     {QStringLiteral("-q"), QStringLiteral("-of"), QStringLiteral("GTiff"),
+                      QStringLiteral("-a_srs"), QStringLiteral("EPSG:32637"),
+                      dir.filePath(QStringLiteral("bed.asc")), tif})
+                     .startsWith(QStringLiteral("<failed")));
+
+        TestWindow live;
+        TForm1& f = live.Form();
+        TestDialogs dialogs;
+        f.Keeping().SetDialogs(dialogs);
+        const SurveyRules::GroundFrame ground = Utm();
+        f.Keeping().SetGround(ground);
+        f.Keeping().ShowSeabed();
+        QWidget* dialog = SeabedDialog();
+        QVERIFY(dialog);
+        dialogs.OpenAnswer = [tif](const TFileRequest&) { return tif.toStdString(); };
+        QTest::mouseClick(dialog->findChild<QPushButton*>(QStringLiteral("browse")), Qt::LeftButton);
+        QVERIFY(dialog->findChild<QRadioButton*>(QStringLiteral("grid"))->isChecked());
+        QCOMPARE(dialog->findChild<QLineEdit*>(QStringLiteral("gridPath"))->text(), tif);
+        dialog->findChild<QDoubleSpinBox*>(QStringLiteral("gridError"))->setValue(0);
+        QTest::mouseClick(dialog->findChild<QPushButton*>(QStringLiteral("apply")), Qt::LeftButton);
+        QVERIFY(f.Keeping().SeabedInForce() && f.Keeping().SeabedInForce()->IsGrid());
+
+        live.ClickSwitch();
+        f.Timer1->SetInterval(kNeverTicks);
+        live.TakeFix();
+        live.Tick(20);
+        live.TurnTo(135);
+        live.Tick(20);
+        const auto expected = [&](const SurveyRules::PointD& at) {
+            const int column = int(std::floor((ground.East(at.x) - 412000) / 16));
+            const int row = int(std::floor((6210000 - ground.North(at.y)) / 16));
+            return std::to_string(GridValue(row, column));
+        };
+        const auto soundings = Soundings(f);
+        QVERIFY(soundings.size() >= 12);
+        std::set<std::string> seen;
+        for (const auto& [text, at] : soundings) {
+            QCOMPARE(text, expected(at));
+            seen.insert(text);
+        }
+        QVERIFY(seen.size() >= 4); // the grid's values, not one depth everywhere
+
+        const std::string saved = dir.filePath(QStringLiteral("grid.lovremina")).toStdString();
+        dialogs.SaveAnswer = [saved](const TFileRequest&) { return TFileChoice{saved, 0}; };
+        PressKeys(live, QKeyCombination(Qt::ControlModifier | Qt::ShiftModifier, Qt::Key_S));
+        QVERIFY(Text(QString::fromStdString(saved)).contains(QStringLiteral("\"kind\": \"grid\"")));
+        live.Tick(15);
+
+        TestWindow reopened;
+        TestDialogs reopenedDialogs;
+        reopened.Form().Keeping().SetDialogs(reopenedDialogs);
+        OpenWithKeys(reopened, reopenedDialogs, saved);
+        QVERIFY(reopened.Form().Keeping().SeabedInForce() == f.Keeping().SeabedInForce());
+        reopened.ClickSwitch();
+        reopened.Form().Timer1->SetInterval(kNeverTicks);
+        reopened.Tick(15);
+        QCOMPARE(Soundings(reopened.Form()), Soundings(f));
+
+        // The grid gone: said in the box, and the exercise opens with what it recorded.
+        QVERIFY(QFile::rename(tif, dir.filePath(QStringLiteral("elsewhere.tif"))));
+        TestWindow orphan;
+        TestDialogs orphanDialogs;
+        orphan.Form().Keeping().SetDialogs(orphanDialogs);
+        const ErrorBoxSeen box = AnswerErrorBox([&] { OpenWithKeys(orphan, orphanDialogs, saved); });
+        QVERIFY(box.shown);
+        QVERIFY2(box.text.contains(QStringLiteral("«bed.tif»")) &&
+                     box.text.contains(QStringLiteral("не найдена")),
+                 qPrintable(box.text));
+        QVERIFY(!orphan.Form().Keeping().SeabedInForce());
+        QCOMPARE(Soundings(orphan.Form()), soundings);
     }
 };
 

@@ -173,4 +173,10 @@ TEST(SeabedGrid, SoundingsReadTheCellUnderThem) {
         moved += depth != 3 ? 1 : 0;
     }
     EXPECT_GT(moved, 50); // a 2 m error moves most off the whole metre
+
+    // A source made again after 200 soundings, as an opened exercise makes it, goes on as the first.
+    GridDepth again(grid, ground, sheet, 2, 7, 200);
+    for (int i = 0; i < 100; ++i) {
+        EXPECT_EQ(again.NextDepth({14, 5}), a.NextDepth({14, 5})) << i;
+    }
 }

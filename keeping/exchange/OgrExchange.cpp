@@ -43,6 +43,14 @@ struct Gdal {
     decltype(&GDALDatasetGetLayerByName) layerByName = nullptr;
     decltype(&GDALGetDatasetDriver) datasetDriver = nullptr;
     decltype(&GDALGetDriverShortName) driverShortName = nullptr;
+    decltype(&GDALGetRasterXSize) rasterXSize = nullptr;
+    decltype(&GDALGetRasterYSize) rasterYSize = nullptr;
+    decltype(&GDALGetRasterCount) rasterCount = nullptr;
+    decltype(&GDALGetRasterBand) rasterBand = nullptr;
+    decltype(&GDALGetSpatialRef) datasetSrs = nullptr;
+    decltype(&GDALGetGeoTransform) geoTransform = nullptr;
+    decltype(&GDALRasterIO) rasterIo = nullptr;
+    decltype(&GDALGetRasterNoDataValue) noData = nullptr;
     decltype(&CPLPushErrorHandler) pushErrorHandler = nullptr;
     decltype(&CPLPopErrorHandler) popErrorHandler = nullptr;
     decltype(&CPLQuietErrorHandler) quietErrorHandler = nullptr;
@@ -116,6 +124,14 @@ const Gdal* LoadGdal() {
             Resolve(library, "GDALDatasetGetLayerByName", g->layerByName) &&
             Resolve(library, "GDALGetDatasetDriver", g->datasetDriver) &&
             Resolve(library, "GDALGetDriverShortName", g->driverShortName) &&
+            Resolve(library, "GDALGetRasterXSize", g->rasterXSize) &&
+            Resolve(library, "GDALGetRasterYSize", g->rasterYSize) &&
+            Resolve(library, "GDALGetRasterCount", g->rasterCount) &&
+            Resolve(library, "GDALGetRasterBand", g->rasterBand) &&
+            Resolve(library, "GDALGetSpatialRef", g->datasetSrs) &&
+            Resolve(library, "GDALGetGeoTransform", g->geoTransform) &&
+            Resolve(library, "GDALRasterIO", g->rasterIo) &&
+            Resolve(library, "GDALGetRasterNoDataValue", g->noData) &&
             Resolve(library, "CPLPushErrorHandler", g->pushErrorHandler) &&
             Resolve(library, "CPLPopErrorHandler", g->popErrorHandler) &&
             Resolve(library, "CPLQuietErrorHandler", g->quietErrorHandler) &&
@@ -606,6 +622,69 @@ TLinesReading ReadPlannedLines(const std::string& path, const std::string& crs) 
     }
     return ReadPlannedLinesFromBytes(std::string(file.bytes.constData(), std::size_t(file.bytes.size())),
                                      crs);
+}
+
+TGridReading ReadDepthGrid(const std::string& path, const std::string& crs) {
+    TGridReading reading;
+    try {
+        const Gdal& g = NeedGdal();
+        const QuietErrors quiet(g);
+        GDALDatasetH dataset =
+            g.openEx(path.c_str(), GDAL_OF_RASTER | GDAL_OF_READONLY, nullptr, nullptr, nullptr);
+        if (dataset == nullptr) {
+            Fail("это не сетка, которую читает GDAL (GeoTIFF, ASCII grid, BAG)" + GdalSays(g));
+        }
+        const std::unique_ptr<std::remove_pointer_t<GDALDatasetH>, std::function<void(GDALDatasetH)>> open(
+            dataset, [&g](GDALDatasetH d) { g.close(d); });
+        double transform[6] = {};
+        if (g.geoTransform(dataset, transform) != CE_None) {
+            Fail("у сетки нет привязки к местности");
+        }
+        // A grid a survey office hands out runs north up; a turned one would need resampling first.
+        if (transform[2] != 0 || transform[4] != 0 || !(transform[1] > 0) || !(transform[5] < 0)) {
+            Fail("сетка повёрнута или перевёрнута: нужна сетка севером вверх");
+        }
+        const std::int64_t columns = g.rasterXSize(dataset);
+        const std::int64_t rows = g.rasterYSize(dataset);
+        if (g.rasterCount(dataset) < 1 || columns < 1 || rows < 1) {
+            Fail("в сетке нет глубин");
+        }
+        if (columns * rows > kGridCellsLimit) {
+            Fail("в сетке " + std::to_string(columns) + " × " + std::to_string(rows) +
+                 " ячеек, больше предела в " + std::to_string(kGridCellsLimit));
+        }
+        OGRSpatialReferenceH srs = g.datasetSrs(dataset);
+        if (srs != nullptr && !crs.empty()) {
+            const Srs own = MakeSrs(g, crs);
+            if (!g.srsIsSame(srs, own.get())) {
+                Fail("сетка дана в другой системе координат, чем упражнение");
+            }
+        }
+        auto grid = std::make_shared<SurveyRules::SeabedGrid>();
+        grid->columns = columns;
+        grid->rows = rows;
+        grid->west = transform[0];
+        grid->north = transform[3];
+        grid->cellWidth = transform[1];
+        grid->cellHeight = -transform[5];
+        grid->depths.resize(std::size_t(columns * rows));
+        GDALRasterBandH band = g.rasterBand(dataset, 1);
+        if (g.rasterIo(band, GF_Read, 0, 0, int(columns), int(rows), grid->depths.data(), int(columns),
+                       int(rows), GDT_Float32, 0, 0) != CE_None) {
+            Fail("глубины не прочитаны" + GdalSays(g));
+        }
+        int hasNoData = 0;
+        const double noData = g.noData(band, &hasNoData);
+        for (float& depth : grid->depths) {
+            if ((hasNoData != 0 && double(depth) == double(float(noData))) || !std::isfinite(depth)) {
+                depth = std::nanf("");
+            }
+        }
+        reading.grid = std::move(grid);
+    } catch (const Failure& failure) {
+        reading.problem = failure.problem;
+    }
+    return reading;
 }
 
 bool GdalLoaded() {

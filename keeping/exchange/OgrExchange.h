@@ -1,13 +1,17 @@
 #pragma once
 
 // Planned lines, the run and the soundings as the field's tools read them (GPX, GeoJSON, CSV), written
-// and read through GDAL's vector library, OGR. GDAL is loaded on the first export or import, not when
-// the trainer starts: it is some hundred shared libraries that only these commands need. Places go in
-// and come out in the units of the reference system named: metres east and north of the exercise's
-// own system, or degrees of WGS 84 (longitude as x) for GPX.
+// and read through GDAL's vector library, OGR, and bathymetric grids read through its raster library.
+// GDAL is loaded on the first export, import or grid, not when the trainer starts: it is some hundred
+// shared libraries that only these commands need. Places go in and come out in the units of the
+// reference system named: metres east and north of the exercise's own system, or degrees of WGS 84
+// (longitude as x) for GPX.
+
+#include "Seabed.h"
 
 #include <cstddef>
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -72,6 +76,18 @@ TLinesReading ReadPlannedLinesFromBytes(const std::string& bytes, const std::str
 // survey lines may hold many more, and saying how many is kinder than "not GPX".
 constexpr std::int64_t kLinesFileLimit = std::int64_t(16) << 20;
 constexpr std::size_t kLinesLimit = 100000;
+
+// A bathymetric grid through GDAL's raster library (GeoTIFF, ASCII grid, BAG and the rest it reads):
+// its first band as depths in metres, down positive, its no-data cells NaN, north up and placed by its
+// geotransform on the exercise's ground. A grid that names another system than crs is refused; one
+// that names none is taken in the exercise's.
+struct TGridReading {
+    std::shared_ptr<SurveyRules::SeabedGrid> grid;
+    std::string problem; // in Russian; empty when read
+};
+// 4096 x 4096 cells four times over, 256 MB of floats: more is no grid for one sheet.
+constexpr std::int64_t kGridCellsLimit = std::int64_t(64) << 20;
+TGridReading ReadDepthGrid(const std::string& path, const std::string& crs);
 
 // Whether GDAL has been loaded into this process.
 bool GdalLoaded();

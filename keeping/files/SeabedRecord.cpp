@@ -1,5 +1,7 @@
 #include "SeabedRecord.h"
 
+#include "JsonPull.h"
+
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -84,9 +86,21 @@ PointD PairIn(const QJsonValue& value, double limit, const std::string& what) {
     return {NumberIn(pair.at(0), -limit, limit, what), NumberIn(pair.at(1), -limit, limit, what)};
 }
 
+std::string TextIn(const QJsonValue& value, const std::string& what) {
+    if (!value.isString()) {
+        Refuse(what + " — не строка");
+    }
+    const QString text = value.toString();
+    if (text.isEmpty() || std::size_t(text.size()) > kSeabedTextLimit) {
+        Refuse(what + " пусто или длиннее " + std::to_string(kSeabedTextLimit) + " знаков");
+    }
+    return text.toStdString();
+}
+
 SeabedChoice ChoiceIn(const QJsonObject& object) {
     const QJsonValue kind = Field(object, "kind", "");
-    if (kind.toString() != QLatin1String("synthetic")) {
+    const bool grid = kind.toString() == QLatin1String("grid");
+    if (!grid && kind.toString() != QLatin1String("synthetic")) {
         Refuse("неизвестный вид дна");
     }
     SeabedChoice choice;
@@ -95,6 +109,17 @@ SeabedChoice ChoiceIn(const QJsonObject& object) {
         Refuse("число дна " + NumberText(seed) + " — не целое");
     }
     choice.seed = static_cast<std::uint64_t>(seed);
+    if (grid) {
+        choice.gridName = TextIn(Field(object, "name", ""), "имя сетки");
+        choice.gridPath = TextIn(Field(object, "path", ""), "путь к сетке");
+        choice.gridSha256 = TextIn(Field(object, "sha256", ""), "контрольная сумма сетки");
+        if (choice.gridSha256.size() != 64 ||
+            choice.gridSha256.find_first_not_of("0123456789abcdef") != std::string::npos) {
+            Refuse("контрольная сумма сетки — не 64 шестнадцатеричные цифры");
+        }
+        choice.gridError = NumberIn(Field(object, "error", ""), 0, kSeabedErrorLimit, "ошибка промера, м");
+        return choice;
+    }
     SeabedParameters& p = choice.parameters;
     p.baseDepth =
         NumberIn(Field(object, "base", ""), -kSeabedDepthLimit, kSeabedDepthLimit, "глубина в начале");
@@ -134,6 +159,16 @@ SeabedChoice ChoiceIn(const QJsonObject& object) {
 } // namespace
 
 std::string SeabedText(const SeabedChoice& choice) {
+    if (choice.IsGrid()) {
+        std::string out = "{\"kind\": \"grid\", \"seed\": " + std::to_string(choice.seed) + ", \"name\": ";
+        AppendJsonString(out, choice.gridName);
+        out += ", \"path\": ";
+        AppendJsonString(out, choice.gridPath);
+        out += ", \"sha256\": ";
+        AppendJsonString(out, choice.gridSha256);
+        out += ", \"error\": " + NumberText(choice.gridError) + "}";
+        return out;
+    }
     const SeabedParameters& p = choice.parameters;
     std::string out = "{\"kind\": \"synthetic\", \"seed\": " + std::to_string(choice.seed) +
                       ", \"base\": " + NumberText(p.baseDepth) +

@@ -18,8 +18,11 @@ constexpr double kSeabedCoordinateLimit = 1e6;
 constexpr double kSeabedDepthLimit = 12000;
 constexpr double kSeabedSlopeLimit = 100;
 constexpr std::size_t kSeabedShoalsLimit = 1000;
+constexpr std::size_t kSeabedTextLimit = 4096; // a grid's name and path
+constexpr double kSeabedErrorLimit = 100;
 
-// {"kind": "synthetic", "seed": 42, "base": 6, "slope": [sx, sy], "shoals": [...], "channel": {...}}
+// {"kind": "synthetic", "seed": 42, "base": 6, "slope": [sx, sy], "shoals": [...], "channel": {...}}, or
+// {"kind": "grid", "seed": 1, "name": "bed.tif", "path": "/…/bed.tif", "sha256": "…", "error": 0.1}
 std::string SeabedText(const SurveyRules::SeabedChoice& choice);
 
 // Reads one written so (any JSON object's text): the choice, or in Russian the problem.
