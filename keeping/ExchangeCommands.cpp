@@ -233,7 +233,7 @@ void SurveyKeeping::ImportPlan() {
             if (reading.degrees) {
                 double east = 0;
                 double north = 0;
-                if (!Geographic("GPX").EastNorth(p.y, p.x, east, north)) {
+                if (!Geographic("Загрузить план").EastNorth(p.y, p.x, east, north)) {
                     throw refuse("место линии " + std::to_string(read.number) +
                                  " лежит вне системы координат «" + m_ground.crsName + "»");
                 }
