@@ -6,17 +6,18 @@
 // window) and its bytes per event, and of a 10^6-event exercise the peak memory of its live run, of
 // reading its file and of opening it, the log window: opening it over 10^6 rows, and a tick while it is
 // open, and saving the sheet of a million items as PNG, SVG and PDF: the time, the process's peak
-// memory and the longest the window's event loop stood still meanwhile, and the classroom on a broker
-// of its own: an input's way to the station, a tick joined to a class, the station's CPU with 300
-// headless trainees and the collection of their exercises. Prints one "name: value" line per figure,
-// then a table.
+// memory and the longest the window's event loop stood still meanwhile, the classroom on a broker of
+// its own: an input's way to the station, a tick joined to a class, the station's CPU with 300
+// headless trainees and the collection of their exercises, and the field's exchange: one sounding read
+// from a 4096 x 4096 grid, 10^5 soundings written as GeoJSON and 10^4 lines read from GPX. Prints one
+// "name: value" line per figure, then a table.
 //
 // Run: scripts/bench (or build/bench/survey_bench [--max-items N] [--items-only] [--journal-only]
 // [--overview-only] [--exercise-only] [--log-only] [--export-only] [--recovery-only] [--class-only]
-// [--open-events N]; it sets the offscreen platform). --items-only prints only the table of a tick, a fix
-// and a full repaint as the items grow, their ratios and the bytes per item. --class-only prints only the
-// classroom's figures. --open-events N prints only the time and peak memory of opening an exercise of N
-// events.
+// [--exchange-only] [--open-events N]; it sets the offscreen platform). --items-only prints only the
+// table of a tick, a fix and a full repaint as the items grow, their ratios and the bytes per item.
+// --class-only and --exchange-only print only the classroom's or the exchange's figures.
+// --open-events N prints only the time and peak memory of opening an exercise of N events.
 
 #include "ClassJournals.h"
 #include "ClassRoster.h"
@@ -29,10 +30,12 @@
 #include "JournalCheck.h"
 #include "LogWindow.h"
 #include "NumberTexts.h"
+#include "OgrExchange.h"
 #include "OverviewWindow.h"
 #include "PlatformTesting.h"
 #include "Random.h"
 #include "SaveFiles.h"
+#include "Seabed.h"
 #include "SheetExport.h"
 #include "Survey.h"
 #include "SurveyKeeping.h"
@@ -453,7 +456,7 @@ JournalFigures MeasureJournal(std::size_t events) {
         const auto start = Clock::now();
         const std::string text =
             ExerciseFileText(journal, {"lovremina bench", "2026-12-16T12:00:00+00:00", 525, 530, std::nullopt,
-                                       std::nullopt, std::nullopt});
+                                       std::nullopt, std::nullopt, std::nullopt});
         const TWriteOutcome outcome = WriteWhole(path, [&](QIODevice& device) {
             return device.write(text.data(), qint64(text.size())) == qint64(text.size());
         });
@@ -822,8 +825,9 @@ std::string BenchExercisePath() {
 }
 
 void WriteExercise(const std::string& path, const SurveyJournal& journal) {
-    const std::string text = ExerciseFileText(journal, {"lovremina bench", "2026-12-16T12:00:00+00:00", 525,
-                                                        530, std::nullopt, std::nullopt, std::nullopt});
+    const std::string text =
+        ExerciseFileText(journal, {"lovremina bench", "2026-12-16T12:00:00+00:00", 525, 530, std::nullopt,
+                                   std::nullopt, std::nullopt, std::nullopt});
     const TWriteOutcome outcome = WriteWhole(path, [&](QIODevice& device) {
         return device.write(text.data(), qint64(text.size())) == qint64(text.size());
     });
@@ -1360,6 +1364,86 @@ void PrintClassFigures() {
 
 } // namespace
 
+struct ExchangeFigures {
+    double sampleUs = 0;
+    double exportMs = 0;
+    double importMs = 0;
+    std::size_t lines = 0;
+};
+
+// The grid is a synthetic bed sampled on 4096 x 4096 cells of 1 m; a sounding is read at a place
+// drawn anew each time, so the cells read are not the cache's. The exports go to a temporary folder.
+ExchangeFigures MeasureExchange() {
+    ExchangeFigures figures;
+    constexpr std::int64_t kCells = 4096;
+    auto grid = std::make_shared<SurveyRules::SeabedGrid>();
+    grid->columns = kCells;
+    grid->rows = kCells;
+    grid->west = 0;
+    grid->north = double(kCells);
+    grid->depths.resize(std::size_t(kCells * kCells));
+    const SurveyRules::Seabed bed(SurveyRules::SeabedParameters::FromSeed(3));
+    for (std::int64_t r = 0; r < kCells; ++r) {
+        for (std::int64_t c = 0; c < kCells; ++c) {
+            grid->depths[std::size_t(r * kCells + c)] = float(bed.Depth({double(c) / 8, double(r) / 8}));
+        }
+    }
+    SurveyRules::GroundFrame ground = SurveyRules::GroundFrame::Local(8);
+    SurveyRules::GridDepth depths(grid, ground, {0, 0}, 0.1, 1);
+    std::mt19937_64 random(5);
+    std::uniform_real_distribution<double> place(0, double(kCells) / 8);
+    constexpr int kSoundings = 100000;
+    std::vector<SurveyRules::PointD> places(kSoundings);
+    for (SurveyRules::PointD& p : places) {
+        p = {place(random), place(random)};
+    }
+    long sum = 0;
+    const double us = MedianMicros(5, [&] {
+        for (const SurveyRules::PointD& p : places) {
+            sum += depths.NextDepth(p);
+        }
+    });
+    figures.sampleUs = us / kSoundings;
+    if (sum < 0) {
+        std::printf("?\n"); // keeps the reads from being optimised away
+    }
+
+    QTemporaryDir dir;
+    std::vector<TExchangeSounding> soundings;
+    soundings.reserve(100000);
+    for (int i = 0; i < 100000; ++i) {
+        soundings.push_back(
+            {"1", i / 10, double(i), double(i % 10), {412000 + i * 0.25, 6210000 + (i % 400) * 2.5}});
+    }
+    const std::string json = dir.filePath(QStringLiteral("soundings.geojson")).toStdString();
+    figures.exportMs =
+        MedianMicros(3,
+                     [&] {
+                         if (!WriteSoundings(json, TVectorFormat::GeoJson, soundings, "EPSG:32637").empty()) {
+                             std::printf("export_geojson failed\n");
+                         }
+                     }) /
+        1000;
+
+    std::vector<TExchangeLine> lines;
+    lines.reserve(10000);
+    for (int i = 0; i < 10000; ++i) {
+        lines.push_back(
+            {i + 1, "Галс " + std::to_string(i + 1), {{39 + i * 1e-5, 56}, {39 + i * 1e-5, 56.01}}});
+    }
+    const std::string gpx = dir.filePath(QStringLiteral("lines.gpx")).toStdString();
+    if (!WritePlannedLines(gpx, TVectorFormat::Gpx, lines, "EPSG:4326").empty()) {
+        std::printf("writing the GPX failed\n");
+    }
+    figures.importMs = MedianMicros(3,
+                                    [&] {
+                                        const TLinesReading reading = ReadPlannedLines(gpx, "EPSG:32637");
+                                        figures.lines = reading.lines.size();
+                                    }) /
+                       1000;
+    return figures;
+}
+
 int main(int argc, char** argv) {
     setenv("QT_QPA_PLATFORM", "offscreen", 1);
     long maxItems = 1000000;
@@ -1373,6 +1457,7 @@ int main(int argc, char** argv) {
     bool startupOnly = false;
     bool itemsOnly = false;
     bool classOnly = false;
+    bool exchangeOnly = false;
     long openEvents = 0;
     for (int i = 1; i < argc; ++i) {
         if (std::strcmp(argv[i], "--journal-only") == 0) {
@@ -1393,6 +1478,8 @@ int main(int argc, char** argv) {
             itemsOnly = true;
         } else if (std::strcmp(argv[i], "--class-only") == 0) {
             classOnly = true;
+        } else if (std::strcmp(argv[i], "--exchange-only") == 0) {
+            exchangeOnly = true;
         } else if (std::strcmp(argv[i], "--open-events") == 0 && i + 1 < argc) {
             openEvents = std::atol(argv[++i]);
         } else if (std::strcmp(argv[i], "--max-items") == 0 && i + 1 < argc) {
@@ -1437,6 +1524,20 @@ int main(int argc, char** argv) {
                     recovery.tickOff > 0 ? recovery.tickOn / recovery.tickOff : 0.0);
         std::printf("recovery_lag_ms: %.1f\n", recovery.lagMs);
     };
+    const auto printExchange = [] {
+        const ExchangeFigures exchange = MeasureExchange();
+        std::printf("exchange: a sounding read from a 4096 x 4096 grid with a 0.1 m error (mean of 10^5, "
+                    "median of 5 runs); 10^5 soundings written as GeoJSON and %zu lines read from GPX "
+                    "(medians of 3)\n",
+                    exchange.lines);
+        std::printf("seabed_sample_us: %.3f\n", exchange.sampleUs);
+        std::printf("export_geojson_1e5_ms: %.1f\n", exchange.exportMs);
+        std::printf("import_gpx_1e4_ms: %.1f\n", exchange.importMs);
+    };
+    if (exchangeOnly) {
+        printExchange();
+        return 0;
+    }
     if (overviewOnly) {
         printOverview();
         return 0;
@@ -1660,6 +1761,7 @@ int main(int argc, char** argv) {
     printOverview();
     printRecovery();
     PrintClassFigures();
+    printExchange();
     // The measurements before (the baseline scene, the log's records, the journal's exercises) leave
     // freed memory that the C library keeps; given back, the saves' figures are the saves' own.
     malloc_trim(0);

@@ -15,8 +15,9 @@ set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
 # engine that draw the scalable icon, and Liberation Sans, the face every caption is sized for (without
 # it fontconfig hands Qt DejaVu Sans, which is wider and cuts "Конец галса" on its button). Wayland
 # desktops get a native window with qt6-wayland. Qt's own dialogs speak Russian from qt6-translations-l10n.
-# PROJ is loaded when a georeferenced plan is first checked, so the linker does not see it either.
-set(CPACK_DEBIAN_PACKAGE_DEPENDS "qt6-qpa-plugins, libqt6svg6, fonts-liberation2, qt6-translations-l10n, libproj25, libmosquitto1")
+# PROJ is loaded when a georeferenced plan is first checked, GDAL on the first export or import of
+# lines and libmosquitto when a class is first joined, so the linker sees none of them.
+set(CPACK_DEBIAN_PACKAGE_DEPENDS "qt6-qpa-plugins, libqt6svg6, fonts-liberation2, qt6-translations-l10n, libproj25, libgdal32, libmosquitto1")
 set(CPACK_DEBIAN_PACKAGE_RECOMMENDS "qt6-wayland")
 # lovremina-class-broker starts the class's broker, on the one machine of a class that runs it.
 set(CPACK_DEBIAN_PACKAGE_SUGGESTS "mosquitto")

@@ -76,8 +76,10 @@ void SurveyKeeping::OpenExercise() {
         ReportError(Exception(CannotOpen(*path, reading.Problem)));
         return;
     }
+    m_openingPath = *path;
     if (OnOpened) {
-        OnOpened({*reading.Journal, reading.Header.Plan, reading.Header.Trainee, reading.Header.Ground});
+        OnOpened({*reading.Journal, reading.Header.Plan, reading.Header.Trainee, reading.Header.Ground,
+                  reading.Header.Seabed});
     }
 }
 
@@ -91,6 +93,10 @@ void SurveyKeeping::Adopt(const SurveyJournal& journal) {
     }
     m_adopting = false;
     m_savedEvents = m_survey.Journal().Size();
+    // A grid's errors go on from the soundings the opened exercise has taken.
+    if (m_grid) {
+        SoundGrid();
+    }
     // The opened exercise goes on from here, so the recovery file holds it whole from now.
     if (m_survey.OnJournaled && !m_survey.Journal().Empty()) {
         SyncRecovery();
@@ -100,7 +106,9 @@ void SurveyKeeping::Adopt(const SurveyJournal& journal) {
 void SurveyKeeping::OpenAtStart(const std::string& path) {
     const ExerciseReading reading = ReadExerciseFile(path);
     if (reading.Journal) {
-        TakeAlong({*reading.Journal, reading.Header.Plan, reading.Header.Trainee, reading.Header.Ground});
+        m_openingPath = path;
+        TakeAlong({*reading.Journal, reading.Header.Plan, reading.Header.Trainee, reading.Header.Ground,
+                   reading.Header.Seabed});
         Adopt(*reading.Journal);
         return;
     }
@@ -119,5 +127,6 @@ ExerciseHeader SurveyKeeping::HeaderNow() const {
     header.Trainee = Trainee();
     header.Plan = m_plan;
     header.Ground = m_ground;
+    header.Seabed = m_seabed;
     return header;
 }

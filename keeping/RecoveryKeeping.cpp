@@ -212,7 +212,7 @@ void SurveyKeeping::RestoreOffered() {
     if (m_survey.Journal().Empty()) {
         Adopt(journal);
     } else if (OnOpened) {
-        OnOpened({journal, std::nullopt, std::nullopt, std::nullopt});
+        OnOpened({journal, std::nullopt, std::nullopt, std::nullopt, std::nullopt});
     }
     // The exercise lives on in this program's own recovery file, already synced, so the old one goes.
     orphan.Remove();

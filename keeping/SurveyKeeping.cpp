@@ -4,13 +4,16 @@
 #include "Classroom.h"
 #include "Crs.h"
 #include "Debrief.h"
+#include "Dispatch.h"
 #include "Exception.h"
 #include "Guidance.h"
 #include "HelmWindow.h"
 #include "LogWindow.h"
+#include "NativeWidget.h"
 #include "Nmea.h"
 #include "NmeaOutput.h"
 #include "NumberTexts.h"
+#include "OgrExchange.h"
 #include "OverviewWindow.h"
 #include "PlanDialog.h"
 #include "RecoveryKeeping.h"
@@ -23,7 +26,11 @@
 #include "TForm.h"
 #include "TPanel.h"
 
+#include <QCryptographicHash>
 #include <QDateTime>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
 
 #include <cmath>
 #include <cstdlib>
@@ -70,6 +77,10 @@ SurveyKeeping::SurveyKeeping(TForm& form, Survey& survey, const TKeptControls& c
     m_commands->Add("Указатель рулевого…", "", [this] { ShowHelm(); });
     m_commands->Add("Выход NMEA…", "", [this] { Nmea().ShowWindow(); });
     m_commands->Add("Подключиться к занятию…", "Ctrl+J", [this] { ShowClassJoin(); });
+    m_commands->Add("Выгрузить план…", "", [this] { ExportPlan(); });
+    m_commands->Add("Выгрузить ход…", "", [this] { ExportRun(); });
+    m_commands->Add("Выгрузить глубины…", "", [this] { ExportSoundings(); });
+    m_commands->Add("Загрузить план из GPX или GeoJSON…", "", [this] { ImportPlan(); });
     m_record.OnAdded = [this](const SurveyEvent&) {
         if (m_log) {
             m_log->RecordGrew();
@@ -93,8 +104,10 @@ void SurveyKeeping::ForgetExercise() {
     m_debriefer.reset();
     m_record.Clear();
     m_savedEvents = 0;
-    // An opened exercise keeps the depths it was run with; what it lays from here is a random digit.
+    // An opened exercise keeps the depths it was run with; what it lays from here comes from the bed it
+    // brings, or is a random digit when it brings none.
     m_seabed.reset();
+    m_grid.reset();
     m_survey.SetDepthSource(nullptr);
     if (m_recovery) {
         m_recovery.reset();
@@ -181,6 +194,10 @@ void SurveyKeeping::SetGround(const SurveyRules::GroundFrame& ground) {
     m_ground = ground;
     const SurveyRules::PointF sheet = m_survey.StartLayout().sheet;
     m_record.SetGround(m_ground, sheet.x, sheet.y);
+    // A grid lies on the ground: it is placed again by the frame now in force.
+    if (m_grid) {
+        SoundGrid();
+    }
 }
 
 void SurveyKeeping::TakeAlong(const TOpenedExercise& opened) {
@@ -194,6 +211,8 @@ void SurveyKeeping::TakeAlong(const TOpenedExercise& opened) {
     if (opened.Trainee) {
         SetTrainee(*opened.Trainee);
     }
+    // Its soundings go on from the bed it was run on; the depths it has already are its own.
+    SoundSeabed(opened.Seabed);
 }
 
 void SurveyKeeping::SetPlan(SurveyRules::SurveyPlan plan) {
@@ -386,11 +405,102 @@ void SurveyKeeping::ChooseSeabed(std::optional<std::uint64_t> seed) {
         throw Exception("Дно выбирается для нового упражнения, до его первого действия. Чтобы сменить "
                         "дно, начните упражнение заново.");
     }
-    m_seabed = seed;
-    if (seed) {
+    SoundSeabed(seed ? std::optional(SurveyRules::SeabedChoice::FromSeed(*seed)) : std::nullopt);
+}
+
+namespace {
+
+// The SHA-256 of a file's bytes in hex, read a block at a time: a grid may be hundreds of megabytes.
+std::optional<std::string> FileSha256(const std::string& path) {
+    QFile file(QString::fromStdString(path));
+    if (!QFileInfo(file).isFile() || !file.open(QIODevice::ReadOnly)) {
+        return std::nullopt;
+    }
+    QCryptographicHash hash(QCryptographicHash::Sha256);
+    if (!hash.addData(&file)) {
+        return std::nullopt;
+    }
+    return hash.result().toHex().toStdString();
+}
+
+} // namespace
+
+void SurveyKeeping::ChooseGrid(const std::string& path, double errorMetres) {
+    if (!m_survey.Journal().Empty()) {
+        throw Exception("Дно выбирается для нового упражнения, до его первого действия. Чтобы сменить "
+                        "дно, начните упражнение заново.");
+    }
+    const auto refuse = [&](const std::string& problem) {
+        return Exception("Не удалось взять сетку глубин «" + path + "»: " + problem);
+    };
+    const std::optional<std::string> sha = FileSha256(path);
+    if (!sha) {
+        throw refuse("файл не читается");
+    }
+    TGridReading reading = ReadDepthGrid(path, m_ground.crs);
+    if (!reading.grid) {
+        throw refuse(reading.problem);
+    }
+    const QFileInfo info(QString::fromStdString(path));
+    SurveyRules::SeabedChoice choice;
+    choice.seed = 1;
+    choice.gridName = info.fileName().toStdString();
+    choice.gridPath = info.absoluteFilePath().toStdString();
+    choice.gridSha256 = *sha;
+    choice.gridError = errorMetres;
+    m_grid = std::move(reading.grid);
+    m_seabed = std::move(choice);
+    SoundGrid();
+}
+
+void SurveyKeeping::SoundGrid() {
+    // Every depth in the journal came from this grid, which is chosen before the first event.
+    const SurveyJournal& journal = m_survey.Journal();
+    std::uint64_t drawn = 0;
+    for (std::size_t i = 0; i < journal.Size(); ++i) {
+        drawn += journal[i].depth != JournalEvent::kNoDepth ? 1 : 0;
+    }
+    m_survey.SetDepthSource(std::make_unique<SurveyRules::GridDepth>(
+        m_grid, m_ground, m_survey.StartLayout().sheet, m_seabed->gridError, m_seabed->seed, drawn));
+}
+
+void SurveyKeeping::SoundSeabed(std::optional<SurveyRules::SeabedChoice> choice) {
+    m_seabed = std::move(choice);
+    m_grid.reset();
+    if (m_seabed && m_seabed->IsGrid()) {
+        // Where it was when the exercise was run, else beside the exercise's file; only the very bytes.
+        std::vector<std::string> places{m_seabed->gridPath};
+        if (!m_openingPath.empty()) {
+            places.push_back(QFileInfo(QString::fromStdString(m_openingPath))
+                                 .absoluteDir()
+                                 .filePath(QString::fromStdString(m_seabed->gridName))
+                                 .toStdString());
+        }
+        for (const std::string& place : places) {
+            if (FileSha256(place) == m_seabed->gridSha256) {
+                TGridReading reading = ReadDepthGrid(place, m_ground.crs);
+                if (reading.grid) {
+                    m_grid = std::move(reading.grid);
+                    break;
+                }
+            }
+        }
+        if (!m_grid) {
+            const std::string name = m_seabed->gridName;
+            m_seabed.reset();
+            m_survey.SetDepthSource(nullptr);
+            ReportError(Exception("Сетка глубин «" + name +
+                                  "», по которой шло упражнение, не найдена ни там, где "
+                                  "была, ни рядом с файлом упражнения, или изменилась. Упражнение открыто с "
+                                  "записанными глубинами; следующие промеры — случайная цифра."));
+            return;
+        }
+        SoundGrid();
+        return;
+    }
+    if (m_seabed) {
         m_survey.SetDepthSource(std::make_unique<SurveyRules::SeabedDepth>(
-            SurveyRules::Seabed(SurveyRules::SeabedParameters::FromSeed(*seed)),
-            m_survey.StartLayout().sheet));
+            SurveyRules::Seabed(m_seabed->parameters), m_survey.StartLayout().sheet));
     } else {
         m_survey.SetDepthSource(nullptr);
     }
@@ -399,9 +509,16 @@ void SurveyKeeping::ChooseSeabed(std::optional<std::uint64_t> seed) {
 void SurveyKeeping::ShowSeabed() {
     if (!m_seabedDialog) {
         m_seabedDialog = std::make_unique<TSeabedDialog>(
-            m_form, [this](std::optional<std::uint64_t> seed) { ChooseSeabed(seed); });
+            m_form, [this](std::optional<std::uint64_t> seed) { ChooseSeabed(seed); },
+            [this](const std::string& path, double error) { ChooseGrid(path, error); },
+            [this]() -> std::optional<std::string> {
+                TFileRequest request;
+                request.Title = "Сетка глубин";
+                request.Filters = {"Сетки глубин (*.tif *.tiff *.asc *.bag)", "Все файлы (*)"};
+                return ChooseFileToOpen(*m_dialogs, NativeWidget(&m_form), request);
+            });
     }
-    m_seabedDialog->Show(m_seabed);
+    m_seabedDialog->Show(SeabedSeed(), m_seabed && m_seabed->IsGrid() ? m_seabed->gridPath : std::string());
 }
 
 // [SECTION] A class

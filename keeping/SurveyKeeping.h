@@ -1,9 +1,11 @@
 #pragma once
 
+#include "Seabed.h"
 #include "SheetContent.h"
 #include "SurveyPlan.h"
 #include "SurveyRecord.h"
 
+#include <cstdint>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -21,6 +23,8 @@ class TControl;
 class TFileDialogs;
 class TForm;
 class TGeographic;
+struct TExchangePoint;
+enum class TVectorFormat : std::uint8_t;
 class THelmWindow;
 class TSeabedDialog;
 struct THelmReading;
@@ -52,6 +56,8 @@ struct TOpenedExercise {
     std::optional<SurveyRules::SurveyPlan> Plan;
     std::optional<std::string> Trainee;
     std::optional<SurveyRules::GroundFrame> Ground;
+    // The sea bed it was sounding; nothing for the random digit, as an exercise without one goes on.
+    std::optional<SurveyRules::SeabedChoice> Seabed;
 };
 
 // Keeps what the trainee did: records every fix and sounding as the exercise runs and keeps the
@@ -140,7 +146,15 @@ public:
     // Where a new exercise's soundings take their depths: a sea bed from this seed, or (nothing) the
     // random digit. Only before the exercise's first event; Exception after it.
     void ChooseSeabed(std::optional<std::uint64_t> seed);
-    std::optional<std::uint64_t> SeabedSeed() const { return m_seabed; }
+    std::optional<std::uint64_t> SeabedSeed() const {
+        return m_seabed && !m_seabed->IsGrid() ? std::optional<std::uint64_t>(m_seabed->seed) : std::nullopt;
+    }
+    // Or a bathymetric grid read through GDAL from path, placed on the ground by the exercise's frame,
+    // with a random error of that standard deviation in metres; Exception when it cannot be read, and
+    // then nothing changes.
+    void ChooseGrid(const std::string& path, double errorMetres);
+    // The sea bed in force, as it is saved with the exercise; nothing for the random digit.
+    const std::optional<SurveyRules::SeabedChoice>& SeabedInForce() const { return m_seabed; }
     // Opens the choice, as its command "Дно…" does.
     void ShowSeabed();
     // Opens the helmsman's display, as its command does.
@@ -148,6 +162,17 @@ public:
     // What the helmsman's display shows now: the line in the line field held against the plan's line
     // of that number, from the marker's centre, in metres.
     THelmReading HelmReading() const;
+
+    // The field's exchange formats, as their commands do: each asks for a file through the dialogs.
+    // The plan's lines as GPX routes or GeoJSON line strings; the run as GPX tracks or GeoJSON (the
+    // tracks and the fixes with their line and number); every depth as GeoJSON points or CSV XYZ
+    // (easting, northing, depth). GPX is in degrees of WGS 84, the others in the exercise's metres.
+    void ExportPlan();
+    void ExportRun();
+    void ExportSoundings();
+    // A plan read from a GPX file's routes or a GeoJSON file's line strings becomes the plan in force,
+    // as one opened in the plan dialog does; a file that cannot be read changes nothing.
+    void ImportPlan();
 
     // The NMEA output, as its command opens it: off until the user switches it on.
     TNmeaOutput& Nmea();
@@ -182,6 +207,12 @@ private:
     void ShowPlan();
     TPanel* Sheet() const { return m_controls.Sheet; }
     std::vector<TPlannedStroke> PlannedStrokes() const;
+    void SoundSeabed(std::optional<SurveyRules::SeabedChoice> choice);
+    void SoundGrid();
+    // The conversion to latitude and longitude, or Exception naming what needed it.
+    const TGeographic& Geographic(const std::string& what);
+    TExchangePoint ExchangePlace(double chartX, double chartY, bool degrees);
+    std::string ExchangeCrs(TVectorFormat format) const;
     std::string Summary() const;
 
     TForm& m_form;
@@ -201,12 +232,14 @@ private:
     struct Recovery;
     std::unique_ptr<Recovery> m_recovery; // while KeepRecovery is on
     std::string m_recoveryFolder;
-    bool m_adopting = false;                         // replaying an opened exercise: no sync an event
-    std::unique_ptr<THelmWindow> m_helm;             // made when first opened
-    std::unique_ptr<TSeabedDialog> m_seabedDialog;   // made when first opened
-    std::optional<std::uint64_t> m_seabed;           // the sea bed's seed; nothing for the random digit
-    std::unique_ptr<TNmeaOutput> m_nmea;             // made when first opened
-    std::unique_ptr<TGeographic> m_geographic;       // of m_ground's system, made when first needed
+    bool m_adopting = false;                               // replaying an opened exercise: no sync an event
+    std::unique_ptr<THelmWindow> m_helm;                   // made when first opened
+    std::unique_ptr<TSeabedDialog> m_seabedDialog;         // made when first opened
+    std::optional<SurveyRules::SeabedChoice> m_seabed;     // nothing for the random digit
+    std::shared_ptr<const SurveyRules::SeabedGrid> m_grid; // the grid m_seabed names, read
+    std::string m_openingPath;           // the exercise file being opened, where its grid may lie beside it
+    std::unique_ptr<TNmeaOutput> m_nmea; // made when first opened
+    std::unique_ptr<TGeographic> m_geographic; // of m_ground's system, made when first needed
     std::unique_ptr<TClassJoin> m_class;             // while joined to a class
     std::unique_ptr<TClassJoinDialog> m_classDialog; // made when first opened
     std::string m_classMark;

@@ -6,8 +6,9 @@ set -euo pipefail
 # Qt's own Russian texts (file and print dialogs, write errors) come from qt6-translations-l10n; libpng
 # writes a PNG of any size a band of rows at a time; zlib deflates a PDF's pages as they are drawn.
 # PROJ checks the coordinate reference system an exercise is georeferenced in and names it. A class
-# talks through an MQTT broker with the broker's own client library, libmosquitto.
-build_pkgs=(cmake g++ make qt6-base-dev qt6-svg-dev libpng-dev zlib1g-dev libproj-dev qt6-qpa-plugins libgl-dev fonts-dejavu-core fonts-liberation2 qt6-translations-l10n libmosquitto-dev)
+# talks through an MQTT broker with the broker's own client library, libmosquitto. GDAL writes and reads
+# the field's exchange formats (GPX, GeoJSON, CSV) and grids.
+build_pkgs=(cmake g++ make qt6-base-dev qt6-svg-dev libpng-dev zlib1g-dev libproj-dev qt6-qpa-plugins libgl-dev fonts-dejavu-core fonts-liberation2 qt6-translations-l10n libmosquitto-dev libgdal-dev)
 # xdpyinfo (x11-utils) tells ./run whether the display it was given works; qt6-wayland opens a native
 # window on a Wayland desktop.
 run_pkgs=(xvfb x11-utils qt6-wayland)
@@ -20,8 +21,10 @@ fresh_pkgs=(debootstrap)
 # setxkbmap (x11-xkb-utils) gives the end-to-end tests' server a Russian layout to type names in.
 # poppler (poppler-utils) and librsvg (librsvg2-bin) draw the saved PDF and SVG again, as viewers do.
 # The classroom's tests start a real broker (mosquitto, with mosquitto_passwd for its password file),
-# and make its TLS certificates with the openssl command.
-test_pkgs=(mosquitto openssl locales libgtest-dev xvfb xdotool x11-xkb-utils x11-utils imagemagick xauth clang-format clang-tidy qt6-wayland libx11-dev poppler-utils librsvg2-bin python3 python3-nmea2
+# and make its TLS certificates with the openssl command. GDAL's own tools (gdal-bin: ogrinfo,
+# gdal_translate) and PROJ's (proj-bin: cs2cs) read the exports and make grids independently of the
+# program.
+test_pkgs=(gdal-bin proj-bin mosquitto openssl locales libgtest-dev xvfb xdotool x11-xkb-utils x11-utils imagemagick xauth clang-format clang-tidy qt6-wayland libx11-dev poppler-utils librsvg2-bin python3 python3-nmea2
   qt6-gtk-platformtheme gnome-themes-extra
   "${package_pkgs[@]}")
 

@@ -12,17 +12,20 @@ constexpr double kPi = 3.14159265358979323846;
 
 // splitmix64: the same numbers from a seed on every machine and library, which the standard
 // distributions do not promise.
+// A number in [0, 1) from the state, which moves on.
+double Next(std::uint64_t& state) {
+    state += 0x9E3779B97F4A7C15ULL;
+    std::uint64_t z = state;
+    z = (z ^ (z >> 30U)) * 0xBF58476D1CE4E5B9ULL;
+    z = (z ^ (z >> 27U)) * 0x94D049BB133111EBULL;
+    z ^= z >> 31U;
+    return double(z >> 11U) / double(1ULL << 53U);
+}
+
 class Numbers {
 public:
     explicit Numbers(std::uint64_t seed) : m_state(seed) {}
-    double Between(double low, double high) {
-        m_state += 0x9E3779B97F4A7C15ULL;
-        std::uint64_t z = m_state;
-        z = (z ^ (z >> 30U)) * 0xBF58476D1CE4E5B9ULL;
-        z = (z ^ (z >> 27U)) * 0x94D049BB133111EBULL;
-        z ^= z >> 31U;
-        return low + (high - low) * double(z >> 11U) / double(1ULL << 53U);
-    }
+    double Between(double low, double high) { return low + (high - low) * Next(m_state); }
 
 private:
     std::uint64_t m_state;
@@ -73,6 +76,39 @@ double Seabed::Depth(PointD at) const {
 int SeabedDepth::NextDepth(PointD at) {
     const double depth =
         m_bed.Depth({at.x + static_cast<double>(m_sheet.x), at.y + static_cast<double>(m_sheet.y)});
+    return static_cast<int>(std::clamp(std::lround(depth), 0L, 9L));
+}
+
+double SeabedGrid::Depth(double east, double northing) const {
+    if (columns <= 0 || rows <= 0) {
+        return std::nan("");
+    }
+    const double column = std::floor((east - west) / cellWidth);
+    const double row = std::floor((north - northing) / cellHeight);
+    const auto c = std::int64_t(std::clamp(column, 0.0, double(columns - 1)));
+    const auto r = std::int64_t(std::clamp(row, 0.0, double(rows - 1)));
+    return double(depths[std::size_t(r * columns + c)]);
+}
+
+// Each sounding takes two numbers, so the state after n soundings is the seed moved on 2n steps.
+constexpr std::uint64_t kStep = 0x9E3779B97F4A7C15ULL;
+
+GridDepth::GridDepth(std::shared_ptr<const SeabedGrid> grid, GroundFrame ground, PointF sheet,
+                     double errorMetres, std::uint64_t seed, std::uint64_t drawn)
+    : m_grid(std::move(grid)), m_ground(std::move(ground)), m_sheet(sheet), m_error(errorMetres),
+      m_state(seed + 2 * drawn * kStep) {}
+
+int GridDepth::NextDepth(PointD at) {
+    const double x = at.x + static_cast<double>(m_sheet.x);
+    const double y = at.y + static_cast<double>(m_sheet.y);
+    double depth = m_grid->Depth(m_ground.East(x), m_ground.North(y));
+    // A normal error by Box and Muller's transform, from the seeded numbers, drawn for every sounding.
+    const double u = 1 - Next(m_state);
+    const double v = Next(m_state);
+    if (std::isnan(depth)) {
+        return 0;
+    }
+    depth += m_error * std::sqrt(-2 * std::log(u)) * std::cos(2 * kPi * v);
     return static_cast<int>(std::clamp(std::lround(depth), 0L, 9L));
 }
 

@@ -62,7 +62,7 @@ SurveyJournal RandomJournal(std::mt19937_64& random, std::size_t events) {
 
 std::string SavedText(const SurveyJournal& journal) {
     return ExerciseFileText(journal, {"lovremina 1.0.0", "2026-12-16T12:00:00+00:00", 525, 530, std::nullopt,
-                                      std::nullopt, std::nullopt});
+                                      std::nullopt, std::nullopt, std::nullopt});
 }
 
 } // namespace

@@ -368,8 +368,9 @@ private slots:
         SurveyJournal journal;
         journal.Add(JournalEvent::FixTaken(journal.AddText(FromQt(name))));
         journal.SetLastDepth(4);
-        WriteBytes(path, QByteArray::fromStdString(ExerciseFileText(
-                             journal, {"test", "now", 525, 530, std::nullopt, std::nullopt, std::nullopt})));
+        WriteBytes(path, QByteArray::fromStdString(
+                             ExerciseFileText(journal, {"test", "now", 525, 530, std::nullopt, std::nullopt,
+                                                        std::nullopt, std::nullopt})));
 
         TForm1* before = &w.Form();
         const ErrorBoxSeen box = AnswerErrorBox([&] { OpenWithKeys(w, dialogs, path.toStdString()); });

@@ -23,7 +23,7 @@ namespace {
 
 std::string Saved(const SurveyJournal& journal) {
     return ExerciseFileText(journal, {"lovremina test", "2026-12-16T12:00:00Z", 525, 530, std::nullopt,
-                                      std::nullopt, std::nullopt});
+                                      std::nullopt, std::nullopt, std::nullopt});
 }
 
 // A file of one event, given as its JSON array, after the switch was turned on.
@@ -72,8 +72,8 @@ TEST(ExerciseFileText, ThePlanAndTheTraineeTravelWithTheExercise) {
     SurveyRules::SurveyPlan plan;
     plan.lines.push_back({3, {118.5, 0.1 + 0.2}, {418.5, 402.5}, 7.25, 20});
     plan.lines.push_back({-4, {-1e6, 1e6}, {1, 2}, 0, std::nullopt});
-    ExerciseHeader header{"lovremina test", "2026-12-16T12:00:00Z", 525,         530,
-                          std::nullopt,     std::nullopt,           std::nullopt};
+    ExerciseHeader header{"lovremina test", "2026-12-16T12:00:00Z", 525,          530,
+                          std::nullopt,     std::nullopt,           std::nullopt, std::nullopt};
     header.Trainee = "Петров \"Пётр\"\nВторая строка";
     header.Plan = plan;
     header.Ground = SurveyRules::GroundFrame::Local(2.5);
@@ -162,6 +162,76 @@ TEST(ExerciseFileText, TextsAndNumbersComeBackBitForBit) {
     EXPECT_TRUE(*reading.Journal == journal);
     EXPECT_EQ(std::bit_cast<std::uint64_t>((*reading.Journal)[0].Value()),
               std::bit_cast<std::uint64_t>(0.1 + 0.2));
+}
+
+// The sea bed goes with the exercise as its seed and the parameters that make it, bit for bit; a file
+// saved on the random digit says nothing of it, as files always did.
+TEST(ExerciseFileText, TheSeaBedTravelsWithTheExerciseBitForBit) {
+    SurveyJournal journal;
+    journal.Add(JournalEvent::Switched(true, 0));
+    ExerciseHeader header{"lovremina test",
+                          "2026-12-16T12:00:00Z",
+                          525,
+                          530,
+                          "",
+                          std::nullopt,
+                          std::nullopt,
+                          SurveyRules::SeabedChoice::FromSeed(42)};
+    header.Seabed->parameters.slopeX = 0.1 + 0.2; // a double with no short decimal form
+    const std::string text = ExerciseFileText(journal, header);
+    const ExerciseReading reading = ReadExercise(text);
+    ASSERT_TRUE(reading.Journal) << reading.Problem;
+    ASSERT_TRUE(reading.Header.Seabed);
+    EXPECT_TRUE(*reading.Header.Seabed == *header.Seabed);
+    EXPECT_EQ(reading.Header.Seabed->seed, 42u);
+    EXPECT_EQ(reading.Header.Seabed->parameters.shoals.size(), 3u);
+
+    const std::string plain = Saved(journal);
+    EXPECT_EQ(plain.find("seabed"), std::string::npos);
+    EXPECT_FALSE(ReadExercise(plain).Header.Seabed);
+}
+
+// A bed that would divide by nought, or is no bed, is refused with the field named; null is none.
+TEST(ExerciseFileText, ABadSeaBedIsRefused) {
+    const std::string good =
+        "{\"kind\": \"synthetic\", \"seed\": 1, \"base\": 6, \"slope\": [0, 0], "
+        "\"shoals\": [{\"centre\": [1, 2], \"radius\": 40, \"height\": 2}], "
+        "\"channel\": {\"through\": [0, 0], \"course\": 10, \"depth\": 2, \"width\": 30}}";
+    const auto file = [](const std::string& seabed) {
+        return "{\"format\": \"lovremina-exercise\", \"version\": 2, \"program\": \"p\", \"saved\": \"s\", "
+               "\"client\": {\"width\": 525, \"height\": 530}, \"seabed\": " +
+               seabed + ", \"events\": []}";
+    };
+    const auto with = [&](const std::string& from, const std::string& to) {
+        std::string text = good;
+        const std::size_t at = text.find(from);
+        EXPECT_NE(at, std::string::npos) << from;
+        return text.replace(at, from.size(), to);
+    };
+    struct Row {
+        std::string seabed;
+        bool loads;
+    };
+    const Row rows[] = {
+        {good, true},
+        {"null", true},
+        {"5", false},
+        {with("\"synthetic\"", "\"grid\""), false},
+        {with("\"seed\": 1", "\"seed\": 1.5"), false},
+        {with("\"seed\": 1", "\"seed\": -1"), false},
+        {with("\"radius\": 40", "\"radius\": 0"), false},
+        {with("\"width\": 30", "\"width\": 0"), false},
+        {with("\"slope\": [0, 0]", "\"slope\": [0]"), false},
+        {with("\"base\": 6, ", ""), false},
+        {with("\"shoals\": [{", "\"shoals\": [1, {"), false},
+    };
+    for (const Row& row : rows) {
+        const ExerciseReading reading = ReadExercise(file(row.seabed));
+        EXPECT_EQ(reading.Journal.has_value(), row.loads) << row.seabed << ": " << reading.Problem;
+        if (!row.loads) {
+            EXPECT_EQ(reading.Problem.rfind("поле «seabed»", 0), 0u) << reading.Problem;
+        }
+    }
 }
 
 // A name longer than the field takes is refused in the field's own count, which the message says.

@@ -57,8 +57,9 @@ TEST(ExerciseReaderFuzz, EveryInputAnswersAsTheWholeDocumentReaderDid) {
     std::mt19937_64 random(seed);
     std::vector<std::string> seeds;
     for (const std::size_t events : {1, 5, 40, 120}) {
-        seeds.push_back(ExerciseFileText(SeedJournal(random, events),
-                                         {"p", "s", 525, 530, std::nullopt, std::nullopt, std::nullopt}));
+        seeds.push_back(
+            ExerciseFileText(SeedJournal(random, events),
+                             {"p", "s", 525, 530, std::nullopt, std::nullopt, std::nullopt, std::nullopt}));
     }
     long same = 0;
     long cutsNamedAtTheEnd = 0;

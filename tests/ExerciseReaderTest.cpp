@@ -22,7 +22,8 @@
 namespace {
 
 const ExerciseHeader kHeader{
-    "lovremina test", "2026-12-16T12:00:00+01:00", 525, 530, std::nullopt, std::nullopt, std::nullopt};
+    "lovremina test", "2026-12-16T12:00:00+01:00", 525, 530, std::nullopt, std::nullopt, std::nullopt,
+    std::nullopt};
 
 std::string Saved(const SurveyJournal& journal) {
     return ExerciseFileText(journal, kHeader);

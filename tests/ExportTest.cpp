@@ -1653,7 +1653,10 @@ private slots:
                               QStringLiteral("Открыть упражнение…\tCtrl+O"),
                               QStringLiteral("Открыть план…\tCtrl+Shift+O"), QStringLiteral("Дно…"),
                               QStringLiteral("Указатель рулевого…"), QStringLiteral("Выход NMEA…"),
-                              QStringLiteral("Подключиться к занятию…\tCtrl+J")}));
+                              QStringLiteral("Подключиться к занятию…\tCtrl+J"),
+                              QStringLiteral("Выгрузить план…"), QStringLiteral("Выгрузить ход…"),
+                              QStringLiteral("Выгрузить глубины…"),
+                              QStringLiteral("Загрузить план из GPX или GeoJSON…")}));
         QWidget* log = LogWindow();
         QVERIFY(log);
         QCOMPARE(log->windowTitle(), QStringLiteral("Журнал — 1 запись"));
@@ -2005,7 +2008,7 @@ private slots:
         QVERIFY(!AnswerErrorBox([&] { WaitForKeeping(w); }).shown);
         SetSheetJobFaultForTesting({});
         QVERIFY(MenuEntries(f, false).isEmpty());
-        QCOMPARE(MenuEntries(f, true).size(), 11);
+        QCOMPARE(MenuEntries(f, true).size(), 15);
         QVERIFY(Bytes(first).endsWith("</svg>\n"));
         QCOMPARE(FilesIn(dir.path()), QStringList{QStringLiteral("first.svg")});
     }

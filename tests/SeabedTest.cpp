@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -134,4 +135,48 @@ TEST(Seabed, SoundingsReadTheBedUnderThem) {
         EXPECT_EQ(depth.text, std::to_string(std::lround(3 + 0.01 * chartX))) << chartX;
     }
     EXPECT_NE(tracing.front().text, tracing.back().text); // 400 units east: 4 m deeper
+}
+
+// A grid placed on the ground: a sounding reads the cell it stands in, the edge's cell beyond the grid,
+// 0 on a cell without data; a stated error moves the depths, the same seed the same way.
+TEST(SeabedGrid, SoundingsReadTheCellUnderThem) {
+    auto grid = std::make_shared<SeabedGrid>();
+    grid->columns = 3;
+    grid->rows = 2;
+    grid->west = 1000;
+    grid->north = 2000;
+    grid->cellWidth = 10;
+    grid->cellHeight = 20;
+    grid->depths = {1, 2, 3, 4, std::nanf(""), 6};
+    GroundFrame ground = GroundFrame::Local(2); // two metres a chart unit, north 2000 at y = 0
+    ground.eastOrigin = 1000;
+    ground.northOrigin = 2000;
+    const PointF sheet{0, 0};
+    struct Case {
+        PointD at; // chart units
+        int depth;
+    };
+    const Case cases[] = {
+        {{0.5, 0.5}, 1}, {{4.9, 9.9}, 1}, {{5, 0}, 2},     {{14.9, 5}, 3},  {{0.1, 10}, 4},
+        {{7, 15}, 0},    {{12, 19.9}, 6}, {{-50, -50}, 1}, {{500, 500}, 6}, {{500, 0}, 3},
+    };
+    for (const Case& c : cases) {
+        GridDepth depths(grid, ground, sheet, 0, 1);
+        EXPECT_EQ(depths.NextDepth(c.at), c.depth) << c.at.x << ", " << c.at.y;
+    }
+    GridDepth a(grid, ground, sheet, 2, 7);
+    GridDepth b(grid, ground, sheet, 2, 7);
+    int moved = 0;
+    for (int i = 0; i < 200; ++i) {
+        const int depth = a.NextDepth({14, 5});
+        EXPECT_EQ(depth, b.NextDepth({14, 5}));
+        moved += depth != 3 ? 1 : 0;
+    }
+    EXPECT_GT(moved, 50); // a 2 m error moves most off the whole metre
+
+    // A source made again after 200 soundings, as an opened exercise makes it, goes on as the first.
+    GridDepth again(grid, ground, sheet, 2, 7, 200);
+    for (int i = 0; i < 100; ++i) {
+        EXPECT_EQ(again.NextDepth({14, 5}), a.NextDepth({14, 5})) << i;
+    }
 }

@@ -1,6 +1,7 @@
 // What the trainee asks for beside the specified window: the helmsman's display (the line being run
 // held against the plan, in metres, and the steering keys working in it) and a sea bed to sound.
 
+#include "support/TestDialogs.h"
 #include "support/TestWindow.h"
 
 #include "HelmWindow.h"
@@ -12,10 +13,12 @@
 #include "TPanel.h"
 #include "Unit1.h"
 
+#include <QFile>
 #include <QLabel>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QSpinBox>
+#include <QTemporaryDir>
 #include <QTest>
 
 namespace {
@@ -27,6 +30,35 @@ QWidget* HelmWindow() {
         }
     }
     return nullptr;
+}
+
+void PressKeys(TestWindow& w, QKeyCombination keys) {
+    QWidget* window = w.Window();
+    window->activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(window));
+    QTest::keyClick(window, keys.key(), keys.keyboardModifiers());
+}
+
+void SaveWithKeys(TestWindow& w, TestDialogs& dialogs, const std::string& path) {
+    dialogs.SaveAnswer = [path](const TFileRequest&) { return TFileChoice{path, 0}; };
+    PressKeys(w, QKeyCombination(Qt::ControlModifier | Qt::ShiftModifier, Qt::Key_S));
+}
+
+void OpenWithKeys(TestWindow& w, TestDialogs& dialogs, const std::string& path) {
+    dialogs.OpenAnswer = [path](const TFileRequest&) { return path; };
+    dialogs.YesNoAnswer = [](const std::string&) { return true; };
+    PressKeys(w, QKeyCombination(Qt::ControlModifier, Qt::Key_O));
+}
+
+// The tracing's depths in order, each with its place.
+std::vector<std::string> Depths(TForm1& f) {
+    std::vector<std::string> depths;
+    const TItemStore& items = f.Panel5->Items();
+    for (std::size_t i = 0; i < items.Size(); ++i) {
+        depths.push_back(items.Text(i) + "@" + std::to_string(items.Position(i).X) + "," +
+                         std::to_string(items.Position(i).Y));
+    }
+    return depths;
 }
 
 QString Text(QWidget* window, const char* name) {
@@ -154,6 +186,58 @@ private slots:
         QVERIFY(box.shown);
         QVERIFY2(box.text.contains(QStringLiteral("до его первого действия")), qPrintable(box.text));
         QCOMPARE(f.Keeping().SeabedSeed(), std::optional<std::uint64_t>(42));
+    }
+
+    // The bed goes with the saved exercise: opened again in another window, the exercise goes on
+    // sounding the very bed the live one goes on sounding, depth for depth. A file saved on the random
+    // digit says nothing of a bed and opens to the random digit, whatever bed was in force before.
+    void aSeaBedGoesWithTheSavedExercise() {
+        QTemporaryDir dir;
+        const std::string withBed = dir.filePath(QStringLiteral("bed.lovremina")).toStdString();
+        const std::string withoutBed = dir.filePath(QStringLiteral("random.lovremina")).toStdString();
+        const auto goOn = [](TestWindow& w) {
+            w.Tick(25);
+            w.TakeFix();
+            w.Tick(15);
+        };
+
+        TestWindow live;
+        TestDialogs liveDialogs;
+        live.Form().Keeping().SetDialogs(liveDialogs);
+        live.Form().Keeping().ChooseSeabed(7);
+        live.ClickSwitch();
+        live.Form().Timer1->SetInterval(1000 * 1000 * 1000);
+        live.TakeFix();
+        live.Tick(12);
+        SaveWithKeys(live, liveDialogs, withBed);
+        QVERIFY(QFile::exists(QString::fromStdString(withBed)));
+        goOn(live);
+
+        TestWindow reopened;
+        TestDialogs dialogs;
+        reopened.Form().Keeping().SetDialogs(dialogs);
+        OpenWithKeys(reopened, dialogs, withBed);
+        QVERIFY(reopened.Form().Keeping().SeabedInForce() == live.Form().Keeping().SeabedInForce());
+        reopened.ClickSwitch(); // an opened exercise stands stopped
+        reopened.Form().Timer1->SetInterval(1000 * 1000 * 1000);
+        goOn(reopened);
+        const std::vector<std::string> depths = Depths(live.Form());
+        QVERIFY(depths.size() >= 12);
+        QCOMPARE(Depths(reopened.Form()), depths);
+
+        TestWindow plain;
+        TestDialogs plainDialogs;
+        plain.Form().Keeping().SetDialogs(plainDialogs);
+        plain.ClickSwitch();
+        plain.Form().Timer1->SetInterval(1000 * 1000 * 1000);
+        plain.TakeFix();
+        SaveWithKeys(plain, plainDialogs, withoutBed);
+        QFile saved(QString::fromStdString(withoutBed));
+        QVERIFY(saved.open(QIODevice::ReadOnly));
+        QVERIFY(!saved.readAll().contains("seabed"));
+        OpenWithKeys(reopened, dialogs, withoutBed);
+        QVERIFY(!reopened.Form().Keeping().SeabedInForce());
+        QCOMPARE(reopened.Form().Panel5->Items().Size(), plain.Form().Panel5->Items().Size());
     }
 };
 

@@ -12,7 +12,7 @@ cpack --config "$BUILD/CPackConfig.cmake" -G DEB -B "$OUT" >/dev/null
 deb=$(ls "$OUT"/lovremina_*_amd64.deb)
 [ "$(basename "$deb")" = lovremina_1.0.0_amd64.deb ] || fail "package named $(basename "$deb")"
 depends=$(dpkg-deb -f "$deb" Depends)
-for needed in qt6-qpa-plugins libqt6svg6 fonts-liberation2 qt6-translations-l10n libqt6widgets6 libproj25 libmosquitto1; do
+for needed in qt6-qpa-plugins libqt6svg6 fonts-liberation2 qt6-translations-l10n libqt6widgets6 libproj25 libgdal32 libmosquitto1; do
     echo "$depends" | grep -qw "$needed" || fail "Depends lacks $needed: $depends"
 done
 dpkg-deb -f "$deb" Recommends | grep -qw qt6-wayland || fail "qt6-wayland is not recommended"

@@ -169,3 +169,20 @@ bool TGeographic::LatLon(double east, double north, double& latitude, double& lo
     latitude = out.xyzt.y;
     return true;
 }
+
+bool TGeographic::EastNorth(double latitude, double longitude, double& east, double& north) const {
+    if (!m_impl->transform || !std::isfinite(latitude) || !std::isfinite(longitude) ||
+        std::fabs(latitude) > 90 || std::fabs(longitude) > 180) {
+        return false;
+    }
+    PJ_COORD in{};
+    in.xyzt.x = longitude;
+    in.xyzt.y = latitude;
+    const PJ_COORD out = m_impl->proj->trans(m_impl->transform.get(), PJ_INV, in);
+    if (!std::isfinite(out.xyzt.x) || !std::isfinite(out.xyzt.y)) {
+        return false;
+    }
+    east = out.xyzt.x;
+    north = out.xyzt.y;
+    return true;
+}

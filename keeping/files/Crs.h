@@ -16,7 +16,7 @@ struct TCrsCheck {
 TCrsCheck CheckProjectedCrs(const std::string& crs);
 
 // Places of a projected system as latitude and longitude on WGS 84, for whatever receives positions
-// (NMEA sentences). Made once for a system, and used for every position.
+// (NMEA sentences, GPX files), and back. Made once for a system, and used for every position.
 class TGeographic {
 public:
     explicit TGeographic(const std::string& crs);
@@ -28,6 +28,8 @@ public:
     const std::string& Problem() const { return m_problem; }
     // False when the place lies outside what the system converts.
     bool LatLon(double east, double north, double& latitude, double& longitude) const;
+    // The other way, for places read in degrees (GPX); false likewise.
+    bool EastNorth(double latitude, double longitude, double& east, double& north) const;
 
 private:
     struct Impl;

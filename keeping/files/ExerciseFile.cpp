@@ -6,6 +6,7 @@
 
 #include "JsonPull.h"
 #include "PlanFile.h"
+#include "SeabedRecord.h"
 
 #include <charconv>
 #include <cmath>
@@ -85,6 +86,9 @@ std::string ExerciseFileText(const SurveyJournal& journal, const ExerciseHeader&
         out += "null";
     }
     out += ",\n  \"ground\": " + GroundText(header.Ground.value_or(SurveyRules::GroundFrame()));
+    if (header.Seabed) {
+        out += ",\n  \"seabed\": " + SeabedText(*header.Seabed);
+    }
     out += ",\n  \"events\": [";
     for (std::size_t i = 0; i < journal.Size(); ++i) {
         out += i == 0 ? "\n  " : ",\n  ";
@@ -172,6 +176,8 @@ struct HeaderValues {
     std::optional<JsonKind> planKind;
     std::optional<std::string_view> ground; // an object's bytes
     std::optional<JsonKind> groundKind;
+    std::optional<std::string_view> seabed; // an object's bytes
+    std::optional<JsonKind> seabedKind;
 };
 
 const Scalar& Field(const std::optional<Scalar>& value, const char* key) {
@@ -246,6 +252,16 @@ ExerciseHeader CheckHeader(const HeaderValues& values) {
             Refuse("поле «ground»: " + ground.Problem);
         }
         header.Ground = std::move(*ground.Ground);
+    }
+    if (values.seabedKind && *values.seabedKind != JsonKind::Object && *values.seabedKind != JsonKind::Null) {
+        Refuse("поле «seabed» — не объект и не null");
+    }
+    if (values.seabed) {
+        SeabedReading seabed = ReadSeabed(*values.seabed);
+        if (!seabed.Choice) {
+            Refuse(seabed.Problem);
+        }
+        header.Seabed = std::move(*seabed.Choice);
     }
     return header;
 }
@@ -509,6 +525,18 @@ ExerciseReading ReadExercise(std::string_view bytes) {
                             header.ground = bytes.substr(start, json.Offset() - start);
                         } else {
                             header.groundKind = JsonKind::Array; // anything but an object is refused
+                        }
+                    } else if (key == "seabed") {
+                        header.seabed.reset();
+                        if (json.AtObject()) {
+                            const std::size_t start = json.Offset();
+                            json.SkipValue();
+                            header.seabed = bytes.substr(start, json.Offset() - start);
+                            header.seabedKind = JsonKind::Object;
+                        } else {
+                            Scalar value;
+                            json.ReadValue(value);
+                            header.seabedKind = value.kind;
                         }
                     } else if (key == "plan") {
                         header.plan.reset();

@@ -4,6 +4,7 @@
 // reading are functions of bytes alone, so they need no window, and a file is read and checked whole
 // before anything of the exercise changes.
 
+#include "Seabed.h"
 #include "SurveyJournal.h"
 #include "SurveyPlan.h"
 #include "TEdit.h"
@@ -26,6 +27,9 @@ struct ExerciseHeader {
     // Where the chart lies on the ground: a chart unit in metres and, when georeferenced, the origin
     // in a reference system. A file of the first version says nothing: 1 m a unit, a local grid.
     std::optional<SurveyRules::GroundFrame> Ground;
+    // The sea bed its soundings were taken from; nothing for the random digit, which is the default
+    // and is not written, so a file of an exercise without a bed is as it always was.
+    std::optional<SurveyRules::SeabedChoice> Seabed;
 };
 
 // Either the journal or, in Russian, the first problem found.

@@ -6,8 +6,10 @@
 #include "TForm.h"
 
 #include <QDialog>
+#include <QDoubleSpinBox>
 #include <QHBoxLayout>
 #include <QLabel>
+#include <QLineEdit>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QSpinBox>
@@ -16,11 +18,18 @@
 #include <utility>
 
 struct TSeabedDialog::Impl {
-    Impl(TForm& owner, std::function<void(std::optional<std::uint64_t>)> choose)
-        : owner(owner), choose(std::move(choose)) {}
+    Impl(TForm& owner, std::function<void(std::optional<std::uint64_t>)> choose,
+         std::function<void(const std::string&, double)> chooseGrid,
+         std::function<std::optional<std::string>()> pick)
+        : owner(owner), choose(std::move(choose)), chooseGrid(std::move(chooseGrid)), pick(std::move(pick)) {}
 
     TForm& owner;
     std::function<void(std::optional<std::uint64_t>)> choose;
+    std::function<void(const std::string&, double)> chooseGrid;
+    std::function<std::optional<std::string>()> pick;
+    QRadioButton* grid = nullptr;
+    QLineEdit* gridPath = nullptr;
+    QDoubleSpinBox* gridError = nullptr;
     std::unique_ptr<QDialog> window;
     QRadioButton* random = nullptr;
     QRadioButton* bed = nullptr;
@@ -44,6 +53,35 @@ struct TSeabedDialog::Impl {
         row->addWidget(bed);
         row->addWidget(seed);
         layout->addLayout(row);
+        grid = new QRadioButton(QStringLiteral("Се&тка глубин из файла (GeoTIFF, ASCII grid), в метрах:"));
+        grid->setObjectName(QStringLiteral("grid"));
+        layout->addWidget(grid);
+        auto* file = new QHBoxLayout;
+        gridPath = new QLineEdit;
+        gridPath->setObjectName(QStringLiteral("gridPath"));
+        gridPath->setAccessibleName(QStringLiteral("Файл сетки глубин"));
+        auto* browse = new QPushButton(QStringLiteral("&Выбрать…"));
+        browse->setObjectName(QStringLiteral("browse"));
+        file->addWidget(gridPath);
+        file->addWidget(browse);
+        layout->addLayout(file);
+        auto* error = new QHBoxLayout;
+        auto* errorLabel = new QLabel(QStringLiteral("Случайная ошибка промера (СКО), м:"));
+        gridError = new QDoubleSpinBox;
+        gridError->setObjectName(QStringLiteral("gridError"));
+        gridError->setRange(0, 5);
+        gridError->setDecimals(2);
+        gridError->setSingleStep(0.05);
+        errorLabel->setBuddy(gridError);
+        error->addWidget(errorLabel);
+        error->addWidget(gridError);
+        layout->addLayout(error);
+        ConnectCommand(browse, &QPushButton::clicked, browse, [this] {
+            if (const std::optional<std::string> path = pick(); path && !path->empty()) {
+                gridPath->setText(QString::fromStdString(*path));
+                grid->setChecked(true);
+            }
+        });
         auto* buttons = new QHBoxLayout;
         auto* apply = new QPushButton(QStringLiteral("&Применить"));
         apply->setObjectName(QStringLiteral("apply"));
@@ -53,6 +91,11 @@ struct TSeabedDialog::Impl {
         buttons->addWidget(close);
         layout->addLayout(buttons);
         ConnectCommand(apply, &QPushButton::clicked, apply, [this] {
+            if (grid->isChecked()) {
+                chooseGrid(gridPath->text().toStdString(), gridError->value());
+                window->hide();
+                return;
+            }
             choose(bed->isChecked() ? std::optional<std::uint64_t>(std::uint64_t(seed->value()))
                                     : std::nullopt);
             window->hide();
@@ -61,18 +104,24 @@ struct TSeabedDialog::Impl {
     }
 };
 
-TSeabedDialog::TSeabedDialog(TForm& owner, std::function<void(std::optional<std::uint64_t>)> choose)
-    : m_impl(std::make_unique<Impl>(owner, std::move(choose))) {}
+TSeabedDialog::TSeabedDialog(TForm& owner, std::function<void(std::optional<std::uint64_t>)> choose,
+                             std::function<void(const std::string&, double)> chooseGrid,
+                             std::function<std::optional<std::string>()> pickGrid)
+    : m_impl(std::make_unique<Impl>(owner, std::move(choose), std::move(chooseGrid), std::move(pickGrid))) {}
 
 TSeabedDialog::~TSeabedDialog() = default;
 
-void TSeabedDialog::Show(std::optional<std::uint64_t> current) {
+void TSeabedDialog::Show(std::optional<std::uint64_t> current, const std::string& grid) {
     Impl& d = *m_impl;
     if (!d.window) {
         d.Make();
     }
-    d.random->setChecked(!current);
+    d.random->setChecked(!current && grid.empty());
     d.bed->setChecked(current.has_value());
+    d.grid->setChecked(!grid.empty());
+    if (!grid.empty()) {
+        d.gridPath->setText(QString::fromStdString(grid));
+    }
     if (current) {
         d.seed->setValue(int(*current));
     }

@@ -1,13 +1,15 @@
 #pragma once
 
 // "Дно…": where a new exercise's soundings take their depths. A random digit each, as the trainer has
-// always drawn them, or a sea bed made from a number (the same number, the same bed), whose depth under
-// each sounding is read to the whole metre.
+// always drawn them, a sea bed made from a number (the same number, the same bed), or a bathymetric
+// grid from a file (GeoTIFF, ASCII grid) with a stated random error; the depth under each sounding is
+// read to the whole metre.
 
 #include <cstdint>
 #include <functional>
 #include <memory>
 #include <optional>
+#include <string>
 
 class TForm;
 
@@ -15,13 +17,17 @@ class TSeabedDialog {
 public:
     // choose takes the choice: a seed for a sea bed, or nothing for the random digit. It throws
     // Exception when the exercise can no longer change its source.
-    TSeabedDialog(TForm& owner, std::function<void(std::optional<std::uint64_t>)> choose);
+    // chooseGrid takes a grid's file and the error in metres, and throws Exception likewise; pickGrid
+    // asks which file, nothing when the user cancels.
+    TSeabedDialog(TForm& owner, std::function<void(std::optional<std::uint64_t>)> choose,
+                  std::function<void(const std::string&, double)> chooseGrid,
+                  std::function<std::optional<std::string>()> pickGrid);
     ~TSeabedDialog();
     TSeabedDialog(const TSeabedDialog&) = delete;
     TSeabedDialog& operator=(const TSeabedDialog&) = delete;
 
-    // Shows the choice in force.
-    void Show(std::optional<std::uint64_t> current);
+    // Shows the choice in force: a seed, or a grid's path (empty when none).
+    void Show(std::optional<std::uint64_t> current, const std::string& grid);
 
 private:
     struct Impl;

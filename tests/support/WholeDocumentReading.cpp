@@ -5,6 +5,7 @@
 
 #include "JournalCheck.h"
 #include "PlanFile.h"
+#include "SeabedRecord.h"
 
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -140,6 +141,19 @@ ExerciseHeader ReadHeader(const QJsonObject& root) {
             Refuse("поле «ground»: " + read.Problem);
         }
         header.Ground = std::move(*read.Ground);
+    }
+    const QJsonValue seabed = root.value(QStringLiteral("seabed"));
+    if (!seabed.isUndefined() && !seabed.isNull()) {
+        if (!seabed.isObject()) {
+            Refuse("поле «seabed» — не объект и не null");
+        }
+        const QByteArray text = QJsonDocument(seabed.toObject()).toJson(QJsonDocument::Compact);
+        SeabedReading read =
+            ReadSeabed(std::string_view(text.constData(), static_cast<std::size_t>(text.size())));
+        if (!read.Choice) {
+            Refuse(read.Problem);
+        }
+        header.Seabed = std::move(*read.Choice);
     }
     return header;
 }
