@@ -10,6 +10,7 @@
 #include "RecoveryKeeping.h"
 #include "SaveFiles.h"
 #include "ScreenFit.h"
+#include "SeabedRecord.h"
 #include "Survey.h"
 #include "TForm.h"
 
@@ -69,6 +70,10 @@ void SurveyKeeping::KeepRecovery(const std::string& folder) {
         // once, when the whole of it has replayed.
         const bool durable =
             !m_adopting && (event.kind == JournalKind::Fix || event.kind == JournalKind::EndLine);
+        // The file is made at its first event, after the sea bed was chosen, and names it.
+        if (recovery.writer.Path().empty()) {
+            recovery.writer.SetSeabed(m_seabed ? SeabedText(*m_seabed) : std::string());
+        }
         recovery.writer.Follow(m_survey.Journal(), durable);
         if (!recovery.writer.Durable() && !recovery.timer.isActive()) {
             recovery.timer.start(kSyncEveryMs);
@@ -139,6 +144,7 @@ void SurveyKeeping::OfferRecovery() {
         }
         r.offered.emplace(std::move(orphan));
         r.offeredJournal = std::move(reading.Journal);
+        r.offeredSeabed = std::move(reading.Seabed);
         ShowRecoveryOffer(reading.Started);
         return;
     }
@@ -208,11 +214,14 @@ void SurveyKeeping::RestoreOffered() {
     // Taken out first: opening another exercise into this window starts a recovery of its own.
     TOrphanedRecovery orphan = std::move(*r.offered);
     const SurveyJournal journal = std::move(*r.offeredJournal);
+    // It goes on sounding the bed it was sounding.
+    std::optional<SurveyRules::SeabedChoice> seabed = std::move(r.offeredSeabed);
     CloseRecoveryOffer();
     if (m_survey.Journal().Empty()) {
+        SoundSeabed(std::move(seabed));
         Adopt(journal);
     } else if (OnOpened) {
-        OnOpened({journal, std::nullopt, std::nullopt, std::nullopt, std::nullopt});
+        OnOpened({journal, std::nullopt, std::nullopt, std::nullopt, std::move(seabed)});
     }
     // The exercise lives on in this program's own recovery file, already synced, so the old one goes.
     orphan.Remove();
@@ -226,6 +235,7 @@ void SurveyKeeping::CloseRecoveryOffer() {
     }
     r.offered.reset();
     r.offeredJournal.reset();
+    r.offeredSeabed.reset();
 }
 
 QWidget* SurveyKeeping::RecoveryOffer() const {

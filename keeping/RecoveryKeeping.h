@@ -32,5 +32,6 @@ struct SurveyKeeping::Recovery {
     // A file left behind that the offer window offers back, locked while it is offered.
     std::optional<TOrphanedRecovery> offered;
     std::optional<SurveyJournal> offeredJournal;
+    std::optional<SurveyRules::SeabedChoice> offeredSeabed;
     std::unique_ptr<QWidget> offer;
 };

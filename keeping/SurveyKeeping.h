@@ -239,7 +239,7 @@ private:
     std::shared_ptr<const SurveyRules::SeabedGrid> m_grid; // the grid m_seabed names, read
     std::string m_openingPath;           // the exercise file being opened, where its grid may lie beside it
     std::unique_ptr<TNmeaOutput> m_nmea; // made when first opened
-    std::unique_ptr<TGeographic> m_geographic; // of m_ground's system, made when first needed
+    std::unique_ptr<TGeographic> m_geographic;       // of m_ground's system, made when first needed
     std::unique_ptr<TClassJoin> m_class;             // while joined to a class
     std::unique_ptr<TClassJoinDialog> m_classDialog; // made when first opened
     std::string m_classMark;

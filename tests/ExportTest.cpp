@@ -1646,17 +1646,17 @@ private slots:
         QContextMenuEvent event(QContextMenuEvent::Mouse, at, page->mapToGlobal(at));
         QApplication::sendEvent(page, &event);
         poll.stop();
-        QCOMPARE(offered,
-                 (QStringList{QStringLiteral("Сохранить карту…\tCtrl+S"), QStringLiteral("Печать…\tCtrl+P"),
-                              QStringLiteral("Журнал…\tCtrl+L"), QStringLiteral("Обзор\tCtrl+M"),
-                              QStringLiteral("Сохранить упражнение…\tCtrl+Shift+S"),
-                              QStringLiteral("Открыть упражнение…\tCtrl+O"),
-                              QStringLiteral("Открыть план…\tCtrl+Shift+O"), QStringLiteral("Дно…"),
-                              QStringLiteral("Указатель рулевого…"), QStringLiteral("Выход NMEA…"),
-                              QStringLiteral("Подключиться к занятию…\tCtrl+J"),
-                              QStringLiteral("Выгрузить план…"), QStringLiteral("Выгрузить ход…"),
-                              QStringLiteral("Выгрузить глубины…"),
-                              QStringLiteral("Загрузить план из GPX или GeoJSON…")}));
+        QCOMPARE(
+            offered,
+            (QStringList{QStringLiteral("Сохранить карту…\tCtrl+S"), QStringLiteral("Печать…\tCtrl+P"),
+                         QStringLiteral("Журнал…\tCtrl+L"), QStringLiteral("Обзор\tCtrl+M"),
+                         QStringLiteral("Сохранить упражнение…\tCtrl+Shift+S"),
+                         QStringLiteral("Открыть упражнение…\tCtrl+O"),
+                         QStringLiteral("Открыть план…\tCtrl+Shift+O"), QStringLiteral("Дно…"),
+                         QStringLiteral("Указатель рулевого…"), QStringLiteral("Выход NMEA…"),
+                         QStringLiteral("Подключиться к занятию…\tCtrl+J"), QStringLiteral("Выгрузить план…"),
+                         QStringLiteral("Выгрузить ход…"), QStringLiteral("Выгрузить глубины…"),
+                         QStringLiteral("Загрузить план из GPX или GeoJSON…")}));
         QWidget* log = LogWindow();
         QVERIFY(log);
         QCOMPARE(log->windowTitle(), QStringLiteral("Журнал — 1 запись"));

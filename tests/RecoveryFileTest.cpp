@@ -4,6 +4,7 @@
 
 #include "RecoveryFile.h"
 #include "ExerciseFile.h"
+#include "SeabedRecord.h"
 #include "SurveyJournal.h"
 
 #include <gtest/gtest.h>
@@ -91,6 +92,26 @@ TEST(RecoveryFile, ReadsBackEveryWholeEventWhereverTheWriterWasCut) {
     }
 }
 
+// The sea bed named in the header comes back as it was chosen, to the bit; without one, none.
+TEST(RecoveryFile, TheHeaderKeepsTheSeaBedItsSoundingsCameFrom) {
+    TempFolder folder;
+    const SurveyJournal journal = SampleJournal();
+    const SurveyRules::SeabedChoice bed = SurveyRules::SeabedChoice::FromSeed(12345);
+    for (const bool withBed : {true, false}) {
+        TRecoveryWriter writer(folder.path, "lovremina test", "now");
+        if (withBed) {
+            writer.SetSeabed(SeabedText(bed));
+        }
+        writer.Follow(journal, true);
+        const TRecoveryReading reading = ReadRecovery(Slurp(writer.Path()));
+        ASSERT_TRUE(reading.Problem.empty()) << reading.Problem;
+        EXPECT_EQ(reading.Seabed.has_value(), withBed);
+        if (withBed) {
+            EXPECT_TRUE(*reading.Seabed == bed);
+        }
+    }
+}
+
 TEST(RecoveryFile, ASaveSinceTheLastEventLeavesNothingToOffer) {
     TempFolder folder;
     SurveyJournal journal = SampleJournal();
@@ -150,6 +171,12 @@ TEST(RecoveryFile, DamageIsToldApartFromACut) {
         {"a speed out of range", header + "[\"switch\",true,-90]\n[\"tick\",99]\n"},
         {"a tick while stopped", header + "[\"tick\",10]\n"},
         {"a fix without its depth", header + "[\"switch\",true,-90]\n[\"fix\",\"1\"]\n"},
+        {"a sea bed of no known kind",
+         R"({"format":"lovremina-recovery","version":1,"program":"p","started":"s","seabed":{"kind":"lava"}})"
+         "\n[\"switch\",true,-90]\n"},
+        {"a sea bed that is no object",
+         R"({"format":"lovremina-recovery","version":1,"program":"p","started":"s","seabed":7})"
+         "\n[\"switch\",true,-90]\n"},
     };
     for (const auto& row : rows) {
         const TRecoveryReading reading = ReadRecovery(row.bytes);

@@ -13,7 +13,9 @@
 #include "TPanel.h"
 #include "Unit1.h"
 
+#include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QLabel>
 #include <QPushButton>
 #include <QRadioButton>
@@ -238,6 +240,46 @@ private slots:
         OpenWithKeys(reopened, dialogs, withoutBed);
         QVERIFY(!reopened.Form().Keeping().SeabedInForce());
         QCOMPARE(reopened.Form().Panel5->Items().Size(), plain.Form().Panel5->Items().Size());
+    }
+
+    // The program dies twelve ticks into an exercise on a sea bed: its recovery file, as it was then,
+    // restored at the next start, goes on sounding the same bed, depth for depth with a run that never
+    // stopped.
+    void aRestoredExerciseGoesOnSoundingItsBed() {
+        QTemporaryDir running;
+        QTemporaryDir left;
+        const auto goOn = [](TestWindow& w) {
+            w.Tick(25);
+            w.TakeFix();
+            w.Tick(15);
+        };
+        TestWindow live;
+        live.Form().Keeping().KeepRecovery(running.path().toStdString());
+        live.Form().Keeping().ChooseSeabed(7);
+        live.ClickSwitch();
+        live.Form().Timer1->SetInterval(1000 * 1000 * 1000);
+        live.TakeFix();
+        live.Tick(12);
+        QTRY_VERIFY_WITH_TIMEOUT(live.Form().Keeping().RecoveryDurable(), 5000); // within its second
+        const QString path = QString::fromStdString(live.Form().Keeping().RecoveryPath());
+        QVERIFY(QFile::copy(path, QDir(left.path()).filePath(QFileInfo(path).fileName())));
+        goOn(live);
+
+        TestWindow restored;
+        restored.Form().Keeping().KeepRecovery(left.path().toStdString());
+        restored.Form().Keeping().OfferRecovery();
+        QWidget* offer = restored.Form().Keeping().RecoveryOffer();
+        QVERIFY(offer);
+        auto* restore = offer->findChild<QPushButton*>(QStringLiteral("Restore"));
+        QVERIFY(restore);
+        QTest::mouseClick(restore, Qt::LeftButton);
+        QVERIFY(restored.Form().Keeping().SeabedInForce() == live.Form().Keeping().SeabedInForce());
+        restored.ClickSwitch(); // a restored exercise stands stopped
+        restored.Form().Timer1->SetInterval(1000 * 1000 * 1000);
+        goOn(restored);
+        const std::vector<std::string> depths = Depths(live.Form());
+        QVERIFY(depths.size() >= 12);
+        QCOMPARE(Depths(restored.Form()), depths);
     }
 };
 

@@ -1,6 +1,7 @@
 #include "RecoveryFile.h"
 
 #include "ExerciseFile.h"
+#include "SeabedRecord.h"
 
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -125,7 +126,8 @@ bool TRecoveryWriter::Open() {
     }
     std::string header = "{\"format\":\"" + std::string(kFormatName) +
                          "\",\"version\":" + std::to_string(kFormatVersion) +
-                         ",\"program\":" + Quoted(m_program) + ",\"started\":" + Quoted(m_started) + "}\n";
+                         ",\"program\":" + Quoted(m_program) + ",\"started\":" + Quoted(m_started) +
+                         (m_seabed.empty() ? std::string() : ",\"seabed\":" + m_seabed) + "}\n";
     m_pending.insert(0, header);
     return true;
 }
@@ -215,6 +217,18 @@ TRecoveryReading ReadRecovery(std::string_view bytes) {
     }
     reading.Program = object.value(QStringLiteral("program")).toString().toStdString();
     reading.Started = object.value(QStringLiteral("started")).toString().toStdString();
+    if (object.contains(QStringLiteral("seabed"))) {
+        const QJsonValue value = object.value(QStringLiteral("seabed"));
+        const QByteArray text = value.isObject()
+                                    ? QJsonDocument(value.toObject()).toJson(QJsonDocument::Compact)
+                                    : QByteArray("null");
+        SeabedReading bed =
+            ReadSeabed(std::string_view(text.constData(), static_cast<std::size_t>(text.size())));
+        if (!bed.Choice) {
+            return refuse("в заголовке файла восстановления неверно дно: " + bed.Problem);
+        }
+        reading.Seabed = std::move(bed.Choice);
+    }
 
     SurveyJournal journal;
     std::size_t at = end + 1;

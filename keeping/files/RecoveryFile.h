@@ -9,6 +9,7 @@
 // behind from one that another trainer, running now, is writing: the kernel drops the lock of a
 // process that dies however it dies.
 
+#include "Seabed.h"
 #include "SurveyJournal.h"
 
 #include <cstddef>
@@ -31,6 +32,9 @@ public:
     // Takes the events of the journal that the file lacks. They are written at once when durable is
     // set, and otherwise when Sync runs or enough of them have gathered.
     void Follow(const SurveyJournal& journal, bool durable);
+    // The sea bed the exercise sounds, as the exercise file writes it (SeabedText), for the header;
+    // empty for the random digit. Taken when the file is made, at the first event.
+    void SetSeabed(std::string text) { m_seabed = std::move(text); }
     // Writes what has gathered and makes the file reach the disk.
     void Sync();
     // The exercise was saved whole: a file left behind now asks nothing at the next start.
@@ -53,6 +57,7 @@ private:
     std::string m_folder;
     std::string m_program;
     std::string m_started;
+    std::string m_seabed;
     std::string m_path;
     int m_fd = -1;
     std::size_t m_events = 0; // events taken from the journal
@@ -66,6 +71,7 @@ struct TRecoveryReading {
     std::optional<SurveyJournal> Journal; // every whole event, when the file could be read
     std::string Program;
     std::string Started;
+    std::optional<SurveyRules::SeabedChoice> Seabed; // the sea bed its soundings came from, if any
     bool Saved = false;  // nothing happened since the exercise was last saved whole
     bool Cut = false;    // the last line was cut off in the middle, and is left out
     std::string Problem; // in Russian, when the file is damaged
