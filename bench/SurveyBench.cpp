@@ -1117,6 +1117,7 @@ struct LatencyFigures {
 };
 LatencyFigures MeasureClassLatency(int trainees, int seconds) {
     TestBrokerOptions options;
+    options.quiet = true;
     options.trainees = TraineeNames(trainees);
     const std::vector<std::string>& names = options.trainees;
     TestBroker broker(options);
@@ -1196,6 +1197,7 @@ struct StationFigures {
 // collection of every exercise into files.
 StationFigures MeasureClassStation(int count, int seconds) {
     TestBrokerOptions options;
+    options.quiet = true;
     options.trainees = TraineeNames(count);
     const std::vector<std::string>& names = options.trainees;
     TestBroker broker(options);
@@ -1279,7 +1281,9 @@ struct PublishFigures {
     double sendCpuUs = 0; // CPU a tick's event took to send, until the broker acknowledged it
 };
 PublishFigures MeasurePublishTick(int ticks) {
-    TestBroker broker;
+    TestBrokerOptions options;
+    options.quiet = true;
+    TestBroker broker(options);
     Exercise first;
     Exercise second;
     first.FillTo(1000);

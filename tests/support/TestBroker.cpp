@@ -36,7 +36,8 @@ void Run(const QString& program, const QStringList& arguments) {
 
 } // namespace
 
-TestBroker::TestBroker(const TestBrokerOptions& options) : m_port(FreePort()), m_tls(options.tls) {
+TestBroker::TestBroker(const TestBrokerOptions& options)
+    : m_port(FreePort()), m_tls(options.tls), m_quiet(options.quiet) {
     const QString dir = m_dir.path();
     Run(CLASS_BROKER, QStringList{"--dir", dir, "--port", QString::number(m_port), "--listen", "127.0.0.1"} +
                           options.brokerArguments + QStringList{"--write-config"});
@@ -63,7 +64,11 @@ std::string TestBroker::Url() const {
 
 void TestBroker::Start() {
     m_process = std::make_unique<QProcess>();
-    m_process->setProcessChannelMode(QProcess::ForwardedErrorChannel);
+    m_process->setProcessChannelMode(m_quiet ? QProcess::SeparateChannels : QProcess::ForwardedErrorChannel);
+    if (m_quiet) {
+        m_process->setStandardOutputFile(QProcess::nullDevice());
+        m_process->setStandardErrorFile(QProcess::nullDevice());
+    }
     m_process->start("mosquitto", {"-c", m_dir.path() + "/mosquitto.conf"});
     if (!m_process->waitForStarted(5000)) {
         throw std::runtime_error("mosquitto did not start");

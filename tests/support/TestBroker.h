@@ -25,6 +25,9 @@ struct TestBrokerOptions {
     // More for scripts/class-broker (--tls CERT KEY, …); with tls the listener speaks TLS only.
     QStringList brokerArguments;
     bool tls = false;
+    // The broker's log goes to this process's error output, where a failing test shows it; a
+    // benchmark, whose output is its figures, keeps it out.
+    bool quiet = false;
 };
 
 class TestBroker {
@@ -49,6 +52,7 @@ private:
     QTemporaryDir m_dir;
     int m_port;
     bool m_tls;
+    bool m_quiet;
     std::unique_ptr<QProcess> m_process;
 };
 
