@@ -1,5 +1,6 @@
 #include "OgrExchange.h"
 
+#include "LazyLibrary.h"
 #include "LimitedFile.h"
 
 #include <cpl_error.h>
@@ -8,7 +9,6 @@
 #include <ogr_api.h>
 #include <ogr_srs_api.h>
 
-#include <dlfcn.h>
 #include <fcntl.h>
 #include <unistd.h>
 
@@ -97,17 +97,11 @@ struct Gdal {
     decltype(&OSRIsSame) srsIsSame = nullptr;
 };
 
-template <typename F> bool Resolve(void* library, const char* name, F& function) {
-    // NOLINTNEXTLINE(cppcoreguidelines-pro-type-reinterpret-cast): dlsym's result is a function
-    function = reinterpret_cast<F>(dlsym(library, name));
-    return function != nullptr;
-}
-
 std::atomic<bool> g_loaded{false};
 
 const Gdal* LoadGdal() {
     static const std::unique_ptr<Gdal> loaded = []() -> std::unique_ptr<Gdal> {
-        void* library = dlopen(LOVREMINA_GDAL_LIBRARY, RTLD_NOW | RTLD_LOCAL);
+        void* library = OpenLibrary(LOVREMINA_GDAL_LIBRARY);
         if (library == nullptr) {
             return nullptr;
         }
