@@ -10,14 +10,17 @@
 #include "PlanFile.h"
 #include "SaveFiles.h"
 #include "Saving.h"
+#include "Seabed.h"
 #include "Survey.h"
 #include "TForm.h"
+#include "TPanel.h"
 
 #include <QFileInfo>
 #include <QString>
 
 #include <algorithm>
 #include <cerrno>
+#include <cmath>
 #include <cstdint>
 #include <cstdlib>
 #include <utility>
@@ -203,6 +206,48 @@ void SurveyKeeping::ExportSoundings() {
     }
     Written(target->path, "глубины",
             WriteSoundings(target->path, target->format, soundings, ExchangeCrs(target->format)));
+}
+
+void SurveyKeeping::ExportBathymetry() {
+    if (!m_seabed) {
+        throw Exception("Выгрузить дно: у этого упражнения нет дна, его глубины случайны. Дно выбирается в "
+                        "«Дно…» до первого действия упражнения.");
+    }
+    TFileRequest request;
+    request.Title = "Выгрузить дно в GeoTIFF";
+    request.Filters = {"GeoTIFF: глубины, м (*.tif)"};
+    request.FileName = "дно.tif";
+    const std::optional<TFileChoice> choice = ChooseFileToSave(*m_dialogs, NativeWidget(&m_form), request);
+    if (!choice || choice->Path.empty()) {
+        return;
+    }
+    const std::string path = WithSuffix(choice->Path, "tif", {"tif", "tiff"});
+    if (!MayReplace(*m_dialogs, NativeWidget(&m_form), path)) {
+        return;
+    }
+    // An imported grid goes out as it came in; a bed made from a number is read at the centre of every
+    // chart unit of the sheet.
+    SurveyRules::SeabedGrid sampled;
+    if (!m_grid) {
+        const TPanel& sheet = *m_controls.Sheet;
+        const double x0 = sheet.Position.X();
+        const double y0 = sheet.Position.Y();
+        sampled.columns = std::int64_t(std::ceil(sheet.Width()));
+        sampled.rows = std::int64_t(std::ceil(sheet.Height()));
+        sampled.west = m_ground.East(x0);
+        sampled.north = m_ground.North(y0);
+        sampled.cellWidth = m_ground.unitMetres;
+        sampled.cellHeight = m_ground.unitMetres;
+        sampled.depths.resize(std::size_t(sampled.columns * sampled.rows));
+        const SurveyRules::Seabed bed(m_seabed->parameters);
+        for (std::int64_t r = 0; r < sampled.rows; ++r) {
+            for (std::int64_t c = 0; c < sampled.columns; ++c) {
+                sampled.depths[std::size_t(r * sampled.columns + c)] =
+                    float(bed.Depth({x0 + double(c) + 0.5, y0 + double(r) + 0.5}));
+            }
+        }
+    }
+    Written(path, "дно", WriteDepthGeoTiff(path, m_grid ? *m_grid : sampled, m_ground.crs));
 }
 
 void SurveyKeeping::ImportPlan() {

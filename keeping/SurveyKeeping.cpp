@@ -80,6 +80,7 @@ SurveyKeeping::SurveyKeeping(TForm& form, Survey& survey, const TKeptControls& c
     m_commands->Add("Выгрузить план…", "", [this] { ExportPlan(); });
     m_commands->Add("Выгрузить ход…", "", [this] { ExportRun(); });
     m_commands->Add("Выгрузить глубины…", "", [this] { ExportSoundings(); });
+    m_commands->Add("Выгрузить дно в GeoTIFF…", "", [this] { ExportBathymetry(); });
     m_commands->Add("Загрузить план из GPX или GeoJSON…", "", [this] { ImportPlan(); });
     m_record.OnAdded = [this](const SurveyEvent&) {
         if (m_log) {

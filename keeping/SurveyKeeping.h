@@ -170,6 +170,8 @@ public:
     void ExportPlan();
     void ExportRun();
     void ExportSoundings();
+    // The sea bed, when the exercise has one, as a GeoTIFF of depths in metres.
+    void ExportBathymetry();
     // A plan read from a GPX file's routes or a GeoJSON file's line strings becomes the plan in force,
     // as one opened in the plan dialog does; a file that cannot be read changes nothing.
     void ImportPlan();

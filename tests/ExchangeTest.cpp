@@ -7,6 +7,8 @@
 #include "support/TestWindow.h"
 
 #include "Dispatch.h"
+#include "Exception.h"
+#include "Seabed.h"
 #include "Survey.h"
 #include "SurveyKeeping.h"
 #include "SurveyPlan.h"
@@ -15,6 +17,9 @@
 
 #include <QDoubleSpinBox>
 #include <QFile>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
 #include <QLineEdit>
 #include <QProcess>
 #include <QPushButton>
@@ -424,6 +429,52 @@ private slots:
     // A grid made by gdal_translate and chosen in "Дно…" gives every sounding the grid's value where it
     // stands (no error stated). The exercise keeps the grid's name and checksum: opened again it goes
     // on sounding the grid, and once the grid is gone it says so and opens with its recorded depths.
+    // A bed made from a number goes out as a GeoTIFF that GDAL's own tools read: in the exercise's
+    // system, a cell a chart unit over the sheet, each the bed's depth at the cell's centre. Without a
+    // bed there is nothing to write, and a box says so.
+    void theSeaBedGoesOutAsAGeoTiff() {
+        TestWindow w;
+        TForm1& f = w.Form();
+        TestDialogs dialogs;
+        f.Keeping().SetDialogs(dialogs);
+        const SurveyRules::GroundFrame ground = Utm();
+        f.Keeping().SetGround(ground);
+        QTemporaryDir dir;
+        const QString tif = dir.filePath(QStringLiteral("bed.tif"));
+        dialogs.SaveAnswer = [tif](const TFileRequest&) { return TFileChoice{tif.toStdString(), 0}; };
+        QVERIFY_THROWS_EXCEPTION(Exception, f.Keeping().ExportBathymetry());
+        QVERIFY(!QFile::exists(tif));
+
+        f.Keeping().ChooseSeabed(7);
+        f.Keeping().ExportBathymetry();
+        const QJsonObject info =
+            QJsonDocument::fromJson(Run(QStringLiteral("gdalinfo"), {QStringLiteral("-json"), tif}).toUtf8())
+                .object();
+        const QJsonArray size = info.value(QStringLiteral("size")).toArray();
+        QCOMPARE(size.at(0).toInt(), int(std::ceil(f.Panel3->Width())));
+        QCOMPARE(size.at(1).toInt(), int(std::ceil(f.Panel3->Height())));
+        QVERIFY2(info.value(QStringLiteral("coordinateSystem"))
+                     .toObject()
+                     .value(QStringLiteral("wkt"))
+                     .toString()
+                     .contains(QStringLiteral("32637")),
+                 "the grid names another system");
+        const SurveyRules::Seabed bed(SurveyRules::SeabedParameters::FromSeed(7));
+        const double x0 = f.Panel3->Position.X();
+        const double y0 = f.Panel3->Position.Y();
+        for (const SurveyRules::PointD at :
+             {SurveyRules::PointD{x0 + 10.5, y0 + 20.5}, SurveyRules::PointD{x0 + 200.5, y0 + 100.5},
+              SurveyRules::PointD{x0 + f.Panel3->Width() - 0.5, y0 + f.Panel3->Height() - 0.5}}) {
+            const QString value = Run(QStringLiteral("gdallocationinfo"),
+                                      {QStringLiteral("-valonly"), QStringLiteral("-geoloc"), tif,
+                                       QString::number(ground.East(at.x), 'f', 3),
+                                       QString::number(ground.North(at.y), 'f', 3)});
+            QVERIFY2(std::fabs(value.trimmed().toDouble() - bed.Depth(at)) < 1e-4,
+                     qPrintable(value + QStringLiteral(" at ") + QString::number(at.x) +
+                                QStringLiteral(", ") + QString::number(at.y)));
+        }
+    }
+
     void aGridMadeByGdalGivesItsDepths() {
         QTemporaryDir dir;
         QByteArray ascii = "ncols 80\nnrows 80\nxllcorner 412000\nyllcorner 6208720\ncellsize 16\n";

@@ -1656,6 +1656,7 @@ private slots:
                          QStringLiteral("Указатель рулевого…"), QStringLiteral("Выход NMEA…"),
                          QStringLiteral("Подключиться к занятию…\tCtrl+J"), QStringLiteral("Выгрузить план…"),
                          QStringLiteral("Выгрузить ход…"), QStringLiteral("Выгрузить глубины…"),
+                         QStringLiteral("Выгрузить дно в GeoTIFF…"),
                          QStringLiteral("Загрузить план из GPX или GeoJSON…")}));
         QWidget* log = LogWindow();
         QVERIFY(log);
@@ -2008,7 +2009,7 @@ private slots:
         QVERIFY(!AnswerErrorBox([&] { WaitForKeeping(w); }).shown);
         SetSheetJobFaultForTesting({});
         QVERIFY(MenuEntries(f, false).isEmpty());
-        QCOMPARE(MenuEntries(f, true).size(), 15);
+        QCOMPARE(MenuEntries(f, true).size(), 16);
         QVERIFY(Bytes(first).endsWith("</svg>\n"));
         QCOMPARE(FilesIn(dir.path()), QStringList{QStringLiteral("first.svg")});
     }

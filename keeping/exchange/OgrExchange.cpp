@@ -50,6 +50,8 @@ struct Gdal {
     decltype(&GDALGetSpatialRef) datasetSrs = nullptr;
     decltype(&GDALGetGeoTransform) geoTransform = nullptr;
     decltype(&GDALRasterIO) rasterIo = nullptr;
+    decltype(&GDALSetGeoTransform) setGeoTransform = nullptr;
+    decltype(&GDALSetSpatialRef) setSpatialRef = nullptr;
     decltype(&GDALGetRasterNoDataValue) noData = nullptr;
     decltype(&CPLPushErrorHandler) pushErrorHandler = nullptr;
     decltype(&CPLPopErrorHandler) popErrorHandler = nullptr;
@@ -125,6 +127,8 @@ const Gdal* LoadGdal() {
             Resolve(library, "GDALGetSpatialRef", g->datasetSrs) &&
             Resolve(library, "GDALGetGeoTransform", g->geoTransform) &&
             Resolve(library, "GDALRasterIO", g->rasterIo) &&
+            Resolve(library, "GDALSetGeoTransform", g->setGeoTransform) &&
+            Resolve(library, "GDALSetSpatialRef", g->setSpatialRef) &&
             Resolve(library, "GDALGetRasterNoDataValue", g->noData) &&
             Resolve(library, "CPLPushErrorHandler", g->pushErrorHandler) &&
             Resolve(library, "CPLPopErrorHandler", g->popErrorHandler) &&
@@ -325,24 +329,39 @@ void SetDouble(const Gdal& g, OGRFeatureH f, int index, double value) {
 std::atomic<unsigned> g_temporaries{0};
 
 // Writes the file through fill, into a temporary beside path renamed over it once whole and on disk.
-std::string WriteThrough(const std::string& path, TVectorFormat format, const std::string& crs,
+// What GDAL makes the file with: a vector format's driver, or a raster's with its size.
+struct Target {
+    const char* driver;
+    const char* extension; // the temporary's, which some drivers go by
+    int columns = 0;
+    int rows = 0;
+    int bands = 0;
+    GDALDataType type = GDT_Unknown;
+};
+
+Target VectorTarget(TVectorFormat format) {
+    return {DriverName(format), Extension(format)};
+}
+
+std::string WriteThrough(const std::string& path, const Target& target, const std::string& crs,
                          const std::function<void(const Gdal&, GDALDatasetH, OGRSpatialReferenceH)>& fill) {
     const std::size_t slash = path.rfind('/');
     const std::string folder = slash == std::string::npos ? std::string() : path.substr(0, slash + 1);
     const std::string name = slash == std::string::npos ? path : path.substr(slash + 1);
     const std::string temporary = folder + "." + name + ".part" + std::to_string(getpid()) + "-" +
-                                  std::to_string(g_temporaries++) + Extension(format);
+                                  std::to_string(g_temporaries++) + target.extension;
     const Gdal* loaded = nullptr;
     try {
         const Gdal& g = NeedGdal();
         loaded = &g;
         const QuietErrors quiet(g);
-        GDALDriverH driver = g.driverByName(DriverName(format));
+        GDALDriverH driver = g.driverByName(target.driver);
         if (driver == nullptr) {
-            Fail(std::string("в GDAL нет записи ") + DriverName(format));
+            Fail(std::string("в GDAL нет записи ") + target.driver);
         }
         const Srs srs = MakeSrs(g, crs);
-        GDALDatasetH dataset = g.create(driver, temporary.c_str(), 0, 0, 0, GDT_Unknown, nullptr);
+        GDALDatasetH dataset = g.create(driver, temporary.c_str(), target.columns, target.rows, target.bands,
+                                        target.type, nullptr);
         if (dataset == nullptr) {
             Fail("файл не создан" + GdalSays(g));
         }
@@ -391,7 +410,7 @@ OGRLayerH MakeLayer(const Gdal& g, GDALDatasetH dataset, const char* name, OGRSp
 
 std::string WritePlannedLines(const std::string& path, TVectorFormat format,
                               const std::vector<TExchangeLine>& lines, const std::string& crs) {
-    return WriteThrough(path, format, crs,
+    return WriteThrough(path, VectorTarget(format), crs,
                         [&](const Gdal& g, GDALDatasetH dataset, OGRSpatialReferenceH srs) {
                             // GPX: a route each, its points in degrees; GeoJSON: a line string each, with its
                             // number.
@@ -413,7 +432,7 @@ std::string WritePlannedLines(const std::string& path, TVectorFormat format,
 
 std::string WriteRun(const std::string& path, TVectorFormat format, const std::vector<TExchangeLine>& tracks,
                      const std::vector<TExchangeFix>& fixes, const std::string& crs) {
-    return WriteThrough(path, format, crs,
+    return WriteThrough(path, VectorTarget(format), crs,
                         [&](const Gdal& g, GDALDatasetH dataset, OGRSpatialReferenceH srs) {
                             if (format == TVectorFormat::Gpx) {
                                 // A track a line, one segment through its fixes.
@@ -453,7 +472,7 @@ std::string WriteRun(const std::string& path, TVectorFormat format, const std::v
 
 std::string WriteSoundings(const std::string& path, TVectorFormat format,
                            const std::vector<TExchangeSounding>& soundings, const std::string& crs) {
-    return WriteThrough(path, format, crs,
+    return WriteThrough(path, VectorTarget(format), crs,
                         [&](const Gdal& g, GDALDatasetH dataset, OGRSpatialReferenceH srs) {
                             if (format == TVectorFormat::CsvXyz) {
                                 // x, y, z as the field's gridding tools take them: a row a sounding, no
@@ -485,6 +504,35 @@ std::string WriteSoundings(const std::string& path, TVectorFormat format,
                                 });
                             }
                         });
+}
+
+std::string WriteDepthGeoTiff(const std::string& path, const SurveyRules::SeabedGrid& grid,
+                              const std::string& crs) {
+    if (grid.columns <= 0 || grid.rows <= 0 || grid.columns > kGridSideLimit || grid.rows > kGridSideLimit ||
+        grid.depths.size() != std::size_t(grid.columns * grid.rows)) {
+        return "сетка глубин пуста или слишком велика";
+    }
+    const Target target{"GTiff", ".tif", int(grid.columns), int(grid.rows), 1, GDT_Float32};
+    return WriteThrough(
+        path, target, crs, [&](const Gdal& g, GDALDatasetH dataset, OGRSpatialReferenceH srs) {
+            // North up: the north-west corner, a column's width east, a row's height south.
+            double transform[6] = {grid.west, grid.cellWidth, 0, grid.north, 0, -grid.cellHeight};
+            if (g.setGeoTransform(dataset, transform) != CE_None) {
+                Fail("привязка сетки не записана" + GdalSays(g));
+            }
+            if (srs != nullptr && g.setSpatialRef(dataset, srs) != CE_None) {
+                Fail("система координат сетки не записана" + GdalSays(g));
+            }
+            GDALRasterBandH band = g.rasterBand(dataset, 1);
+            // The floats are only read, whatever RasterIO's signature says of its buffer.
+            auto* depths =
+                const_cast<float*>(grid.depths.data()); // NOLINT(cppcoreguidelines-pro-type-const-cast)
+            if (band == nullptr ||
+                g.rasterIo(band, GF_Write, 0, 0, int(grid.columns), int(grid.rows), depths, int(grid.columns),
+                           int(grid.rows), GDT_Float32, 0, 0) != CE_None) {
+                Fail("глубины не записаны" + GdalSays(g));
+            }
+        });
 }
 
 // [SECTION] Reading

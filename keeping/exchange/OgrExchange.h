@@ -55,6 +55,12 @@ std::string WriteRun(const std::string& path, TVectorFormat format, const std::v
 std::string WriteSoundings(const std::string& path, TVectorFormat format,
                            const std::vector<TExchangeSounding>& soundings, const std::string& crs);
 
+// A sea bed as a GeoTIFF: the grid's depths in metres as one band of 32-bit floats, north up, placed
+// by its north-west corner and cell size in crs (none for the local grid). Written as the others are.
+constexpr std::int64_t kGridSideLimit = 65536;
+std::string WriteDepthGeoTiff(const std::string& path, const SurveyRules::SeabedGrid& grid,
+                              const std::string& crs);
+
 // Planned lines read from a GPX file's routes or a GeoJSON file's line strings: each from its first
 // point to its last, numbered by the file (a route's "number", a feature's "number") or else 1, 2, …
 // in order.
