@@ -183,6 +183,14 @@ TEST_F(ClassBroker, TheBrokerKilledAndRestartedMidRunLosesNothingAndDuplicatesNo
 TEST_F(ClassBroker, AClassOfThirtyThroughABrokerRestartedMidLessonLosesNothing) {
     constexpr int kTrainees = 30;
     constexpr std::size_t kEvents = 1000;
+    // Some 600 ticks at 120 a second: five seconds, the broker gone for one of them. Under the address
+    // sanitizer thirty trainees take longer to start than that, and the first would end before the last
+    // had begun, so there they run a quarter as fast.
+#ifdef __SANITIZE_ADDRESS__
+    constexpr int kSpeed = 30;
+#else
+    constexpr int kSpeed = 120;
+#endif
     TestBrokerOptions options;
     for (int i = 0; i < kTrainees; ++i) {
         options.trainees.push_back(QStringLiteral("t%1").arg(i).toStdString());
@@ -196,9 +204,8 @@ TEST_F(ClassBroker, AClassOfThirtyThroughABrokerRestartedMidLessonLosesNothing) 
         const QString file = broker.Path(QString::fromStdString(name) + ".lovremina");
         sources.push_back(ExerciseOf(name, kEvents, 100 + std::uint64_t(i)));
         WriteAll(file, sources.back());
-        // Some 600 ticks at 120 a second: five seconds, the broker gone for one of them.
-        trainees.push_back(
-            StartHeadless(broker, file, name, broker.Path(QString::fromStdString(name) + ".password"), 120));
+        trainees.push_back(StartHeadless(broker, file, name,
+                                         broker.Path(QString::fromStdString(name) + ".password"), kSpeed));
     }
     const auto events = [&](int i) {
         const TraineeRecord* trainee = Trainee(*station, options.trainees[std::size_t(i)]);

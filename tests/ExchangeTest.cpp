@@ -232,7 +232,7 @@ private slots:
         // The GeoJSON plan is in the exercise's own metres, start to end.
         const std::vector<std::pair<double, double>> planned = Places(planJson);
         QCOMPARE(int(planned.size()), 6);
-        const SurveyRules::PlannedLine& third = ThreeLines(ground).lines[2];
+        const SurveyRules::PlannedLine third = ThreeLines(ground).lines[2];
         QCOMPARE(planned[4].first, ground.East(third.start.x));
         QCOMPARE(planned[4].second, ground.North(third.start.y));
         QCOMPARE(planned[5].first, ground.East(third.end.x));
