@@ -79,6 +79,7 @@
 #include <cstring>
 #include <ctime>
 #include <functional>
+#include <iterator>
 #include <memory>
 #include <numeric>
 #include <random>
@@ -1463,27 +1464,19 @@ int main(int argc, char** argv) {
     bool classOnly = false;
     bool exchangeOnly = false;
     long openEvents = 0;
+    // Each "--X-only" prints one group of figures and stops.
+    const std::pair<const char*, bool*> only[] = {
+        {"--journal-only", &journalOnly},   {"--overview-only", &overviewOnly},
+        {"--exercise-only", &exerciseOnly}, {"--log-only", &logOnly},
+        {"--export-only", &exportOnly},     {"--recovery-only", &recoveryOnly},
+        {"--startup-only", &startupOnly},   {"--items-only", &itemsOnly},
+        {"--class-only", &classOnly},       {"--exchange-only", &exchangeOnly},
+    };
     for (int i = 1; i < argc; ++i) {
-        if (std::strcmp(argv[i], "--journal-only") == 0) {
-            journalOnly = true;
-        } else if (std::strcmp(argv[i], "--overview-only") == 0) {
-            overviewOnly = true;
-        } else if (std::strcmp(argv[i], "--exercise-only") == 0) {
-            exerciseOnly = true;
-        } else if (std::strcmp(argv[i], "--log-only") == 0) {
-            logOnly = true;
-        } else if (std::strcmp(argv[i], "--export-only") == 0) {
-            exportOnly = true;
-        } else if (std::strcmp(argv[i], "--recovery-only") == 0) {
-            recoveryOnly = true;
-        } else if (std::strcmp(argv[i], "--startup-only") == 0) {
-            startupOnly = true;
-        } else if (std::strcmp(argv[i], "--items-only") == 0) {
-            itemsOnly = true;
-        } else if (std::strcmp(argv[i], "--class-only") == 0) {
-            classOnly = true;
-        } else if (std::strcmp(argv[i], "--exchange-only") == 0) {
-            exchangeOnly = true;
+        const auto flag = std::find_if(std::begin(only), std::end(only),
+                                       [&](const auto& f) { return std::strcmp(argv[i], f.first) == 0; });
+        if (flag != std::end(only)) {
+            *flag->second = true;
         } else if (std::strcmp(argv[i], "--open-events") == 0 && i + 1 < argc) {
             openEvents = std::atol(argv[++i]);
         } else if (std::strcmp(argv[i], "--max-items") == 0 && i + 1 < argc) {
