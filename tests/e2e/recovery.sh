@@ -192,6 +192,35 @@ kill -9 "$APP_PID"
 wait "$APP_PID" 2>/dev/null || true
 rm -f "$RECOVERY_DIR"/*.lovremina-journal
 
+# A restored exercise goes on sounding the bed its header names: on a flat bed 3 m deep, every depth
+# laid after the restore is 3 (a random digit would be 3 five times running once in 10^5), and the new
+# trainer's file names the same bed.
+bed='{"kind": "synthetic", "seed": 7, "base": 3, "slope": [0, 0], "shoals": [], "channel": {"through": [0, 0], "course": 0, "depth": 0, "width": 1}}'
+{
+    echo '{"format":"lovremina-recovery","version":1,"program":"lovremina","started":"2026-12-17T10:00:00Z","seabed":'"$bed"'}'
+    echo '["switch",true,-90]'
+    echo '["switch",false,-90]'
+} >"$RECOVERY_DIR/3-bed.lovremina-journal"
+launch
+click_restore
+file=$(wait_file_with 2)
+click 39 65
+for _ in 1 2 3; do
+    sleep 1.5
+    click 301 65
+done
+depths() { whole_lines "$file" | events_of /dev/stdin | awk 'NR > 2' | { grep -E '^\["(tick|fix)",' || true; } | { grep -oE ',[0-9]\]$' || true; } | tr -d ',]'; }
+for _ in $(seq 100); do
+    [ "$(depths | wc -l)" -ge 5 ] && break
+    sleep 0.1
+done
+[ "$(depths | wc -l)" -ge 5 ] || fail "the restored exercise laid $(depths | wc -l) depths, not 5 or more"
+[ -z "$(depths | grep -v '^3$')" ] || fail "depths off the restored flat bed: $(depths | tr '\n' ' ')"
+head -n1 "$file" | grep -qF '"seabed":'"$bed" || fail "the restored exercise's file does not name its bed: $(head -n1 "$file")"
+kill -9 "$APP_PID"
+wait "$APP_PID" 2>/dev/null || true
+rm -f "$RECOVERY_DIR"/*.lovremina-journal
+
 # A damaged file gets a box and is set aside, never deleted.
 damaged="$RECOVERY_DIR/2-damaged.lovremina-journal"
 {
