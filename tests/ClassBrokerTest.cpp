@@ -71,6 +71,7 @@ protected:
         EXPECT_TRUE(WaitFor([&] { return station->Connected(); }, 5000));
         return station;
     }
+    void RunBridgedLesson(bool tls);
 };
 
 } // namespace
@@ -382,14 +383,28 @@ TEST_F(ClassBroker, OverTlsATraineeIsHeardAndAClientNotTrustingTheAuthorityIsRef
 
 // A school's broker bridged to a class's (class-broker --bridge): a trainee joined to its class's broker
 // is seen, whole, by a station joined to the school's, under the same topics, and the station's plan
-// reaches the class.
-TEST_F(ClassBroker, AStationOnASchoolsBrokerSeesATraineeOnABridgedClassBroker) {
-    Broker classBroker;
+// reaches the class. A class broker that speaks TLS is bridged by its mqtts:// address, trusting the
+// authority named after the password file.
+namespace {
+
+void ClassBroker::RunBridgedLesson(bool tls) {
+    QTemporaryDir certificates;
+    const TestCertificates ours = tls ? MakeCertificates(certificates.path(), "class") : TestCertificates{};
+    TestBrokerOptions classOptions;
+    classOptions.tls = tls;
+    if (tls) {
+        classOptions.brokerArguments = {"--tls", ours.certificate, ours.key};
+    }
+    Broker classBroker(classOptions);
     WriteAll(classBroker.Path("instructor.password"), "instructor-secret\n");
     TestBrokerOptions school;
     school.brokerArguments = {"--bridge", QString::fromStdString(kClass),
-                              QStringLiteral("127.0.0.1:%1").arg(classBroker.Port()),
+                              QString(tls ? "mqtts://" : "") +
+                                  QStringLiteral("127.0.0.1:%1").arg(classBroker.Port()),
                               classBroker.Path("instructor.password")};
+    if (tls) {
+        school.brokerArguments << ours.ca;
+    }
     Broker schoolBroker(school);
     auto station = Station(schoolBroker);
     // Once the bridge is up, what a trainee writes at its class crosses it: a first "joined" of a's.
@@ -399,6 +414,8 @@ TEST_F(ClassBroker, AStationOnASchoolsBrokerSeesATraineeOnABridgedClassBroker) {
     settings.clientId = "probe";
     settings.username = "a";
     settings.password = "a-secret";
+    settings.tls = tls;
+    settings.caFile = ours.ca.toStdString();
     settings.subscriptions = {PlanTopic(kClass)};
     TMqttClient probe(settings);
     std::optional<SurveyRules::SurveyPlan> planAtClass;
@@ -427,8 +444,12 @@ TEST_F(ClassBroker, AStationOnASchoolsBrokerSeesATraineeOnABridgedClassBroker) {
     probe.Stop();
     const std::string source = ExerciseOf("a", 500, 17);
     WriteAll(classBroker.Path("a.lovremina"), source);
+    if (tls) {
+        qputenv("SSL_CERT_FILE", ours.ca.toUtf8());
+    }
     const auto trainee = StartHeadless(classBroker, classBroker.Path("a.lovremina"), "a",
                                        classBroker.Path("a.password"), 1000);
+    qunsetenv("SSL_CERT_FILE");
     ASSERT_TRUE(WaitFor([&] { return Finished(*trainee); }, 20000));
     EXPECT_EQ(trainee->exitCode(), 0);
     ASSERT_TRUE(WaitFor(
@@ -442,6 +463,16 @@ TEST_F(ClassBroker, AStationOnASchoolsBrokerSeesATraineeOnABridgedClassBroker) {
     station->Collect(folder.path().toStdString());
     EXPECT_TRUE(ReadAll(folder.path() + "/a.lovremina") == source)
         << "the collected file differs from the trainee's";
+}
+
+} // namespace
+
+TEST_F(ClassBroker, AStationOnASchoolsBrokerSeesATraineeOnABridgedClassBroker) {
+    RunBridgedLesson(false);
+}
+
+TEST_F(ClassBroker, ABridgeReachesAClassBrokerThatSpeaksTls) {
+    RunBridgedLesson(true);
 }
 
 // A trainee killed leaves a closed socket, which the broker sees at once, and sends its last will. (One
