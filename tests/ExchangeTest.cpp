@@ -475,21 +475,33 @@ private slots:
         }
     }
 
+    // A BAG holds heights, positive up as its standard has them: the grid it is made from holds each
+    // depth's negative, and its system comes with a vertical datum beside the exercise's.
+    void aGridMadeByGdalGivesItsDepths_data() {
+        QTest::addColumn<QString>("format");
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<int>("sign");
+        QTest::newRow("GeoTIFF") << QStringLiteral("GTiff") << QStringLiteral("bed.tif") << 1;
+        QTest::newRow("BAG") << QStringLiteral("BAG") << QStringLiteral("bed.bag") << -1;
+    }
     void aGridMadeByGdalGivesItsDepths() {
+        QFETCH(QString, format);
+        QFETCH(QString, name);
+        QFETCH(int, sign);
         QTemporaryDir dir;
         QByteArray ascii = "ncols 80\nnrows 80\nxllcorner 412000\nyllcorner 6208720\ncellsize 16\n";
         for (int r = 0; r < kGridCells; ++r) {
             for (int c = 0; c < kGridCells; ++c) {
-                ascii += QByteArray::number(GridValue(r, c)) + (c + 1 < kGridCells ? " " : "\n");
+                ascii += QByteArray::number(sign * GridValue(r, c)) + (c + 1 < kGridCells ? " " : "\n");
             }
         }
         WriteBytes(dir.filePath(QStringLiteral("bed.asc")), ascii);
-        const QString tif = dir.filePath(QStringLiteral("bed.tif"));
-        QVERIFY(!Run(QStringLiteral("gdal_translate"),
-                     {QStringLiteral("-q"), QStringLiteral("-of"), QStringLiteral("GTiff"),
-                      QStringLiteral("-a_srs"), QStringLiteral("EPSG:32637"),
-                      dir.filePath(QStringLiteral("bed.asc")), tif})
-                     .startsWith(QStringLiteral("<failed")));
+        const QString tif = dir.filePath(name);
+        const QString made =
+            Run(QStringLiteral("gdal_translate"),
+                {QStringLiteral("-q"), QStringLiteral("-of"), format, QStringLiteral("-a_srs"),
+                 QStringLiteral("EPSG:32637"), dir.filePath(QStringLiteral("bed.asc")), tif});
+        QVERIFY2(!made.startsWith(QStringLiteral("<failed")), qPrintable(made));
 
         TestWindow live;
         TForm1& f = live.Form();
@@ -545,13 +557,13 @@ private slots:
         QCOMPARE(Soundings(reopened.Form()), Soundings(f));
 
         // The grid gone: said in the box, and the exercise opens with what it recorded.
-        QVERIFY(QFile::rename(tif, dir.filePath(QStringLiteral("elsewhere.tif"))));
+        QVERIFY(QFile::rename(tif, dir.filePath(QStringLiteral("elsewhere"))));
         TestWindow orphan;
         TestDialogs orphanDialogs;
         orphan.Form().Keeping().SetDialogs(orphanDialogs);
         const ErrorBoxSeen box = AnswerErrorBox([&] { OpenWithKeys(orphan, orphanDialogs, saved); });
         QVERIFY(box.shown);
-        QVERIFY2(box.text.contains(QStringLiteral("«bed.tif»")) &&
+        QVERIFY2(box.text.contains(QStringLiteral("«") + name + QStringLiteral("»")) &&
                      box.text.contains(QStringLiteral("не найдена")),
                  qPrintable(box.text));
         QVERIFY(!orphan.Form().Keeping().SeabedInForce());

@@ -97,6 +97,9 @@ struct Gdal {
     decltype(&OSRSetAxisMappingStrategy) srsSetAxisMapping = nullptr;
     decltype(&OSRIsGeographic) srsIsGeographic = nullptr;
     decltype(&OSRIsSame) srsIsSame = nullptr;
+    decltype(&OSRClone) srsClone = nullptr;
+    decltype(&OSRStripVertical) srsStripVertical = nullptr;
+    decltype(&OGR_L_GetName) layerName = nullptr;
 };
 
 std::atomic<bool> g_loaded{false};
@@ -171,7 +174,9 @@ const Gdal* LoadGdal() {
             Resolve(library, "OSRSetFromUserInput", g->srsSetFromUserInput) &&
             Resolve(library, "OSRSetAxisMappingStrategy", g->srsSetAxisMapping) &&
             Resolve(library, "OSRIsGeographic", g->srsIsGeographic) &&
-            Resolve(library, "OSRIsSame", g->srsIsSame);
+            Resolve(library, "OSRIsSame", g->srsIsSame) && Resolve(library, "OSRClone", g->srsClone) &&
+            Resolve(library, "OSRStripVertical", g->srsStripVertical) &&
+            Resolve(library, "OGR_L_GetName", g->layerName);
         if (!all) {
             return nullptr;
         }
@@ -697,8 +702,13 @@ TGridReading ReadDepthGrid(const std::string& path, const std::string& crs) {
         }
         OGRSpatialReferenceH srs = g.datasetSrs(dataset);
         if (srs != nullptr && !crs.empty()) {
+            // A BAG names its vertical datum beside the horizontal system; only the latter places cells.
+            const Srs horizontal(g.srsClone(srs), [&g](OGRSpatialReferenceH h) { g.srsRelease(h); });
+            if (!horizontal || g.srsStripVertical(horizontal.get()) != OGRERR_NONE) {
+                Fail("система координат сетки не прочитана" + GdalSays(g));
+            }
             const Srs own = MakeSrs(g, crs);
-            if (!g.srsIsSame(srs, own.get())) {
+            if (!g.srsIsSame(horizontal.get(), own.get())) {
                 Fail("сетка дана в другой системе координат, чем упражнение");
             }
         }
@@ -717,9 +727,14 @@ TGridReading ReadDepthGrid(const std::string& path, const std::string& crs) {
         }
         int hasNoData = 0;
         const double noData = g.noData(band, &hasNoData);
+        // A BAG's first band is elevation, positive up by its standard: the sea floor lies below the
+        // datum, so its depth is the height's negative (0 - h, so that a zero height is no "-0").
+        const bool heights = std::string(g.driverShortName(g.datasetDriver(dataset))) == "BAG";
         for (float& depth : grid->depths) {
             if ((hasNoData != 0 && double(depth) == double(float(noData))) || !std::isfinite(depth)) {
                 depth = std::nanf("");
+            } else if (heights) {
+                depth = 0.0F - depth;
             }
         }
         reading.grid = std::move(grid);

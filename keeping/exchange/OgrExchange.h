@@ -84,9 +84,10 @@ constexpr std::int64_t kLinesFileLimit = std::int64_t(16) << 20;
 constexpr std::size_t kLinesLimit = 100000;
 
 // A bathymetric grid through GDAL's raster library (GeoTIFF, ASCII grid, BAG and the rest it reads):
-// its first band as depths in metres, down positive, its no-data cells NaN, north up and placed by its
-// geotransform on the exercise's ground. A grid that names another system than crs is refused; one
-// that names none is taken in the exercise's.
+// its first band as depths in metres, down positive (a BAG's, heights up by its standard, negated),
+// its no-data cells NaN, north up and placed by its geotransform on the exercise's ground. A grid whose
+// horizontal system is another than crs is refused (a vertical datum beside it is no matter); one that
+// names none is taken in the exercise's.
 struct TGridReading {
     std::shared_ptr<SurveyRules::SeabedGrid> grid;
     std::string problem; // in Russian; empty when read
