@@ -328,6 +328,46 @@ private slots:
         QCOMPARE(f.Keeping().Plan().lines[2].end, plan.lines[2].end);
     }
 
+    // Without a georeference a GeoJSON's places have nothing to be placed by but the trainer's own
+    // plan, which is in the grid's metres: a field's file in degrees (a GeoJSON that names no system is
+    // in WGS 84's, whatever its numbers), or one in a projected system, is refused in the box like GPX,
+    // the plan left as it was.
+    void aLocalGridRefusesAFieldsPlaces_data() {
+        QTest::addColumn<QByteArray>("bytes");
+        const QByteArray line =
+            "\"features\": [{\"type\": \"Feature\", \"properties\": {\"number\": 3}, \"geometry\": "
+            "{\"type\": \"LineString\", \"coordinates\": [[37.6, 55.7], [37.61, 55.7]]}}]}";
+        QTest::newRow("degrees, no system named")
+            << QByteArray("{\"type\": \"FeatureCollection\", \"name\": \"survey lines\", ") + line;
+        QTest::newRow("degrees, WGS 84 named")
+            << QByteArray("{\"type\": \"FeatureCollection\", \"crs\": {\"type\": \"name\", \"properties\": "
+                          "{\"name\": \"urn:ogc:def:crs:OGC:1.3:CRS84\"}}, ") +
+                   line;
+        QTest::newRow("the trainer's own, in a projected system")
+            << QByteArray("{\"type\": \"FeatureCollection\", \"name\": \"planned_lines\", \"crs\": "
+                          "{\"type\": \"name\", \"properties\": {\"name\": "
+                          "\"urn:ogc:def:crs:EPSG::32637\"}}, ") +
+                   line;
+    }
+    void aLocalGridRefusesAFieldsPlaces() {
+        QFETCH(QByteArray, bytes);
+        TestWindow w;
+        TForm1& f = w.Form();
+        TestDialogs dialogs;
+        f.Keeping().SetDialogs(dialogs);
+        SurveyRules::SurveyPlan plan = ThreeLines(SurveyRules::GroundFrame());
+        plan.ground.reset();
+        f.Keeping().SetPlan(plan);
+        QTemporaryDir dir;
+        const QString path = dir.filePath(QStringLiteral("lines.geojson"));
+        WriteBytes(path, bytes);
+        dialogs.OpenAnswer = [path](const TFileRequest&) { return path.toStdString(); };
+        const ErrorBoxSeen box = AnswerErrorBox([&] { DispatchCommand([&] { f.Keeping().ImportPlan(); }); });
+        QVERIFY(box.shown);
+        QVERIFY2(box.text.contains(QStringLiteral("карта не привязана")), qPrintable(box.text));
+        QVERIFY(f.Keeping().Plan() == plan);
+    }
+
     void aGpxPlanComesBackWithinAMillimetre() {
         TestWindow w;
         TForm1& f = w.Form();

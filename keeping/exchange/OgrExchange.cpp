@@ -240,6 +240,9 @@ Srs MakeSrs(const Gdal& g, const std::string& crs) {
 
 // [SECTION] Writing
 
+// The GeoJSON plan's layer, by which the reader knows a plan of the trainer's own.
+constexpr const char* kPlanLayer = "planned_lines";
+
 const char* DriverName(TVectorFormat format) {
     switch (format) {
     case TVectorFormat::Gpx:
@@ -415,24 +418,24 @@ OGRLayerH MakeLayer(const Gdal& g, GDALDatasetH dataset, const char* name, OGRSp
 
 std::string WritePlannedLines(const std::string& path, TVectorFormat format,
                               const std::vector<TExchangeLine>& lines, const std::string& crs) {
-    return WriteThrough(path, VectorTarget(format), crs,
-                        [&](const Gdal& g, GDALDatasetH dataset, OGRSpatialReferenceH srs) {
-                            // GPX: a route each, its points in degrees; GeoJSON: a line string each, with its
-                            // number.
-                            const bool gpx = format == TVectorFormat::Gpx;
-                            Writer w(g, MakeLayer(g, dataset, gpx ? "routes" : "planned_lines",
-                                                  gpx ? nullptr : srs, wkbLineString));
-                            if (!gpx) {
-                                w.Field("number", OFTInteger);
-                                w.Field("name", OFTString);
-                            }
-                            for (const TExchangeLine& line : lines) {
-                                w.Add(w.Line(line.points), [&](OGRFeatureH f, const auto& index) {
-                                    SetInteger(g, f, index("number"), line.number);
-                                    SetString(g, f, index("name"), line.name);
-                                });
-                            }
-                        });
+    return WriteThrough(
+        path, VectorTarget(format), crs, [&](const Gdal& g, GDALDatasetH dataset, OGRSpatialReferenceH srs) {
+            // GPX: a route each, its points in degrees; GeoJSON: a line string each, with its
+            // number.
+            const bool gpx = format == TVectorFormat::Gpx;
+            Writer w(g,
+                     MakeLayer(g, dataset, gpx ? "routes" : kPlanLayer, gpx ? nullptr : srs, wkbLineString));
+            if (!gpx) {
+                w.Field("number", OFTInteger);
+                w.Field("name", OFTString);
+            }
+            for (const TExchangeLine& line : lines) {
+                w.Add(w.Line(line.points), [&](OGRFeatureH f, const auto& index) {
+                    SetInteger(g, f, index("number"), line.number);
+                    SetString(g, f, index("name"), line.name);
+                });
+            }
+        });
 }
 
 std::string WriteRun(const std::string& path, TVectorFormat format, const std::vector<TExchangeLine>& tracks,
@@ -636,10 +639,21 @@ TLinesReading ReadPlannedLinesFromBytes(const std::string& bytes, const std::str
             for (int i = 0; i < layers; ++i) {
                 OGRLayerH layer = g.layer(dataset, i);
                 ReadLayer(g, layer, reading);
-                if (crs.empty()) {
-                    continue; // the local grid: the places are its metres
-                }
                 OGRSpatialReferenceH srs = g.layerSrs(layer);
+                if (crs.empty()) {
+                    // A GeoJSON that names no system is in WGS 84's degrees by its standard. The
+                    // trainer's own plan from a local grid names none either, its places the grid's
+                    // metres: it is known by its layer's name.
+                    const bool geographic = srs == nullptr || g.srsIsGeographic(srs);
+                    if (geographic && std::string(g.layerName(layer)) == kPlanLayer) {
+                        continue; // the local grid's own: the places are its metres
+                    }
+                    Fail(std::string(geographic ? "места в файле даны долготой и широтой WGS 84, как в любом "
+                                                  "GeoJSON без «crs»"
+                                                : "места в файле даны в системе координат") +
+                         ", а карта не привязана к системе координат. Откройте план, в котором «ground» "
+                         "задаёт «crs» и «origin»");
+                }
                 if (srs == nullptr || g.srsIsGeographic(srs)) {
                     reading.degrees = true; // GeoJSON without a "crs" is WGS 84
                     continue;
