@@ -58,7 +58,10 @@ TSheetTable ClassDebriefer::Table(const ClassRoster& roster, const PlanOf& planO
             for (const std::string& note : SurveyRules::SurveyCheckNotes(
                      followed.debriefer->Crossings(unitMetres, plan->crossRadius, *plan->order), lines,
                      *plan->order, plan->crossRadius, followed.debriefer->AreaCovered())) {
-                table.notes.push_back(name + ": " + note);
+                std::string named = name;
+                named += ": ";
+                named += note;
+                table.notes.push_back(std::move(named));
             }
         }
     }
