@@ -340,6 +340,9 @@ TEST_F(ClassBroker, OverTlsATraineeIsHeardAndAClientNotTrustingTheAuthorityIsRef
     const auto trainee =
         StartHeadless(broker, broker.Path("a.lovremina"), "a", broker.Path("a.password"), 1000);
     qunsetenv("SSL_CERT_FILE");
+    // One that trusts only the system's authorities never joins: it says why once, and goes on trying.
+    const auto untrustingTrainee =
+        StartHeadless(broker, broker.Path("a.lovremina"), "c", broker.Path("a.password"), 1000);
     TMqttClient::Settings settings;
     settings.host = "127.0.0.1";
     settings.port = broker.Port();
@@ -376,6 +379,15 @@ TEST_F(ClassBroker, OverTlsATraineeIsHeardAndAClientNotTrustingTheAuthorityIsRef
     EXPECT_FALSE(untrusting.Connected()) << "a client that does not trust the broker's authority connected";
     EXPECT_FALSE(system.Connected()) << "a client trusting only the system's authorities connected";
     EXPECT_FALSE(plain.Connected()) << "a client without TLS connected to the TLS listener";
+    // By now it has tried several times, a second or two apart at most.
+    EXPECT_FALSE(Finished(*untrustingTrainee)) << "a trainee that cannot connect gave up";
+    untrustingTrainee->kill();
+    untrustingTrainee->waitForFinished(5000);
+    const QString said = QString::fromUtf8(untrustingTrainee->readAllStandardError());
+    EXPECT_EQ(said.count("lovremina: "), 1) << said.toStdString();
+    EXPECT_TRUE(said.contains("certificate verify failed") && said.contains("trying again"))
+        << said.toStdString();
+    EXPECT_EQ(Trainee(*station, "c"), nullptr);
     untrusting.Stop();
     system.Stop();
     plain.Stop();

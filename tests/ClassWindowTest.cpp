@@ -17,6 +17,7 @@
 #include <QHeaderView>
 #include <QLabel>
 #include <QLineEdit>
+#include <QPlainTextEdit>
 #include <QPushButton>
 #include <QTableWidget>
 #include <QTemporaryDir>
@@ -410,7 +411,11 @@ private slots:
         pattern.spacing = 40;
         pattern.count = 2;
         pattern.interval = 3;
-        WriteAll(broker.Path("plan.json"), PlanFileText(SurveyRules::GeneratePlan(pattern)));
+        // It asks for the survey's checks, with a radius wide enough that the two lines' soundings meet.
+        SurveyRules::SurveyPlan plan = SurveyRules::GeneratePlan(pattern);
+        plan.order = SurveyRules::S44Order::Order1a;
+        plan.crossRadius = 400;
+        WriteAll(broker.Path("plan.json"), PlanFileText(plan));
         station.PushPlanFrom(broker.Path("plan.json").toStdString());
         QVERIFY(WaitFor([&] { return !form.Keeping().Plan().lines.empty(); }, 5000));
         w.ClickSwitch();
@@ -448,8 +453,13 @@ private slots:
                          single.rows[r],
                      qPrintable(QString::number(r)));
         }
-
-        // Shown as a table in a window of its own.
+        // And the survey's checks as the trainee's own debrief words them: the area swept, the crossings
+        // held to the order, then each crossing.
+        QVERIFY2(single.notes.size() >= 3, qPrintable(QString::number(single.notes.size())));
+        QCOMPARE(class_.notes.size(), single.notes.size());
+        for (std::size_t n = 0; n < single.notes.size(); ++n) {
+            QCOMPARE(class_.notes[n], "a: " + single.notes[n]);
+        }
         station.ShowDebrief();
         auto* shown = station.DebriefWindow()->findChild<QTableWidget*>();
         QVERIFY(shown);
@@ -457,6 +467,10 @@ private slots:
         QCOMPARE(shown->item(1, 1)->text(), QString::fromStdString(single.rows[1][0]));
         QCOMPARE(shown->item(1, int(shown->columnCount()) - 1)->text(),
                  QString::fromStdString(single.rows[1].back()));
+        auto* notes = station.DebriefWindow()->findChild<QPlainTextEdit*>("DebriefNotes");
+        QVERIFY(notes && notes->isVisible());
+        QCOMPARE(notes->toPlainText().split('\n').size(), qsizetype(single.notes.size()));
+        QCOMPARE(notes->toPlainText().split('\n').back(), QString::fromStdString(class_.notes.back()));
 
         // Saved as CSV, a row per trainee and line after the titles, and as a PDF whose text has them.
         QTemporaryDir folder;
@@ -475,6 +489,7 @@ private slots:
         const QString words = QString::fromUtf8(pdftotext.readAllStandardOutput());
         QVERIFY2(words.contains("Разбор занятия «hydro-1»"), qPrintable(words));
         QVERIFY2(words.contains(QString::fromStdString(single.rows[1][1])), qPrintable(words));
+        QVERIFY2(words.contains("a: Пересечения галсов (IHO S-44"), qPrintable(words));
     }
 
     void theStationShowsTheClassAndCollectsItsExercises() {

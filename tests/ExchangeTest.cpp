@@ -328,6 +328,46 @@ private slots:
         QCOMPARE(f.Keeping().Plan().lines[2].end, plan.lines[2].end);
     }
 
+    // Without a georeference a GeoJSON's places have nothing to be placed by but the trainer's own
+    // plan, which is in the grid's metres: a field's file in degrees (a GeoJSON that names no system is
+    // in WGS 84's, whatever its numbers), or one in a projected system, is refused in the box like GPX,
+    // the plan left as it was.
+    void aLocalGridRefusesAFieldsPlaces_data() {
+        QTest::addColumn<QByteArray>("bytes");
+        const QByteArray line =
+            "\"features\": [{\"type\": \"Feature\", \"properties\": {\"number\": 3}, \"geometry\": "
+            "{\"type\": \"LineString\", \"coordinates\": [[37.6, 55.7], [37.61, 55.7]]}}]}";
+        QTest::newRow("degrees, no system named")
+            << QByteArray("{\"type\": \"FeatureCollection\", \"name\": \"survey lines\", ") + line;
+        QTest::newRow("degrees, WGS 84 named")
+            << QByteArray("{\"type\": \"FeatureCollection\", \"crs\": {\"type\": \"name\", \"properties\": "
+                          "{\"name\": \"urn:ogc:def:crs:OGC:1.3:CRS84\"}}, ") +
+                   line;
+        QTest::newRow("the trainer's own, in a projected system")
+            << QByteArray("{\"type\": \"FeatureCollection\", \"name\": \"planned_lines\", \"crs\": "
+                          "{\"type\": \"name\", \"properties\": {\"name\": "
+                          "\"urn:ogc:def:crs:EPSG::32637\"}}, ") +
+                   line;
+    }
+    void aLocalGridRefusesAFieldsPlaces() {
+        QFETCH(QByteArray, bytes);
+        TestWindow w;
+        TForm1& f = w.Form();
+        TestDialogs dialogs;
+        f.Keeping().SetDialogs(dialogs);
+        SurveyRules::SurveyPlan plan = ThreeLines(SurveyRules::GroundFrame());
+        plan.ground.reset();
+        f.Keeping().SetPlan(plan);
+        QTemporaryDir dir;
+        const QString path = dir.filePath(QStringLiteral("lines.geojson"));
+        WriteBytes(path, bytes);
+        dialogs.OpenAnswer = [path](const TFileRequest&) { return path.toStdString(); };
+        const ErrorBoxSeen box = AnswerErrorBox([&] { DispatchCommand([&] { f.Keeping().ImportPlan(); }); });
+        QVERIFY(box.shown);
+        QVERIFY2(box.text.contains(QStringLiteral("карта не привязана")), qPrintable(box.text));
+        QVERIFY(f.Keeping().Plan() == plan);
+    }
+
     void aGpxPlanComesBackWithinAMillimetre() {
         TestWindow w;
         TForm1& f = w.Form();
@@ -475,21 +515,33 @@ private slots:
         }
     }
 
+    // A BAG holds heights, positive up as its standard has them: the grid it is made from holds each
+    // depth's negative, and its system comes with a vertical datum beside the exercise's.
+    void aGridMadeByGdalGivesItsDepths_data() {
+        QTest::addColumn<QString>("format");
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<int>("sign");
+        QTest::newRow("GeoTIFF") << QStringLiteral("GTiff") << QStringLiteral("bed.tif") << 1;
+        QTest::newRow("BAG") << QStringLiteral("BAG") << QStringLiteral("bed.bag") << -1;
+    }
     void aGridMadeByGdalGivesItsDepths() {
+        QFETCH(QString, format);
+        QFETCH(QString, name);
+        QFETCH(int, sign);
         QTemporaryDir dir;
         QByteArray ascii = "ncols 80\nnrows 80\nxllcorner 412000\nyllcorner 6208720\ncellsize 16\n";
         for (int r = 0; r < kGridCells; ++r) {
             for (int c = 0; c < kGridCells; ++c) {
-                ascii += QByteArray::number(GridValue(r, c)) + (c + 1 < kGridCells ? " " : "\n");
+                ascii += QByteArray::number(sign * GridValue(r, c)) + (c + 1 < kGridCells ? " " : "\n");
             }
         }
         WriteBytes(dir.filePath(QStringLiteral("bed.asc")), ascii);
-        const QString tif = dir.filePath(QStringLiteral("bed.tif"));
-        QVERIFY(!Run(QStringLiteral("gdal_translate"),
-                     {QStringLiteral("-q"), QStringLiteral("-of"), QStringLiteral("GTiff"),
-                      QStringLiteral("-a_srs"), QStringLiteral("EPSG:32637"),
-                      dir.filePath(QStringLiteral("bed.asc")), tif})
-                     .startsWith(QStringLiteral("<failed")));
+        const QString tif = dir.filePath(name);
+        const QString made =
+            Run(QStringLiteral("gdal_translate"),
+                {QStringLiteral("-q"), QStringLiteral("-of"), format, QStringLiteral("-a_srs"),
+                 QStringLiteral("EPSG:32637"), dir.filePath(QStringLiteral("bed.asc")), tif});
+        QVERIFY2(!made.startsWith(QStringLiteral("<failed")), qPrintable(made));
 
         TestWindow live;
         TForm1& f = live.Form();
@@ -545,13 +597,13 @@ private slots:
         QCOMPARE(Soundings(reopened.Form()), Soundings(f));
 
         // The grid gone: said in the box, and the exercise opens with what it recorded.
-        QVERIFY(QFile::rename(tif, dir.filePath(QStringLiteral("elsewhere.tif"))));
+        QVERIFY(QFile::rename(tif, dir.filePath(QStringLiteral("elsewhere"))));
         TestWindow orphan;
         TestDialogs orphanDialogs;
         orphan.Form().Keeping().SetDialogs(orphanDialogs);
         const ErrorBoxSeen box = AnswerErrorBox([&] { OpenWithKeys(orphan, orphanDialogs, saved); });
         QVERIFY(box.shown);
-        QVERIFY2(box.text.contains(QStringLiteral("«bed.tif»")) &&
+        QVERIFY2(box.text.contains(QStringLiteral("«") + name + QStringLiteral("»")) &&
                      box.text.contains(QStringLiteral("не найдена")),
                  qPrintable(box.text));
         QVERIFY(!orphan.Form().Keeping().SeabedInForce());

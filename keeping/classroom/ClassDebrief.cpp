@@ -24,14 +24,19 @@ TSheetTable ClassDebriefer::Table(const ClassRoster& roster, const PlanOf& planO
     }
     for (const auto& [name, trainee] : roster.Trainees()) {
         Followed& followed = m_trainees[name];
+        const SurveyRules::SurveyPlan* plan = planOf(*trainee);
+        // The crossings need every sounding from the first event on, kept only when the plan asks.
+        const bool checks = plan != nullptr && !plan->lines.empty() && plan->order.has_value();
         // A new run, or a copy that is not the one followed grown, is debriefed from its start, as the
-        // log's debrief is when the window takes another exercise.
+        // log's debrief is when the window takes another exercise; so is one whose plan has come to
+        // ask for the checks since.
         if (!followed.debriefer || followed.run != trainee->run ||
-            trainee->journal.Size() < followed.debriefer->EventsSeen()) {
+            trainee->journal.Size() < followed.debriefer->EventsSeen() ||
+            (checks && !followed.debriefer->KeepsSoundings())) {
             followed.run = trainee->run;
             followed.debriefer = std::make_unique<SurveyRules::Debriefer>(WindowNumberTexts());
+            followed.debriefer->KeepSoundings(checks);
         }
-        const SurveyRules::SurveyPlan* plan = planOf(*trainee);
         const SurveyRules::SurveyPlan none;
         if (!(followed.debriefer->Plan() == (plan ? *plan : none))) {
             followed.debriefer->SetPlan(plan ? *plan : none);
@@ -43,11 +48,21 @@ TSheetTable ClassDebriefer::Table(const ClassRoster& roster, const PlanOf& planO
         } else if (trainee->header && trainee->header->header.Ground) {
             unitMetres = trainee->header->header.Ground->unitMetres;
         }
-        SurveyRules::DebriefTable own =
-            SurveyRules::MakeDebriefTable(followed.debriefer->Lines(), withPlan, unitMetres);
+        const std::vector<SurveyRules::LineDebrief> lines = followed.debriefer->Lines();
+        SurveyRules::DebriefTable own = SurveyRules::MakeDebriefTable(lines, withPlan, unitMetres);
         for (std::vector<std::string>& row : own.rows) {
             row.insert(row.begin(), name);
             table.rows.push_back(std::move(row));
+        }
+        if (checks) {
+            for (const std::string& note : SurveyRules::SurveyCheckNotes(
+                     followed.debriefer->Crossings(unitMetres, plan->crossRadius, *plan->order), lines,
+                     *plan->order, plan->crossRadius, followed.debriefer->AreaCovered())) {
+                std::string named = name;
+                named += ": ";
+                named += note;
+                table.notes.push_back(std::move(named));
+            }
         }
     }
     // The part of a page too narrow for every column: the single debrief's, one column on.

@@ -29,7 +29,9 @@ public:
     // The debrief of every trainee's lines so far, in the order of the trainees' names and then of the
     // lines run. The columns against the plan come when any trainee has a plan, empty for one without;
     // lengths are in metres of the plan's ground, else of the one the trainee's exercise brought. The
-    // rule is the first plan's. No totals: each trainee's are its own debrief's.
+    // rule is the first plan's. No totals: each trainee's are its own debrief's. The notes are the
+    // survey's checks of each trainee whose plan asks for them, as its own debrief words them, each
+    // after the trainee's name and a colon.
     TSheetTable Table(const ClassRoster& roster, const PlanOf& planOf);
 
 private:

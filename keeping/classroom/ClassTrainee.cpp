@@ -56,6 +56,11 @@ TClassTrainee::TClassTrainee(const ClassAddress& address, std::string name, std:
         m_refusal = why;
         SetLink(Link::Refused);
     };
+    m_client->OnUnreachable = [this](const std::string& why) {
+        if (OnUnreachable) {
+            OnUnreachable(why);
+        }
+    };
     m_client->OnAcknowledged = [this](int id) {
         const auto found = m_inFlight.find(id);
         if (found == m_inFlight.end()) {

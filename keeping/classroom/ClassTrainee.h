@@ -51,6 +51,8 @@ public:
     const std::string& Refusal() const { return m_refusal; }
 
     std::function<void(Link)> OnLinkChanged;
+    // A try at joining that ended before the broker answered, and why; it is tried again.
+    std::function<void(const std::string&)> OnUnreachable;
     // A plan the instructor pushed to the class.
     std::function<void(const SurveyRules::SurveyPlan&)> OnPlan;
 

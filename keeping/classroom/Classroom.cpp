@@ -169,6 +169,16 @@ int RunHeadlessTrainee(const std::string& file, const ClassAddress& address, con
             end.start(0);
         }
     };
+    // Nobody watches a headless trainee's window: why it cannot reach the broker is said once, and it
+    // goes on trying, as a broker started late or a network come back is then joined.
+    bool toldUnreachable = false;
+    sender.OnUnreachable = [&](const std::string& why) {
+        if (!toldUnreachable) {
+            toldUnreachable = true;
+            std::fprintf(stderr, "lovremina: cannot reach the class's broker at %s:%d: %s; trying again\n",
+                         address.host.c_str(), address.port, why.c_str());
+        }
+    };
     ConnectCommand(&pace, &QTimer::timeout, &pace, [&] {
         run.Advance();
         sender.Follow();

@@ -9,6 +9,8 @@
 #include <mosquitto.h>
 
 #include <algorithm>
+#include <cerrno>
+#include <cstring>
 
 namespace {
 
@@ -31,6 +33,7 @@ constexpr int kMiscEveryMs = 500;
     X(lib_init)                                                                                              \
     X(loop_misc)                                                                                             \
     X(loop_read)                                                                                             \
+    X(log_callback_set)                                                                                      \
     X(loop_write)                                                                                            \
     X(max_inflight_messages_set)                                                                             \
     X(message_callback_set)                                                                                  \
@@ -38,6 +41,7 @@ constexpr int kMiscEveryMs = 500;
     X(publish)                                                                                               \
     X(publish_callback_set)                                                                                  \
     X(socket)                                                                                                \
+    X(strerror)                                                                                              \
     X(subscribe)                                                                                             \
     X(tls_set)                                                                                               \
     X(username_pw_set)                                                                                       \
@@ -88,6 +92,7 @@ struct TMqttClient::Connection {
     std::unique_ptr<QSocketNotifier> writing;
     bool lost = false;
     std::string refusal;
+    std::string failure; // libmosquitto's first error of this connection, such as OpenSSL's
 
     ~Connection() {
         // The notifiers go before the socket they watch.
@@ -160,6 +165,13 @@ void TMqttClient::Connect() {
         Lib().mosquitto_will_set(client, m_settings.willTopic.c_str(), int(m_settings.willPayload.size()),
                                  m_settings.willPayload.data(), 1, true);
     }
+    // A failed TLS handshake is told only in libmosquitto's log, as OpenSSL's words.
+    Lib().mosquitto_log_callback_set(client, [](mosquitto*, void* data, int level, const char* text) {
+        auto* c = static_cast<Connection*>(data);
+        if (level == MOSQ_LOG_ERR && text != nullptr && c->failure.empty()) {
+            c->failure = text;
+        }
+    });
     if (m_settings.tls) {
         // A broker whose certificate does not check out is never connected to: the handshake fails
         // as a lost connection does, and is tried again.
@@ -169,7 +181,7 @@ void TMqttClient::Connect() {
                                                      nullptr, nullptr);
         if (rc != MOSQ_ERR_SUCCESS) {
             m_connection = std::move(connection);
-            Lose();
+            Unreachable(rc);
             return;
         }
     }
@@ -209,10 +221,11 @@ void TMqttClient::Connect() {
         });
     // The connection is made without waiting: the socket connects while the loop goes on, and the
     // broker's answer arrives as any other message does.
-    if (Lib().mosquitto_connect_async(client, m_settings.host.c_str(), m_settings.port,
-                                      m_settings.keepAliveSeconds) != MOSQ_ERR_SUCCESS) {
+    const int connecting = Lib().mosquitto_connect_async(client, m_settings.host.c_str(), m_settings.port,
+                                                         m_settings.keepAliveSeconds);
+    if (connecting != MOSQ_ERR_SUCCESS) {
         m_connection = std::move(connection);
-        Lose();
+        Unreachable(connecting);
         return;
     }
     const int socket = Lib().mosquitto_socket(client);
@@ -243,6 +256,10 @@ void TMqttClient::AfterLoop(int rc) {
     }
     if (rc != MOSQ_ERR_SUCCESS || m_connection->lost) {
         const std::string refusal = m_connection->refusal;
+        if (refusal.empty() && !m_connected) {
+            Unreachable(rc);
+            return;
+        }
         Lose();
         if (!refusal.empty() && OnRefused) {
             OnRefused(refusal);
@@ -255,6 +272,19 @@ void TMqttClient::AfterLoop(int rc) {
 void TMqttClient::WatchWrite() {
     if (m_connection && m_connection->writing) {
         m_connection->writing->setEnabled(Lib().mosquitto_want_write(m_connection->client));
+    }
+}
+
+void TMqttClient::Unreachable(int rc) {
+    std::string why = m_connection ? m_connection->failure : std::string();
+    if (why.empty()) {
+        why = rc == MOSQ_ERR_SUCCESS ? "the connection closed before the broker answered"
+              : rc == MOSQ_ERR_ERRNO ? std::strerror(errno)
+                                     : Lib().mosquitto_strerror(rc);
+    }
+    Lose();
+    if (OnUnreachable) {
+        OnUnreachable(why);
     }
 }
 

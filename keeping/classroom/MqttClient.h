@@ -62,6 +62,9 @@ public:
     std::function<void()> OnLost;
     // The broker refused the connection: its reason in English (a wrong name or password…).
     std::function<void(const std::string&)> OnRefused;
+    // A connection ended before the broker answered (nothing listening, a TLS handshake that failed…):
+    // why, in libmosquitto's or OpenSSL's English. It is tried again as a lost one is.
+    std::function<void(const std::string&)> OnUnreachable;
     // A QoS 1 message was acknowledged by the broker.
     std::function<void(int id)> OnAcknowledged;
     std::function<void(const std::string& topic, const std::string& payload)> OnMessage;
@@ -70,6 +73,7 @@ private:
     struct Connection;
     void Connect();
     void Lose();
+    void Unreachable(int rc);
     void AfterLoop(int rc);
     void WatchWrite();
 

@@ -97,6 +97,9 @@ struct Gdal {
     decltype(&OSRSetAxisMappingStrategy) srsSetAxisMapping = nullptr;
     decltype(&OSRIsGeographic) srsIsGeographic = nullptr;
     decltype(&OSRIsSame) srsIsSame = nullptr;
+    decltype(&OSRClone) srsClone = nullptr;
+    decltype(&OSRStripVertical) srsStripVertical = nullptr;
+    decltype(&OGR_L_GetName) layerName = nullptr;
 };
 
 std::atomic<bool> g_loaded{false};
@@ -171,7 +174,9 @@ const Gdal* LoadGdal() {
             Resolve(library, "OSRSetFromUserInput", g->srsSetFromUserInput) &&
             Resolve(library, "OSRSetAxisMappingStrategy", g->srsSetAxisMapping) &&
             Resolve(library, "OSRIsGeographic", g->srsIsGeographic) &&
-            Resolve(library, "OSRIsSame", g->srsIsSame);
+            Resolve(library, "OSRIsSame", g->srsIsSame) && Resolve(library, "OSRClone", g->srsClone) &&
+            Resolve(library, "OSRStripVertical", g->srsStripVertical) &&
+            Resolve(library, "OGR_L_GetName", g->layerName);
         if (!all) {
             return nullptr;
         }
@@ -234,6 +239,9 @@ Srs MakeSrs(const Gdal& g, const std::string& crs) {
 }
 
 // [SECTION] Writing
+
+// The GeoJSON plan's layer, by which the reader knows a plan of the trainer's own.
+constexpr const char* kPlanLayer = "planned_lines";
 
 const char* DriverName(TVectorFormat format) {
     switch (format) {
@@ -410,24 +418,24 @@ OGRLayerH MakeLayer(const Gdal& g, GDALDatasetH dataset, const char* name, OGRSp
 
 std::string WritePlannedLines(const std::string& path, TVectorFormat format,
                               const std::vector<TExchangeLine>& lines, const std::string& crs) {
-    return WriteThrough(path, VectorTarget(format), crs,
-                        [&](const Gdal& g, GDALDatasetH dataset, OGRSpatialReferenceH srs) {
-                            // GPX: a route each, its points in degrees; GeoJSON: a line string each, with its
-                            // number.
-                            const bool gpx = format == TVectorFormat::Gpx;
-                            Writer w(g, MakeLayer(g, dataset, gpx ? "routes" : "planned_lines",
-                                                  gpx ? nullptr : srs, wkbLineString));
-                            if (!gpx) {
-                                w.Field("number", OFTInteger);
-                                w.Field("name", OFTString);
-                            }
-                            for (const TExchangeLine& line : lines) {
-                                w.Add(w.Line(line.points), [&](OGRFeatureH f, const auto& index) {
-                                    SetInteger(g, f, index("number"), line.number);
-                                    SetString(g, f, index("name"), line.name);
-                                });
-                            }
-                        });
+    return WriteThrough(
+        path, VectorTarget(format), crs, [&](const Gdal& g, GDALDatasetH dataset, OGRSpatialReferenceH srs) {
+            // GPX: a route each, its points in degrees; GeoJSON: a line string each, with its
+            // number.
+            const bool gpx = format == TVectorFormat::Gpx;
+            Writer w(g,
+                     MakeLayer(g, dataset, gpx ? "routes" : kPlanLayer, gpx ? nullptr : srs, wkbLineString));
+            if (!gpx) {
+                w.Field("number", OFTInteger);
+                w.Field("name", OFTString);
+            }
+            for (const TExchangeLine& line : lines) {
+                w.Add(w.Line(line.points), [&](OGRFeatureH f, const auto& index) {
+                    SetInteger(g, f, index("number"), line.number);
+                    SetString(g, f, index("name"), line.name);
+                });
+            }
+        });
 }
 
 std::string WriteRun(const std::string& path, TVectorFormat format, const std::vector<TExchangeLine>& tracks,
@@ -631,10 +639,21 @@ TLinesReading ReadPlannedLinesFromBytes(const std::string& bytes, const std::str
             for (int i = 0; i < layers; ++i) {
                 OGRLayerH layer = g.layer(dataset, i);
                 ReadLayer(g, layer, reading);
-                if (crs.empty()) {
-                    continue; // the local grid: the places are its metres
-                }
                 OGRSpatialReferenceH srs = g.layerSrs(layer);
+                if (crs.empty()) {
+                    // A GeoJSON that names no system is in WGS 84's degrees by its standard. The
+                    // trainer's own plan from a local grid names none either, its places the grid's
+                    // metres: it is known by its layer's name.
+                    const bool geographic = srs == nullptr || g.srsIsGeographic(srs);
+                    if (geographic && std::string(g.layerName(layer)) == kPlanLayer) {
+                        continue; // the local grid's own: the places are its metres
+                    }
+                    Fail(std::string(geographic ? "места в файле даны долготой и широтой WGS 84, как в любом "
+                                                  "GeoJSON без «crs»"
+                                                : "места в файле даны в системе координат") +
+                         ", а карта не привязана к системе координат. Откройте план, в котором «ground» "
+                         "задаёт «crs» и «origin»");
+                }
                 if (srs == nullptr || g.srsIsGeographic(srs)) {
                     reading.degrees = true; // GeoJSON without a "crs" is WGS 84
                     continue;
@@ -697,8 +716,13 @@ TGridReading ReadDepthGrid(const std::string& path, const std::string& crs) {
         }
         OGRSpatialReferenceH srs = g.datasetSrs(dataset);
         if (srs != nullptr && !crs.empty()) {
+            // A BAG names its vertical datum beside the horizontal system; only the latter places cells.
+            const Srs horizontal(g.srsClone(srs), [&g](OGRSpatialReferenceH h) { g.srsRelease(h); });
+            if (!horizontal || g.srsStripVertical(horizontal.get()) != OGRERR_NONE) {
+                Fail("система координат сетки не прочитана" + GdalSays(g));
+            }
             const Srs own = MakeSrs(g, crs);
-            if (!g.srsIsSame(srs, own.get())) {
+            if (!g.srsIsSame(horizontal.get(), own.get())) {
                 Fail("сетка дана в другой системе координат, чем упражнение");
             }
         }
@@ -717,9 +741,14 @@ TGridReading ReadDepthGrid(const std::string& path, const std::string& crs) {
         }
         int hasNoData = 0;
         const double noData = g.noData(band, &hasNoData);
+        // A BAG's first band is elevation, positive up by its standard: the sea floor lies below the
+        // datum, so its depth is the height's negative (0 - h, so that a zero height is no "-0").
+        const bool heights = std::string(g.driverShortName(g.datasetDriver(dataset))) == "BAG";
         for (float& depth : grid->depths) {
             if ((hasNoData != 0 && double(depth) == double(float(noData))) || !std::isfinite(depth)) {
                 depth = std::nanf("");
+            } else if (heights) {
+                depth = 0.0F - depth;
             }
         }
         reading.grid = std::move(grid);

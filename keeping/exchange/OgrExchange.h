@@ -70,9 +70,10 @@ struct TLinesReading {
     std::string problem;  // in Russian; empty when read
 };
 // crs is the exercise's system: a file in another projected system is refused, one in degrees is
-// handed back as degrees for the caller to convert. With no system (the local grid) a GeoJSON file's
-// places are taken as the grid's metres, whatever it says, and GPX, which is always in degrees, is
-// refused.
+// handed back as degrees for the caller to convert. With no system (the local grid) only a plan the
+// trainer wrote from a local grid is read, its places the grid's metres: GeoJSON names no system for
+// that plan, which by its standard means WGS 84, so it is known by its layer's name. Any other GeoJSON,
+// in degrees or in a system it names, is refused, as GPX, which is always in degrees, is.
 TLinesReading ReadPlannedLines(const std::string& path, const std::string& crs);
 // The same of a file's bytes, whichever of the two they are; the fuzzing of the readers feeds it.
 TLinesReading ReadPlannedLinesFromBytes(const std::string& bytes, const std::string& crs);
@@ -84,9 +85,10 @@ constexpr std::int64_t kLinesFileLimit = std::int64_t(16) << 20;
 constexpr std::size_t kLinesLimit = 100000;
 
 // A bathymetric grid through GDAL's raster library (GeoTIFF, ASCII grid, BAG and the rest it reads):
-// its first band as depths in metres, down positive, its no-data cells NaN, north up and placed by its
-// geotransform on the exercise's ground. A grid that names another system than crs is refused; one
-// that names none is taken in the exercise's.
+// its first band as depths in metres, down positive (a BAG's, heights up by its standard, negated),
+// its no-data cells NaN, north up and placed by its geotransform on the exercise's ground. A grid whose
+// horizontal system is another than crs is refused (a vertical datum beside it is no matter); one that
+// names none is taken in the exercise's.
 struct TGridReading {
     std::shared_ptr<SurveyRules::SeabedGrid> grid;
     std::string problem; // in Russian; empty when read

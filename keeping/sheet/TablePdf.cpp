@@ -125,5 +125,23 @@ bool WriteTablePdf(QIODevice& device, const std::string& title, const TSheetTabl
         }
         row(cells, false);
     }
+    // The survey's checks under the table, a paragraph each, as many pages on as they take.
+    y += kRowMm;
+    for (const std::string& note : table.notes) {
+        const QString shown = ToQt(note);
+        const double noteMm =
+            metrics.boundingRect(QRectF(0, 0, width * dpmm, 1e6), Qt::TextWordWrap, shown).height() / dpmm +
+            1;
+        if (y + noteMm > height) {
+            if (!pdf.NewPage()) {
+                painter.end();
+                return false;
+            }
+            y = 0;
+        }
+        text(QRectF(0, y, width, noteMm), Qt::AlignLeft | Qt::AlignTop | Qt::TextWordWrap, shown, kTextPoint,
+             false);
+        y += noteMm;
+    }
     return painter.end();
 }

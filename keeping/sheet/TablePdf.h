@@ -2,7 +2,8 @@
 
 // A table on paper by itself, as a PDF drawn on the project's PdfStream: a title and the rule at the
 // top of the first page, then the rows under the column titles, which every page repeats, the columns
-// narrowed together to the page's width when they are wider. A4 across, in the sheet's font and size.
+// narrowed together to the page's width when they are wider, and the notes after them, a paragraph
+// each. A4 across, in the sheet's font and size.
 
 #include "SheetContent.h"
 

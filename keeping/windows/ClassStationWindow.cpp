@@ -18,6 +18,7 @@
 #include <QLabel>
 #include <QPainter>
 #include <QPainterPath>
+#include <QPlainTextEdit>
 #include <QPushButton>
 #include <QSplitter>
 #include <QTableWidget>
@@ -178,6 +179,7 @@ struct TClassStationWindow::Impl {
     std::unique_ptr<QWidget> debriefWindow; // made when first opened
     QTableWidget* debriefTable = nullptr;
     QLabel* debriefRule = nullptr;
+    QPlainTextEdit* debriefNotes = nullptr; // the survey's checks, as the log's debrief shows them
     QTableWidget* table = nullptr;
     ClassMap* map = nullptr;
     QLabel* status = nullptr;
@@ -375,6 +377,15 @@ void TClassStationWindow::ShowDebriefTable() {
     }
     d.debriefRule->setText(QString::fromStdString(table.rule));
     d.debriefRule->setVisible(!table.rule.empty());
+    QString notes;
+    for (const std::string& note : table.notes) {
+        notes += QString::fromStdString(note) + QLatin1Char('\n');
+    }
+    notes.chop(1);
+    if (d.debriefNotes->toPlainText() != notes) {
+        d.debriefNotes->setPlainText(notes);
+    }
+    d.debriefNotes->setVisible(!notes.isEmpty());
 }
 
 void TClassStationWindow::ShowDebrief() {
@@ -393,6 +404,13 @@ void TClassStationWindow::ShowDebrief() {
         d.debriefTable->setEditTriggers(QAbstractItemView::NoEditTriggers);
         d.debriefTable->horizontalHeader()->setSectionResizeMode(QHeaderView::ResizeToContents);
         layout->addWidget(d.debriefTable, 1);
+        d.debriefNotes = new QPlainTextEdit;
+        d.debriefNotes->setObjectName(QStringLiteral("DebriefNotes"));
+        d.debriefNotes->setAccessibleName(QStringLiteral("Пересечения и покрытие"));
+        d.debriefNotes->setReadOnly(true);
+        d.debriefNotes->setMaximumHeight(d.debriefNotes->fontMetrics().lineSpacing() * 7);
+        d.debriefNotes->hide();
+        layout->addWidget(d.debriefNotes);
         auto* buttons = new QHBoxLayout;
         buttons->addStretch();
         auto* csv = new QPushButton("Сохранить CSV…");
