@@ -302,6 +302,43 @@ private slots:
         QCOMPARE(Depths(reopened.Form()), Depths(f));
     }
 
+    // The debrief of an exercise on a tidal bed says the tide it reduced the soundings by: rising from
+    // 1 m to 2 m over the first 36 s, over a line of 40 s whose soundings come from its fix at 0 s (a
+    // correction of -1 m) to the 39th second (-2 m). Without a tide it says nothing of one.
+    void theDebriefSaysTheTideItReducedBy() {
+        for (const bool tidal : {true, false}) {
+            TestWindow w;
+            TForm1& f = w.Form();
+            f.Keeping().ChooseSeabed(7);
+            if (tidal) {
+                SurveyRules::Tide tide;
+                tide.curve = {{0, 1}, {0.01, 2}};
+                f.Keeping().ChooseTide(tide);
+            }
+            SurveyRules::SurveyPlan plan;
+            SurveyRules::PlannedLine line;
+            line.number = 1;
+            line.start = {100, 500};
+            line.end = {100, 100};
+            plan.lines.push_back(line);
+            plan.order = SurveyRules::S44Order::Order2;
+            f.Keeping().SetPlan(plan);
+            w.ClickSwitch();
+            f.Timer1->SetInterval(1000 * 1000 * 1000);
+            w.TakeFix();
+            w.Tick(40);
+            const std::vector<std::string> notes = f.Keeping().Debrief().notes;
+            // The line crosses no other: besides the tide, the notes say there is nothing to compare.
+            QCOMPARE(notes.size(), std::size_t(tidal ? 2 : 1));
+            if (tidal) {
+                QCOMPARE(notes.front(),
+                         std::string("Глубины приведены к нулю глубин по приливу: уровень за "
+                                     "упражнение от 1.00 до 2.00 м, поправки промеров от -2.00 до "
+                                     "-1.00 м."));
+            }
+        }
+    }
+
     // The bed goes with the saved exercise: opened again in another window, the exercise goes on
     // sounding the very bed the live one goes on sounding, depth for depth. A file saved on the random
     // digit says nothing of a bed and opens to the random digit, whatever bed was in force before.
@@ -356,8 +393,14 @@ private slots:
 
     // The program dies twelve ticks into an exercise on a sea bed: its recovery file, as it was then,
     // restored at the next start, goes on sounding the same bed, depth for depth with a run that never
-    // stopped.
+    // stopped; under a tide of 2 m every 72 s too, at the same waters.
+    void aRestoredExerciseGoesOnSoundingItsBed_data() {
+        QTest::addColumn<bool>("tidal");
+        QTest::newRow("a bed") << false;
+        QTest::newRow("a bed under a tide") << true;
+    }
     void aRestoredExerciseGoesOnSoundingItsBed() {
+        QFETCH(bool, tidal);
         QTemporaryDir running;
         QTemporaryDir left;
         const auto goOn = [](TestWindow& w) {
@@ -368,6 +411,11 @@ private slots:
         TestWindow live;
         live.Form().Keeping().KeepRecovery(running.path().toStdString());
         live.Form().Keeping().ChooseSeabed(7);
+        if (tidal) {
+            SurveyRules::Tide tide;
+            tide.constituents = {{2, 0.02, 30}};
+            live.Form().Keeping().ChooseTide(tide);
+        }
         live.ClickSwitch();
         live.Form().Timer1->SetInterval(1000 * 1000 * 1000);
         live.TakeFix();
