@@ -20,6 +20,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QLabel>
+#include <QLineEdit>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QScrollArea>
@@ -300,6 +301,22 @@ private slots:
         reopened.TakeFix();
         reopened.Tick(20);
         QCOMPARE(Depths(reopened.Form()), Depths(f));
+
+        // The opened exercise's dialog shows its tide, a curve kept by its points, with no file named.
+        QVERIFY(QFile::remove(curvePath));
+        reopened.Form().Keeping().ShowSeabed();
+        QWidget* shown = nullptr;
+        for (QWidget* top : QApplication::topLevelWidgets()) {
+            if (top->windowTitle() == QStringLiteral("Дно") && top->isVisible()) {
+                shown = top;
+            }
+        }
+        QVERIFY(shown && shown != dialog);
+        QVERIFY(shown->findChild<QCheckBox*>(QStringLiteral("tideOn"))->isChecked());
+        QVERIFY(shown->findChild<QRadioButton*>(QStringLiteral("tideCurve"))->isChecked());
+        auto* path = shown->findChild<QLineEdit*>(QStringLiteral("tideCurvePath"));
+        QCOMPARE(path->text(), QString());
+        QCOMPARE(path->placeholderText(), QStringLiteral("кривая упражнения, точек: 2"));
     }
 
     // The debrief of an exercise on a tidal bed says the tide it reduced the soundings by: rising from

@@ -20,6 +20,7 @@
 #include <QVBoxLayout>
 
 #include <utility>
+#include <vector>
 
 struct TSeabedDialog::Impl {
     Impl(TForm& owner, std::function<void(std::optional<std::uint64_t>)> choose,
@@ -49,6 +50,8 @@ struct TSeabedDialog::Impl {
     QDoubleSpinBox* period[SurveyRules::Tide::kConstituents] = {};
     QDoubleSpinBox* phase[SurveyRules::Tide::kConstituents] = {};
     QLineEdit* tideCurvePath = nullptr;
+    // The curve in force when the dialog was shown: an opened exercise keeps its points, not its file.
+    std::vector<SurveyRules::TidePoint> keptCurve;
 
     static QDoubleSpinBox* Number(const QString& name, double low, double high, int decimals, double value) {
         auto* box = new QDoubleSpinBox;
@@ -80,6 +83,10 @@ struct TSeabedDialog::Impl {
         tideHarmonic->setObjectName(QStringLiteral("tideHarmonic"));
         tideHarmonic->setChecked(true);
         column->addWidget(tideHarmonic);
+        auto* mean = new QFormLayout;
+        tideMean = Number(QStringLiteral("tideMean"), -20, 20, 2, 0);
+        mean->addRow(QStringLiteral("Средний уровень, м:"), tideMean);
+        column->addLayout(mean);
         auto* waves = new QGridLayout;
         waves->addWidget(new QLabel(QStringLiteral("Амплитуда, м")), 0, 1);
         waves->addWidget(new QLabel(QStringLiteral("Период, ч")), 0, 2);
@@ -114,9 +121,7 @@ struct TSeabedDialog::Impl {
         file->addWidget(browse);
         column->addLayout(file);
         auto* form = new QFormLayout;
-        tideMean = Number(QStringLiteral("tideMean"), -20, 20, 2, 0);
         tideStart = Number(QStringLiteral("tideStart"), -1e6, 1e6, 2, 0);
-        form->addRow(QStringLiteral("Средний уровень, м:"), tideMean);
         form->addRow(QStringLiteral("Начало по часам прилива, ч:"), tideStart);
         column->addLayout(form);
         fields->hide();
@@ -146,7 +151,8 @@ struct TSeabedDialog::Impl {
         SurveyRules::Tide tide;
         tide.startHours = tideStart->value();
         if (tideCurve->isChecked()) {
-            tide.curve = tides.readCurve(tideCurvePath->text().toStdString());
+            const std::string path = tideCurvePath->text().toStdString();
+            tide.curve = path.empty() && !keptCurve.empty() ? keptCurve : tides.readCurve(path);
             return tide;
         }
         tide.meanLevel = tideMean->value();
@@ -263,6 +269,12 @@ void TSeabedDialog::Show(std::optional<std::uint64_t> current, const std::string
         d.seed->setValue(int(*current));
     }
     d.tideOn->setChecked(tide.has_value());
+    d.keptCurve = tide ? tide->curve : std::vector<SurveyRules::TidePoint>();
+    d.tideCurvePath->clear();
+    d.tideCurvePath->setPlaceholderText(
+        d.keptCurve.empty()
+            ? QString()
+            : QStringLiteral("кривая упражнения, точек: %1").arg(qsizetype(d.keptCurve.size())));
     if (tide) {
         d.tideStart->setValue(tide->startHours);
         d.tideCurve->setChecked(!tide->curve.empty());
