@@ -1405,7 +1405,7 @@ ExchangeFigures MeasureExchange() {
     long sum = 0;
     const double us = MedianMicros(5, [&] {
         for (const SurveyRules::PointD& p : places) {
-            sum += depths.NextDepth(p);
+            sum += depths.NextDepth(p, 0);
         }
     });
     figures.sampleUs = us / kSoundings;

@@ -8,6 +8,7 @@
 #include "Exception.h"
 #include "Guidance.h"
 #include "HelmWindow.h"
+#include "LimitedFile.h"
 #include "LogWindow.h"
 #include "NativeWidget.h"
 #include "Nmea.h"
@@ -20,6 +21,7 @@
 #include "SaveFiles.h"
 #include "Seabed.h"
 #include "SeabedDialog.h"
+#include "SeabedRecord.h"
 #include "SheetExport.h"
 #include "Survey.h"
 #include "TCommands.h"
@@ -269,6 +271,7 @@ TSheetTable SurveyKeeping::Debrief() {
         m_debriefer->KeepSoundings(m_plan.order.has_value());
         m_debriefer->SetPlan(m_plan);
     }
+    m_debriefer->ReduceBy(m_seabed ? m_seabed->tide : std::nullopt);
     m_debriefer->Follow(m_survey.Journal());
     const bool withPlan = !m_plan.lines.empty();
     const std::vector<SurveyRules::LineDebrief> lines = m_debriefer->Lines();
@@ -278,7 +281,7 @@ TSheetTable SurveyKeeping::Debrief() {
         const std::optional<double> area = m_debriefer->AreaCovered();
         notes = SurveyRules::SurveyCheckNotes(
             m_debriefer->Crossings(m_ground.unitMetres, m_plan.crossRadius, *m_plan.order), lines,
-            *m_plan.order, m_plan.crossRadius, area);
+            *m_plan.order, m_plan.crossRadius, area, m_debriefer->TideApplied());
     }
     return {std::move(table.columns), std::move(table.rows),
             std::move(table.totals),  withPlan ? SurveyRules::PassRuleText(m_plan.passWithin) : std::string(),
@@ -454,6 +457,43 @@ void SurveyKeeping::ChooseGrid(const std::string& path, double errorMetres) {
     SoundGrid();
 }
 
+void SurveyKeeping::ChooseTide(std::optional<SurveyRules::Tide> tide) {
+    if (!m_seabed && !tide) {
+        return;
+    }
+    if (!m_survey.Journal().Empty()) {
+        throw Exception("Прилив задаётся для нового упражнения, до его первого действия. Чтобы сменить "
+                        "прилив, начните упражнение заново.");
+    }
+    if (!m_seabed) {
+        throw Exception("Прилив поднимает воду над морским дном: выберите морское дно из числа или сетку "
+                        "глубин, а потом прилив.");
+    }
+    m_seabed->tide = std::move(tide);
+    if (m_seabed->IsGrid()) {
+        SoundGrid();
+    } else {
+        m_survey.SetDepthSource(std::make_unique<SurveyRules::SeabedDepth>(
+            SurveyRules::Seabed(m_seabed->parameters), m_survey.StartLayout().sheet, m_seabed->tide));
+    }
+}
+
+std::vector<SurveyRules::TidePoint> SurveyKeeping::ReadTideFile(const std::string& path) {
+    const auto refuse = [&](const std::string& problem) {
+        return Exception("Не удалось взять кривую прилива «" + path + "»: " + problem);
+    };
+    const TLimitedFile file = ReadLimitedFile(path, kTideFileLimit);
+    if (!file.problem.empty()) {
+        throw refuse(file.problem);
+    }
+    TideCurveReading reading =
+        ReadTideCurve(std::string_view(file.bytes.constData(), std::size_t(file.bytes.size())));
+    if (!reading.Problem.empty()) {
+        throw refuse(reading.Problem);
+    }
+    return std::move(reading.Curve);
+}
+
 void SurveyKeeping::SoundGrid() {
     // Every depth in the journal came from this grid, which is chosen before the first event.
     const SurveyJournal& journal = m_survey.Journal();
@@ -461,8 +501,9 @@ void SurveyKeeping::SoundGrid() {
     for (std::size_t i = 0; i < journal.Size(); ++i) {
         drawn += journal[i].depth != JournalEvent::kNoDepth ? 1 : 0;
     }
-    m_survey.SetDepthSource(std::make_unique<SurveyRules::GridDepth>(
-        m_grid, m_ground, m_survey.StartLayout().sheet, m_seabed->gridError, m_seabed->seed, drawn));
+    m_survey.SetDepthSource(
+        std::make_unique<SurveyRules::GridDepth>(m_grid, m_ground, m_survey.StartLayout().sheet,
+                                                 m_seabed->gridError, m_seabed->seed, drawn, m_seabed->tide));
 }
 
 void SurveyKeeping::SoundSeabed(std::optional<SurveyRules::SeabedChoice> choice) {
@@ -501,7 +542,7 @@ void SurveyKeeping::SoundSeabed(std::optional<SurveyRules::SeabedChoice> choice)
     }
     if (m_seabed) {
         m_survey.SetDepthSource(std::make_unique<SurveyRules::SeabedDepth>(
-            SurveyRules::Seabed(m_seabed->parameters), m_survey.StartLayout().sheet));
+            SurveyRules::Seabed(m_seabed->parameters), m_survey.StartLayout().sheet, m_seabed->tide));
     } else {
         m_survey.SetDepthSource(nullptr);
     }
@@ -517,9 +558,19 @@ void SurveyKeeping::ShowSeabed() {
                 request.Title = "Сетка глубин";
                 request.Filters = {"Сетки глубин (*.tif *.tiff *.asc *.bag)", "Все файлы (*)"};
                 return ChooseFileToOpen(*m_dialogs, NativeWidget(&m_form), request);
-            });
+            },
+            TSeabedDialog::Tides{
+                [this](std::optional<SurveyRules::Tide> tide) { ChooseTide(std::move(tide)); },
+                [](const std::string& path) { return ReadTideFile(path); },
+                [this]() -> std::optional<std::string> {
+                    TFileRequest request;
+                    request.Title = "Кривая прилива";
+                    request.Filters = {"Кривые прилива (*.csv *.txt)", "Все файлы (*)"};
+                    return ChooseFileToOpen(*m_dialogs, NativeWidget(&m_form), request);
+                }});
     }
-    m_seabedDialog->Show(SeabedSeed(), m_seabed && m_seabed->IsGrid() ? m_seabed->gridPath : std::string());
+    m_seabedDialog->Show(SeabedSeed(), m_seabed && m_seabed->IsGrid() ? m_seabed->gridPath : std::string(),
+                         m_seabed ? m_seabed->tide : std::nullopt);
 }
 
 // [SECTION] A class

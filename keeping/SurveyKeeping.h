@@ -153,6 +153,12 @@ public:
     // with a random error of that standard deviation in metres; Exception when it cannot be read, and
     // then nothing changes.
     void ChooseGrid(const std::string& path, double errorMetres);
+    // A tide over the sea bed in force (nothing: none), which its soundings read on top of the bed's
+    // depths and the debrief reduces them by. Only before the exercise's first event and with a sea bed
+    // or grid chosen; Exception otherwise, and then nothing changes.
+    void ChooseTide(std::optional<SurveyRules::Tide> tide);
+    // A tide curve's points from its file (see ReadTideCurve); Exception when it cannot be read.
+    static std::vector<SurveyRules::TidePoint> ReadTideFile(const std::string& path);
     // The sea bed in force, as it is saved with the exercise; nothing for the random digit.
     const std::optional<SurveyRules::SeabedChoice>& SeabedInForce() const { return m_seabed; }
     // Opens the choice, as its command "Дно…" does.

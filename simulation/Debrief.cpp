@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <charconv>
 #include <cmath>
+#include <tuple>
 #include <utility>
 
 namespace SurveyRules {
@@ -197,7 +198,7 @@ void Debriefer::Run(const SurveyJournal& journal, std::size_t index) {
     // The debrief counts soundings but reads no depth, so a journal made without depths debriefs too.
     class NoDepth final : public DepthSource {
     public:
-        int NextDepth(PointD /*at*/) override { return 0; }
+        int NextDepth(PointD /*at*/, std::int64_t /*ticks*/) override { return 0; }
     } depths;
     ApplyEvent(m_model, event, LineText(journal, event), depths, m_replayTexts, m_start);
     switch (event.kind) {
@@ -243,6 +244,7 @@ void Debriefer::Run(const SurveyJournal& journal, std::size_t index) {
         const PointF laid = m_model.tracing.back().position;
         m_soundings.push_back(
             {static_cast<std::int32_t>(m_lines.size() - 1), {laid.x, laid.y}, double(event.depth)});
+        m_soundingTicks.push_back(m_model.ticks);
     }
     // The debrief reads the model's state, never its items, so they are not kept.
     m_model.chart.clear();
@@ -353,10 +355,28 @@ std::vector<LineDebrief> Debriefer::Lines() {
 
 CrossingReport Debriefer::Crossings(double unitMetres, double radiusMetres, S44Order order) const {
     std::vector<CrossSounding> metres = m_soundings;
-    for (CrossSounding& s : metres) {
+    for (std::size_t i = 0; i < metres.size(); ++i) {
+        CrossSounding& s = metres[i];
         s.at = {s.at.x * unitMetres, s.at.y * unitMetres};
+        if (m_tide) {
+            s.depth -= m_tide->Height(m_soundingTicks[i]);
+        }
     }
     return CompareCrossings(metres, radiusMetres, order);
+}
+
+std::optional<TideReduction> Debriefer::TideApplied() const {
+    if (!m_tide) {
+        return std::nullopt;
+    }
+    TideReduction r;
+    std::tie(r.lowest, r.highest) = m_tide->Range(m_model.ticks);
+    for (const std::int64_t ticks : m_soundingTicks) {
+        const double correction = -m_tide->Height(ticks);
+        r.correctionLeast = std::min(r.correctionLeast.value_or(correction), correction);
+        r.correctionMost = std::max(r.correctionMost.value_or(correction), correction);
+    }
+    return r;
 }
 
 std::optional<double> Debriefer::AreaCovered() const {
@@ -473,7 +493,8 @@ std::string PassRuleText(double passWithin) {
 
 std::vector<std::string> SurveyCheckNotes(const CrossingReport& report, const std::vector<LineDebrief>& lines,
                                           S44Order order, double radiusMetres,
-                                          std::optional<double> areaPercent) {
+                                          std::optional<double> areaPercent,
+                                          const std::optional<TideReduction>& tide) {
     const auto name = [&lines](std::int32_t index) {
         return index >= 0 && std::size_t(index) < lines.size() ? lines[std::size_t(index)].number
                                                                : std::to_string(index + 1);
@@ -484,6 +505,15 @@ std::vector<std::string> SurveyCheckNotes(const CrossingReport& report, const st
         notes.push_back(
             "Площадь плана пройдена на " + Fixed(*areaPercent, 1) +
             " %: столько её мест лежит не дальше половины межгалсового расстояния от пути судна.");
+    }
+    if (tide) {
+        std::string said = "Глубины приведены к нулю глубин по приливу: уровень за упражнение от " +
+                           Fixed(tide->lowest, 2) + " до " + Fixed(tide->highest, 2) + " м";
+        if (tide->correctionLeast && tide->correctionMost) {
+            said += ", поправки промеров от " + Fixed(*tide->correctionLeast, 2) + " до " +
+                    Fixed(*tide->correctionMost, 2) + " м";
+        }
+        notes.push_back(said + ".");
     }
     const std::string standard = "IHO S-44, " + S44OrderName(order);
     if (report.crossings.empty()) {

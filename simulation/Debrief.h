@@ -15,6 +15,7 @@
 #include "ExerciseModel.h"
 #include "SurveyJournal.h"
 #include "SurveyPlan.h"
+#include "Tide.h"
 
 #include <cstddef>
 #include <cstdint>
@@ -67,6 +68,16 @@ struct LineDebrief {
 // since the distance from a straight line is largest at a segment's ends.
 double Coverage(const std::vector<PointD>& positions, const PlannedLine& planned);
 
+// What reducing the soundings by a tide did: the tide's lowest and highest over the exercise, and the
+// least and most of the corrections the soundings took (each the tide's height at its time, taken off);
+// no corrections without soundings.
+struct TideReduction {
+    double lowest = 0; // metres
+    double highest = 0;
+    std::optional<double> correctionLeast;
+    std::optional<double> correctionMost;
+};
+
 // Follows an exercise's journal as it grows, event by event, and gives the debrief of the lines run so
 // far. Each event is replayed once; a finished line's figures are worked once for each plan.
 class Debriefer {
@@ -92,7 +103,13 @@ public:
     // Where the lines run so far cross: their nearest soundings within the radius, held against S-44
     // for the order. Lines are numbered by the order run, from 0, as Lines() lists them; unitMetres is a
     // chart unit's length on the ground, and the crossings' places are in metres on the tracing.
+    // With a tide to reduce by, each depth is first taken less the tide's height at its time, so that
+    // lines run at different waters compare the bed itself.
     CrossingReport Crossings(double unitMetres, double radiusMetres, S44Order order) const;
+    // The tide the kept soundings are reduced by; none leaves them as the journal kept them.
+    void ReduceBy(std::optional<Tide> tide) { m_tide = std::move(tide); }
+    // What the reduction did over the exercise so far; none without a tide.
+    std::optional<TideReduction> TideApplied() const;
     // The share of the plan's area that the lines run so far swept (see AreaCoverage), at the plan's
     // spacing; none without two parallel planned lines.
     std::optional<double> AreaCovered() const;
@@ -128,8 +145,10 @@ private:
     std::vector<RunLine> m_lines;
     SurveyPlan m_plan;
     bool m_keepSoundings = false;
-    std::vector<CrossSounding> m_soundings; // on the tracing, chart units; line = index into m_lines
-    std::vector<LineDebrief> m_closed;      // the figures of the finished lines worked so far
+    std::vector<CrossSounding> m_soundings;    // on the tracing, chart units; line = index into m_lines
+    std::vector<std::int64_t> m_soundingTicks; // the exercise's time at each
+    std::optional<Tide> m_tide;
+    std::vector<LineDebrief> m_closed; // the figures of the finished lines worked so far
 };
 
 // The debrief of a whole journal.
@@ -153,10 +172,12 @@ DebriefTable MakeDebriefTable(const std::vector<LineDebrief>& lines, bool withPl
 std::string PassRuleText(double passWithin);
 
 // What the debrief says of the survey's checks, a sentence each: the share of the planned area swept
-// (when there is one), the crossings held to the order, then every crossing, its lines named as
-// `lines` names them (the debrief's lines, in the order run). Numbers have a decimal point.
+// (when there is one), the tide the depths were reduced by (when they were), the crossings held to the
+// order, then every crossing, its lines named as `lines` names them (the debrief's lines, in the order
+// run). Numbers have a decimal point.
 std::vector<std::string> SurveyCheckNotes(const CrossingReport& report, const std::vector<LineDebrief>& lines,
                                           S44Order order, double radiusMetres,
-                                          std::optional<double> areaPercent);
+                                          std::optional<double> areaPercent,
+                                          const std::optional<TideReduction>& tide = std::nullopt);
 
 } // namespace SurveyRules

@@ -32,7 +32,7 @@ void Steer(ExerciseModel& m, double dialValue, const char* readout, const TextRu
 
 void LayDepth(ExerciseModel& m, PointD place, DepthSource& depths, const TextRules& texts) {
     m.tracing.push_back(
-        {ModelItem::Kind::Label, Stored(place), 0, 0, 0, texts.floatText(depths.NextDepth(place))});
+        {ModelItem::Kind::Label, Stored(place), 0, 0, 0, texts.floatText(depths.NextDepth(place, m.ticks))});
 }
 
 void Tick(ExerciseModel& m, float speed, DepthSource& depths, const TextRules& texts,
@@ -114,7 +114,7 @@ void EndLine(ExerciseModel& m, const TextRules& texts, ExerciseChange& change) {
 
 } // namespace
 
-int KeptDepth::NextDepth(PointD /*at*/) {
+int KeptDepth::NextDepth(PointD /*at*/, std::int64_t /*ticks*/) {
     if (m_asked || m_depth == JournalEvent::kNoDepth) {
         throw std::logic_error("the journal holds no depth for a sounding its replay lays");
     }

@@ -9,6 +9,7 @@
 #include "SurveyJournal.h"
 
 #include <cstddef>
+#include <cstdint>
 
 namespace SurveyRules {
 
@@ -17,8 +18,9 @@ namespace SurveyRules {
 class DepthSource {
 public:
     virtual ~DepthSource() = default;
-    // The depth of the sounding being laid now at that place on the tracing, 0 to 9.
-    virtual int NextDepth(PointD at) = 0;
+    // The depth of the sounding being laid now at that place on the tracing, 0 to 9; ticks is the
+    // exercise's time then (ticks run so far, a second each), which a tide moves the water by.
+    virtual int NextDepth(PointD at, std::int64_t ticks) = 0;
 };
 
 // The depth an event kept: what a replay lays. Asking for one the event does not carry is a fault of
@@ -26,7 +28,7 @@ public:
 class KeptDepth final : public DepthSource {
 public:
     explicit KeptDepth(const JournalEvent& event) : m_depth(event.depth) {}
-    int NextDepth(PointD at) override;
+    int NextDepth(PointD at, std::int64_t ticks) override;
     bool Asked() const { return m_asked; }
 
 private:

@@ -19,7 +19,7 @@ TextRules StateTexts() {
 class CheckedDepth final : public DepthSource {
 public:
     explicit CheckedDepth(const JournalEvent& event) : m_depth(event.depth) {}
-    int NextDepth(PointD /*at*/) override {
+    int NextDepth(PointD /*at*/, std::int64_t /*ticks*/) override {
         m_asked = true;
         return m_depth == JournalEvent::kNoDepth ? 0 : m_depth;
     }

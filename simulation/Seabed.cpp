@@ -73,9 +73,12 @@ double Seabed::Depth(PointD at) const {
     return std::clamp(depth, kShallowest, kDeepest);
 }
 
-int SeabedDepth::NextDepth(PointD at) {
-    const double depth =
+int SeabedDepth::NextDepth(PointD at, std::int64_t ticks) {
+    double depth =
         m_bed.Depth({at.x + static_cast<double>(m_sheet.x), at.y + static_cast<double>(m_sheet.y)});
+    if (m_tide) {
+        depth += m_tide->Height(ticks);
+    }
     return static_cast<int>(std::clamp(std::lround(depth), 0L, 9L));
 }
 
@@ -94,11 +97,11 @@ double SeabedGrid::Depth(double east, double northing) const {
 constexpr std::uint64_t kStep = 0x9E3779B97F4A7C15ULL;
 
 GridDepth::GridDepth(std::shared_ptr<const SeabedGrid> grid, GroundFrame ground, PointF sheet,
-                     double errorMetres, std::uint64_t seed, std::uint64_t drawn)
+                     double errorMetres, std::uint64_t seed, std::uint64_t drawn, std::optional<Tide> tide)
     : m_grid(std::move(grid)), m_ground(std::move(ground)), m_sheet(sheet), m_error(errorMetres),
-      m_state(seed + 2 * drawn * kStep) {}
+      m_state(seed + 2 * drawn * kStep), m_tide(std::move(tide)) {}
 
-int GridDepth::NextDepth(PointD at) {
+int GridDepth::NextDepth(PointD at, std::int64_t ticks) {
     const double x = at.x + static_cast<double>(m_sheet.x);
     const double y = at.y + static_cast<double>(m_sheet.y);
     double depth = m_grid->Depth(m_ground.East(x), m_ground.North(y));
@@ -109,6 +112,9 @@ int GridDepth::NextDepth(PointD at) {
         return 0;
     }
     depth += m_error * std::sqrt(-2 * std::log(u)) * std::cos(2 * kPi * v);
+    if (m_tide) {
+        depth += m_tide->Height(ticks);
+    }
     return static_cast<int>(std::clamp(std::lround(depth), 0L, 9L));
 }
 

@@ -3,14 +3,17 @@
 // A sea bed to sound, instead of a random digit a sounding: a smooth surface made from a seed, with a
 // general slope, shoals and a dredged channel, so that lines crossing one another agree as they would
 // at sea. Depths are in metres at chart places; the surface keeps between 0.5 and 9.4 m, so a depth
-// rounded to whole metres is the one digit the tracing shows.
+// rounded to whole metres is the one digit the tracing shows. A tide, when there is one, lifts the
+// water over the bed: a sounding reads the bed's depth plus the tide's height at its time.
 
 #include "ExerciseEngine.h"
 #include "GroundFrame.h"
 #include "SurveyRules.h"
+#include "Tide.h"
 
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <string>
 #include <utility>
 #include <vector>
@@ -52,6 +55,7 @@ struct SeabedChoice {
     std::string gridPath;
     std::string gridSha256;
     double gridError = 0;
+    std::optional<Tide> tide; // none: the bed's depths as they are
 
     bool IsGrid() const { return !gridName.empty(); }
 
@@ -78,17 +82,20 @@ private:
     SeabedParameters m_p;
 };
 
-// Soundings of a sea bed: the depth under the place a sounding is laid, to the whole metre, the one
-// digit the tracing shows. The tracing lies over the sheet, whose corner is at sheet on the chart.
+// Soundings of a sea bed: the depth under the place a sounding is laid, plus the tide's height at its
+// time when there is a tide, to the whole metre and kept to 0 to 9, the one digit the tracing shows.
+// The tracing lies over the sheet, whose corner is at sheet on the chart.
 class SeabedDepth final : public DepthSource {
 public:
-    SeabedDepth(Seabed bed, PointF sheet) : m_bed(std::move(bed)), m_sheet(sheet) {}
-    int NextDepth(PointD at) override;
+    SeabedDepth(Seabed bed, PointF sheet, std::optional<Tide> tide = std::nullopt)
+        : m_bed(std::move(bed)), m_sheet(sheet), m_tide(std::move(tide)) {}
+    int NextDepth(PointD at, std::int64_t ticks) override;
     const Seabed& Bed() const { return m_bed; }
 
 private:
     Seabed m_bed;
     PointF m_sheet;
+    std::optional<Tide> m_tide;
 };
 
 // A bathymetric grid, as a survey office hands one out: depths in metres at its cells, row 0 the
@@ -109,15 +116,16 @@ struct SeabedGrid {
 };
 
 // Soundings of a grid placed on the ground by the exercise's frame: the grid's depth under the place a
-// sounding is laid, plus a random error of the stated standard deviation in metres (none when 0), to
-// the whole metre, the one digit the tracing shows. A cell without data reads 0.
+// sounding is laid, plus a random error of the stated standard deviation in metres (none when 0) and
+// the tide's height at its time when there is a tide, to the whole metre and kept to 0 to 9, the one
+// digit the tracing shows. A cell without data reads 0.
 class GridDepth final : public DepthSource {
 public:
     // drawn is how many soundings the exercise has taken from it before: each sounding's error is the
     // same however the exercise got there, live or opened from its file.
     GridDepth(std::shared_ptr<const SeabedGrid> grid, GroundFrame ground, PointF sheet, double errorMetres,
-              std::uint64_t seed, std::uint64_t drawn = 0);
-    int NextDepth(PointD at) override;
+              std::uint64_t seed, std::uint64_t drawn = 0, std::optional<Tide> tide = std::nullopt);
+    int NextDepth(PointD at, std::int64_t ticks) override;
 
 private:
     std::shared_ptr<const SeabedGrid> m_grid;
@@ -125,6 +133,7 @@ private:
     PointF m_sheet;
     double m_error;
     std::uint64_t m_state;
+    std::optional<Tide> m_tide;
 };
 
 } // namespace SurveyRules

@@ -23,15 +23,15 @@ namespace {
 // A digit from the program's generator, as every sounding had before other sources existed.
 class GeneratorDepth final : public DepthSource {
 public:
-    int NextDepth(PointD /*at*/) override { return Random(10); }
+    int NextDepth(PointD /*at*/, std::int64_t /*ticks*/) override { return Random(10); }
 };
 
 // Whatever the exercise's source gives goes into the journal with the event that laid it.
 class JournaledDepth final : public DepthSource {
 public:
     JournaledDepth(DepthSource& source, SurveyJournal& journal) : m_source(source), m_journal(journal) {}
-    int NextDepth(PointD at) override {
-        const int depth = m_source.NextDepth(at);
+    int NextDepth(PointD at, std::int64_t ticks) override {
+        const int depth = m_source.NextDepth(at, ticks);
         m_journal.SetLastDepth(depth);
         return depth;
     }

@@ -6,6 +6,7 @@
 
 #include "Debrief.h"
 #include "ExerciseEngine.h"
+#include "Seabed.h"
 #include "SurveyJournal.h"
 #include "SurveyPlan.h"
 
@@ -24,9 +25,12 @@ using namespace SurveyRules;
 
 namespace {
 
-// Builds a journal as the survey writes one.
+// Builds a journal as the survey writes one. With a sounder, every depth comes from it as the
+// exercise's engine asks for one, at the exercise's time, whatever depth the event is given here.
 class Journal {
 public:
+    explicit Journal(DepthSource* sounder = nullptr) : m_sounder(sounder) {}
+
     Journal& Course(double course) {
         return Add(JournalEvent::DialTurned(true, course == 0 ? 360 : -course));
     }
@@ -46,11 +50,29 @@ public:
 private:
     Journal& Add(const JournalEvent& event, int depth = JournalEvent::kNoDepth) {
         j.Add(event);
+        if (m_sounder) {
+            class Kept final : public DepthSource {
+            public:
+                explicit Kept(DepthSource& source) : m_source(source) {}
+                int NextDepth(PointD at, std::int64_t ticks) override {
+                    return laid = m_source.NextDepth(at, ticks);
+                }
+                int laid = JournalEvent::kNoDepth;
+
+            private:
+                DepthSource& m_source;
+            } kept(*m_sounder);
+            m_engine.Apply(event, LineText(j, event), kept);
+            depth = kept.laid;
+        }
         if (depth != JournalEvent::kNoDepth) {
             j.SetLastDepth(depth);
         }
         return *this;
     }
+
+    DepthSource* m_sounder;
+    ExerciseEngine m_engine{PlainTexts()};
 };
 
 PlannedLine Planned(std::int32_t number, PointD start, PointD end,
@@ -468,6 +490,52 @@ TEST(Debrief, LinesThatCrossAreHeldToS44ByTheirSoundings) {
     Debriefer unasked(PlainTexts());
     unasked.Follow(b.j);
     EXPECT_TRUE(unasked.Crossings(1, 30, S44Order::Order2).crossings.empty());
+}
+
+// The same two lines sounded on a flat bed 5 m deep, line 1 in the first 30 s at a tide of 0 and line 2
+// from the 60th second, after the tide has risen 1 m between seconds 36 and 54: they read 5 and 6 m,
+// the tide's metre apart, outside Order 1a. Reduced by the tide, both read 5 m and the crossing passes.
+TEST(Debrief, SoundingsReducedByTheTideCompareTheBed) {
+    SeabedParameters flat;
+    flat.baseDepth = 5;
+    Tide tide;
+    tide.curve = {{0, 0}, {0.01, 0}, {0.015, 1}};
+    SeabedDepth sounder(Seabed(flat), ExerciseStart().sheet, tide);
+    Journal b(&sounder);
+    b.Start(90).Fix("1").Ticks(30).Fix("1").EndLine("1");
+    b.Course(0).Ticks(15).Course(270).Ticks(15).Course(180);
+    b.Fix("2").Ticks(30).Fix("2").EndLine("2");
+    Debriefer debrief(PlainTexts());
+    debrief.KeepSoundings(true);
+    debrief.Follow(b.j);
+    EXPECT_FALSE(debrief.TideApplied());
+    const Crossing observed = debrief.Crossings(1, 30, S44Order::Order1a).crossings.at(0);
+    EXPECT_EQ(observed.depthA, 5);
+    EXPECT_EQ(observed.depthB, 6);
+    EXPECT_FALSE(observed.within);
+
+    debrief.ReduceBy(tide);
+    const CrossingReport reduced = debrief.Crossings(1, 30, S44Order::Order1a);
+    ASSERT_EQ(reduced.crossings.size(), 1u);
+    EXPECT_EQ(reduced.crossings[0].depthA, 5);
+    EXPECT_EQ(reduced.crossings[0].depthB, 5);
+    EXPECT_EQ(reduced.crossings[0].difference, 0);
+    EXPECT_TRUE(reduced.passed);
+    const std::optional<TideReduction> applied = debrief.TideApplied();
+    ASSERT_TRUE(applied);
+    EXPECT_EQ(applied->lowest, 0);
+    EXPECT_EQ(applied->highest, 1);
+    EXPECT_EQ(applied->correctionLeast, -1);
+    EXPECT_EQ(applied->correctionMost, 0);
+    const std::vector<std::string> notes =
+        SurveyCheckNotes(reduced, debrief.Lines(), S44Order::Order1a, 30, std::nullopt, applied);
+    const std::vector<std::string> said = {
+        "Глубины приведены к нулю глубин по приливу: уровень за упражнение от 0.00 до 1.00 м, поправки "
+        "промеров от -1.00 до 0.00 м.",
+        "Пересечения галсов (IHO S-44, порядок 1a): 1, в допуске 1 (100.0 %) — выполнено.",
+        "Галсы 1 и 2: глубины 5 и 5 м, разность 0.00 м, допуск 0.50 м — в допуске.", // √(0.25 + 0.065²),
+    };
+    EXPECT_EQ(notes, said);
 }
 
 // Two parallels 50 apart, each 100 long: the area is two 100 x 50 strips with round ends, 25 either

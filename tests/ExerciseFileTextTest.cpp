@@ -2,6 +2,7 @@
 // back bit for bit, and each limit lets its last value in and refuses the next.
 
 #include "ExerciseFile.h"
+#include "SeabedRecord.h"
 #include "SurveyJournal.h"
 
 #include <gtest/gtest.h>
@@ -14,6 +15,7 @@
 #include <limits>
 #include <sstream>
 #include <string>
+#include <vector>
 
 #ifndef EXERCISE_FORMAT_DOC
 #error "the build names docs/EXERCISE-FORMAT.md"
@@ -186,6 +188,33 @@ TEST(ExerciseFileText, TheSeaBedTravelsWithTheExerciseBitForBit) {
     EXPECT_EQ(reading.Header.Seabed->seed, 42u);
     EXPECT_EQ(reading.Header.Seabed->parameters.shoals.size(), 3u);
 
+    EXPECT_EQ(text.find("tide"), std::string::npos); // a bed without a tide is written as it always was
+
+    // A tide of either form comes back to the bit, over a bed or a grid.
+    SurveyRules::Tide waves;
+    waves.startHours = 1.0 / 3;
+    waves.meanLevel = -0.1;
+    waves.constituents = {{1.25, 12.42, 40}, {0.1 + 0.2, 12, -75.5}};
+    SurveyRules::Tide curve;
+    curve.startHours = -2;
+    curve.curve = {{0, 0.2}, {1.5, 0.1 + 0.2}, {12.4, -1}};
+    SurveyRules::SeabedChoice grid;
+    grid.seed = 3;
+    grid.gridName = "bed.tif";
+    grid.gridPath = "/tmp/bed.tif";
+    grid.gridSha256 = std::string(64, 'a');
+    for (const SurveyRules::Tide& tide : {waves, curve}) {
+        for (SurveyRules::SeabedChoice bed : {*header.Seabed, grid}) {
+            bed.tide = tide;
+            ExerciseHeader tidal = header;
+            tidal.Seabed = bed;
+            const ExerciseReading back = ReadExercise(ExerciseFileText(journal, tidal));
+            ASSERT_TRUE(back.Journal) << back.Problem;
+            ASSERT_TRUE(back.Header.Seabed && back.Header.Seabed->tide);
+            EXPECT_TRUE(*back.Header.Seabed == bed);
+        }
+    }
+
     const std::string plain = Saved(journal);
     EXPECT_EQ(plain.find("seabed"), std::string::npos);
     EXPECT_FALSE(ReadExercise(plain).Header.Seabed);
@@ -224,6 +253,21 @@ TEST(ExerciseFileText, ABadSeaBedIsRefused) {
         {with("\"slope\": [0, 0]", "\"slope\": [0]"), false},
         {with("\"base\": 6, ", ""), false},
         {with("\"shoals\": [{", "\"shoals\": [1, {"), false},
+        {with("}}", "}, \"tide\": {\"start\": 0, \"mean\": 0.5, \"constituents\": [{\"amplitude\": 1, "
+                    "\"period\": 12.42, \"phase\": 0}]}}"),
+         true},
+        {with("}}", "}, \"tide\": {\"start\": 0, \"curve\": [[0, 1], [2, 1.5]]}}"), true},
+        {with("}}", "}, \"tide\": {\"start\": 0, \"mean\": 0, \"constituents\": [{\"amplitude\": 1, "
+                    "\"period\": 0, \"phase\": 0}]}}"),
+         false},
+        {with("}}", "}, \"tide\": {\"start\": 0, \"curve\": [[2, 1], [2, 1.5]]}}"), false},
+        {with("}}", "}, \"tide\": {\"start\": 0, \"curve\": [[0, 1], [2, 21]]}}"), false},
+        {with("}}", "}, \"tide\": {\"start\": 0, \"mean\": 0, \"curve\": [[0, 1], [2, 1]]}}"), false},
+        {with("}}", "}, \"tide\": {\"start\": 0, \"mean\": 0, \"constituents\": [{\"amplitude\": 1, "
+                    "\"period\": 1, \"phase\": 0}, {\"amplitude\": 1, \"period\": 2, \"phase\": 0}, "
+                    "{\"amplitude\": 1, \"period\": 3, \"phase\": 0}]}}"),
+         false},
+        {with("}}", "}, \"tide\": 4}"), false},
     };
     for (const Row& row : rows) {
         const ExerciseReading reading = ReadExercise(file(row.seabed));
@@ -293,3 +337,37 @@ INSTANTIATE_TEST_SUITE_P(
         }
         return name;
     });
+
+// A tide curve's file: a point a line, comments and empty lines skipped; a bad line is refused by its
+// number, and a curve of one point is no curve.
+TEST(ExerciseFileText, ATideCurvesFileIsReadALineAPoint) {
+    const TideCurveReading good =
+        ReadTideCurve("# hours,height\n0,0.5\n\n 1.5 , 1.25 # high water\r\n3,-0.5");
+    ASSERT_EQ(good.Problem, "");
+    const std::vector<SurveyRules::TidePoint> points = {{0, 0.5}, {1.5, 1.25}, {3, -0.5}};
+    EXPECT_EQ(good.Curve, points);
+    struct Row {
+        const char* bytes;
+        const char* problem;
+    };
+    const Row rows[] = {
+        {"0,1\n1;2\n", "строка 2: нужны два числа через запятую, часы и высота в метрах, с точкой в дробях"},
+        {"0,1\n1,2,3\n",
+         "строка 2: нужны два числа через запятую, часы и высота в метрах, с точкой в дробях"},
+        {"0,1\n1,2\n1,3\n", "строка 3: время не больше, чем в предыдущей точке"},
+        {"0,1\n1,20.5\n", "строка 2: высота 20.5 м вне пределов ±20"},
+        {"0,1\n1,0,5\n",
+         "строка 2: нужны два числа через запятую, часы и высота в метрах, с точкой в дробях"},
+        {"# none\n0,1\n", "в файле меньше двух точек «часы,высота»"},
+    };
+    for (const Row& row : rows) {
+        const TideCurveReading reading = ReadTideCurve(row.bytes);
+        EXPECT_EQ(reading.Problem, row.problem) << row.bytes;
+        EXPECT_TRUE(reading.Curve.empty()) << row.bytes;
+    }
+    std::string many;
+    for (std::size_t i = 0; i <= kTideCurveLimit; ++i) {
+        many += std::to_string(i) + ",1\n";
+    }
+    EXPECT_EQ(ReadTideCurve(many).Problem, "строка 10001: точек больше предела в 10000");
+}

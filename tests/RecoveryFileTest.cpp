@@ -96,7 +96,11 @@ TEST(RecoveryFile, ReadsBackEveryWholeEventWhereverTheWriterWasCut) {
 TEST(RecoveryFile, TheHeaderKeepsTheSeaBedItsSoundingsCameFrom) {
     TempFolder folder;
     const SurveyJournal journal = SampleJournal();
-    const SurveyRules::SeabedChoice bed = SurveyRules::SeabedChoice::FromSeed(12345);
+    SurveyRules::SeabedChoice bed = SurveyRules::SeabedChoice::FromSeed(12345);
+    SurveyRules::Tide tide; // its points kept, so a restored exercise needs no curve's file
+    tide.startHours = 0.1;
+    tide.curve = {{0, 0.2}, {1.0 / 3, 0.7}, {6, -0.25}};
+    bed.tide = tide;
     for (const bool withBed : {true, false}) {
         TRecoveryWriter writer(folder.path, "lovremina test", "now");
         if (withBed) {
@@ -174,6 +178,12 @@ TEST(RecoveryFile, DamageIsToldApartFromACut) {
         {"a sea bed of no known kind",
          R"({"format":"lovremina-recovery","version":1,"program":"p","started":"s","seabed":{"kind":"lava"}})"
          "\n[\"switch\",true,-90]\n"},
+        {"a tide whose curve goes back in time",
+         R"({"format":"lovremina-recovery","version":1,"program":"p","started":"s","seabed":{"kind":"grid",)"
+         R"("seed":1,"name":"b.tif","path":"/b.tif","sha256":")" +
+             std::string(64, 'a') +
+             R"(","error":0,"tide":{"start":0,"curve":[[1,0],[0.5,1]]}}})"
+             "\n[\"switch\",true,-90]\n"},
         {"a sea bed that is no object",
          R"({"format":"lovremina-recovery","version":1,"program":"p","started":"s","seabed":7})"
          "\n[\"switch\",true,-90]\n"},

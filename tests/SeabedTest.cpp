@@ -6,7 +6,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
+#include <cstdint>
 #include <memory>
 #include <string>
 #include <vector>
@@ -162,14 +164,14 @@ TEST(SeabedGrid, SoundingsReadTheCellUnderThem) {
     };
     for (const Case& c : cases) {
         GridDepth depths(grid, ground, sheet, 0, 1);
-        EXPECT_EQ(depths.NextDepth(c.at), c.depth) << c.at.x << ", " << c.at.y;
+        EXPECT_EQ(depths.NextDepth(c.at, 0), c.depth) << c.at.x << ", " << c.at.y;
     }
     GridDepth a(grid, ground, sheet, 2, 7);
     GridDepth b(grid, ground, sheet, 2, 7);
     int moved = 0;
     for (int i = 0; i < 200; ++i) {
-        const int depth = a.NextDepth({14, 5});
-        EXPECT_EQ(depth, b.NextDepth({14, 5}));
+        const int depth = a.NextDepth({14, 5}, i);
+        EXPECT_EQ(depth, b.NextDepth({14, 5}, i));
         moved += depth != 3 ? 1 : 0;
     }
     EXPECT_GT(moved, 50); // a 2 m error moves most off the whole metre
@@ -177,6 +179,98 @@ TEST(SeabedGrid, SoundingsReadTheCellUnderThem) {
     // A source made again after 200 soundings, as an opened exercise makes it, goes on as the first.
     GridDepth again(grid, ground, sheet, 2, 7, 200);
     for (int i = 0; i < 100; ++i) {
-        EXPECT_EQ(again.NextDepth({14, 5}), a.NextDepth({14, 5})) << i;
+        EXPECT_EQ(again.NextDepth({14, 5}, i), a.NextDepth({14, 5}, i)) << i;
     }
+}
+
+// A mean level of 0.5 m and a wave of 2 m every 12 h, high 90° after hour 0, from hour 1: the height
+// is 0.5 + 2 sin(30° h). Another of 1 m every 6 h, high at hour 0, adds cos(60° h). A curve rises from
+// 0.2 m at hour 1 to 1.2 m at hour 2, falls to 0.2 m at hour 4, and holds beyond its ends; from hour 0.5.
+TEST(Tide, HeightsAtTheExercisesTimes) {
+    Tide wave;
+    wave.meanLevel = 0.5;
+    wave.constituents = {{2, 12, 90}};
+    wave.startHours = 1;
+    Tide twoWaves = wave;
+    twoWaves.constituents.push_back({1, 6, 0});
+    Tide curve;
+    curve.curve = {{1, 0.2}, {2, 1.2}, {4, 0.2}};
+    curve.startHours = 0.5;
+    struct Case {
+        const Tide* tide;
+        std::int64_t ticks;
+        double height;
+    };
+    const Case cases[] = {
+        {&wave, 0, 1.5},                         // hour 1: sin 30° = 0.5
+        {&wave, 7200, 2.5},                      // hour 3: high water
+        {&wave, 10800, 0.5 + std::sqrt(3.0)},    // hour 4
+        {&wave, 7 * 3600, 0.5 - std::sqrt(3.0)}, // hour 8
+        {&twoWaves, 7200, 1.5},                  // hour 3: the second wave's low water
+        {&twoWaves, 0, 1.5 + 0.5},               // hour 1: cos 60°
+        {&curve, 0, 0.2},                        // before its first point
+        {&curve, 1800, 0.2},                     // on it
+        {&curve, 3600, 0.7},                     // halfway up
+        {&curve, 5400, 1.2},
+        {&curve, 9000, 0.7},  // halfway down
+        {&curve, 36000, 0.2}, // after its last point
+    };
+    for (const Case& c : cases) {
+        EXPECT_NEAR(c.tide->Height(c.ticks), c.height, 1e-12) << c.ticks;
+    }
+    // Over hours 1 to 5 the wave rises from 1.5 m to high water and falls back to 1.5 m.
+    const auto [low, high] = wave.Range(4 * 3600);
+    EXPECT_NEAR(low, 1.5, 1e-12);
+    EXPECT_NEAR(high, 2.5, 1e-12);
+    const auto [curveLow, curveHigh] = curve.Range(9000);
+    EXPECT_NEAR(curveLow, 0.2, 1e-12);
+    EXPECT_NEAR(curveHigh, 1.2, 1e-12);
+}
+
+// With a tide rising 0.1 m a second for 36 s, then standing at 3.6 m, a sounding reads the bed's depth
+// plus the tide at the very tick it is laid, to the whole metre, and never more than the tracing's 9.
+TEST(Seabed, ATideLiftsTheWaterAtEachSoundingsTime) {
+    SeabedParameters p;
+    p.baseDepth = 3;
+    p.slopeX = 0.01;
+    Tide tide;
+    tide.curve = {{0, 0}, {0.01, 3.6}};
+    const ExerciseStart start;
+    class Timed final : public DepthSource {
+    public:
+        explicit Timed(DepthSource& source) : m_source(source) {}
+        int NextDepth(PointD at, std::int64_t ticks) override {
+            times.push_back(ticks);
+            return m_source.NextDepth(at, ticks);
+        }
+        std::vector<std::int64_t> times;
+
+    private:
+        DepthSource& m_source;
+    };
+    SeabedDepth bed(Seabed(p), start.sheet, tide);
+    Timed depths(bed);
+    ExerciseEngine engine(PlainTexts(), start);
+    engine.Apply(JournalEvent::Switched(true, -90), {}, depths);
+    engine.Apply(JournalEvent::FixTaken(0), "1", depths);
+    for (int tick = 0; tick < 60; ++tick) {
+        const std::size_t laid = engine.Model().tracing.size();
+        engine.Apply(JournalEvent::Ticked(10), {}, depths);
+        if (engine.Model().tracing.size() > laid) {
+            EXPECT_EQ(depths.times.back(), engine.Model().ticks); // the tick that laid it
+        }
+    }
+    const std::vector<ModelItem>& tracing = engine.Model().tracing;
+    ASSERT_EQ(tracing.size(), depths.times.size());
+    ASSERT_GE(tracing.size(), 15U);
+    EXPECT_EQ(depths.times.front(), 0); // the fix's, before the first tick
+    int clamped = 0;
+    for (std::size_t i = 0; i < tracing.size(); ++i) {
+        const double chartX = double(tracing[i].position.x) + start.sheet.x;
+        const double bedDepth = std::min(3 + 0.01 * chartX, Seabed::kDeepest);
+        const double water = bedDepth + 0.1 * double(std::min<std::int64_t>(depths.times[i], 36));
+        clamped += water > 9.5 ? 1 : 0;
+        EXPECT_EQ(tracing[i].text, std::to_string(std::min(std::lround(water), 9L))) << i;
+    }
+    EXPECT_GT(clamped, 0);
 }

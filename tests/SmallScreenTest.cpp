@@ -7,6 +7,8 @@
 #include "support/TestWindow.h"
 
 #include "OverviewWindow.h"
+#include "SurveyKeeping.h"
+#include "Unit1.h"
 
 #include <QAbstractButton>
 #include <QAbstractSpinBox>
@@ -127,6 +129,8 @@ private slots:
         QTest::newRow("the log's debrief") << "LogWindow/Разбор";
         QTest::newRow("the overview") << "OverviewWindow";
         QTest::newRow("the plan dialog") << "PlanDialog";
+        QTest::newRow("the sea bed dialog") << "SeabedDialog";
+        QTest::newRow("the sea bed dialog with its tide unfolded") << "SeabedDialog/SeabedTideToggle";
     }
     void eachWindowOpensWithinTheScreen() {
         QFETCH(QString, window);
@@ -142,13 +146,20 @@ private slots:
             QTest::keyClick(w.Window(), Qt::Key_L, Qt::ControlModifier);
         } else if (name == QLatin1String("OverviewWindow")) {
             QTest::keyClick(w.Window(), Qt::Key_M, Qt::ControlModifier);
+        } else if (name == QLatin1String("SeabedDialog")) {
+            w.Form().Keeping().ShowSeabed(); // its command has no key
         } else {
             QTest::keyClick(w.Window(), Qt::Key_O, Qt::ControlModifier | Qt::ShiftModifier);
         }
         Settle();
         QWidget* shown = TopLevel(name.toUtf8().constData());
         QVERIFY2(shown, "the window did not open");
-        if (window.contains(QLatin1Char('/'))) {
+        if (window == QLatin1String("SeabedDialog/SeabedTideToggle")) {
+            QTest::mouseClick(shown->findChild<QAbstractButton*>(QStringLiteral("SeabedTideToggle")),
+                              Qt::LeftButton);
+            Settle();
+            QVERIFY(shown->findChild<QWidget*>(QStringLiteral("tideOn"))->isVisible());
+        } else if (window.contains(QLatin1Char('/'))) {
             auto* tabs = shown->findChild<QTabBar*>();
             QVERIFY(tabs);
             tabs->setCurrentIndex(1);

@@ -4,6 +4,7 @@
 #include "support/TestDialogs.h"
 #include "support/TestWindow.h"
 
+#include "ExerciseEngine.h"
 #include "HelmWindow.h"
 #include "Seabed.h"
 #include "Survey.h"
@@ -13,15 +14,20 @@
 #include "TPanel.h"
 #include "Unit1.h"
 
+#include <QAbstractButton>
+#include <QCheckBox>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QLabel>
+#include <QLineEdit>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QScrollArea>
 #include <QSpinBox>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QToolButton>
 
 namespace {
 
@@ -50,6 +56,18 @@ void OpenWithKeys(TestWindow& w, TestDialogs& dialogs, const std::string& path) 
     dialogs.OpenAnswer = [path](const TFileRequest&) { return path; };
     dialogs.YesNoAnswer = [](const std::string&) { return true; };
     PressKeys(w, QKeyCombination(Qt::ControlModifier, Qt::Key_O));
+}
+
+// Clicks a dialog's control as the user does, scrolled into sight first where the dialog's fields
+// scroll.
+void ClickInDialog(QWidget* dialog, const char* name) {
+    auto* control = dialog->findChild<QAbstractButton*>(QString::fromLatin1(name));
+    QVERIFY2(control, name);
+    if (auto* area = dialog->findChild<QScrollArea*>()) {
+        area->ensureWidgetVisible(control);
+        QApplication::processEvents();
+    }
+    QTest::mouseClick(control, Qt::LeftButton);
 }
 
 // The tracing's depths in order, each with its place.
@@ -190,6 +208,154 @@ private slots:
         QCOMPARE(f.Keeping().SeabedSeed(), std::optional<std::uint64_t>(42));
     }
 
+    // A tide set in "Дно…" through its folded fields, a curve from a file rising 3 m in 36 s: the
+    // soundings read the bed plus the tide at their time, as the engine sounding that bed under that
+    // tide lays them over the journal; saved and opened again, the exercise goes on at the same waters,
+    // depth for depth.
+    void aTideSetInTheDialogLiftsTheSoundings() {
+        QTemporaryDir dir;
+        const QString curvePath = dir.filePath(QStringLiteral("tide.csv"));
+        {
+            QFile curve(curvePath);
+            QVERIFY(curve.open(QIODevice::WriteOnly));
+            curve.write("# hours,height\n0,0\n0.01,3\n");
+        }
+        const std::string saved = dir.filePath(QStringLiteral("tide.lovremina")).toStdString();
+        TestWindow live;
+        TestDialogs dialogs;
+        TForm1& f = live.Form();
+        f.Keeping().SetDialogs(dialogs);
+        f.Keeping().ShowSeabed();
+        QWidget* dialog = nullptr;
+        for (QWidget* top : QApplication::topLevelWidgets()) {
+            if (top->windowTitle() == QStringLiteral("Дно") && top->isVisible()) {
+                dialog = top;
+            }
+        }
+        QVERIFY(dialog);
+        auto* tideOn = dialog->findChild<QCheckBox*>(QStringLiteral("tideOn"));
+        QVERIFY(!tideOn->isChecked() && !tideOn->isVisible()); // off and folded away
+        ClickInDialog(dialog, "bed");
+        ClickInDialog(dialog, "SeabedTideToggle");
+        QVERIFY(tideOn->isVisible());
+        // A curve with a bad line is refused by its number, and the choice stays as it was.
+        const QString badPath = dir.filePath(QStringLiteral("bad.csv"));
+        {
+            QFile bad(badPath);
+            QVERIFY(bad.open(QIODevice::WriteOnly));
+            bad.write("0,0\n0.5;1\n");
+        }
+        dialogs.OpenAnswer = [&](const TFileRequest&) { return badPath.toStdString(); };
+        ClickInDialog(dialog, "tideBrowse");
+        const ErrorBoxSeen box = AnswerErrorBox([&] { ClickInDialog(dialog, "apply"); });
+        QVERIFY(box.shown);
+        QVERIFY2(box.text.contains(QStringLiteral("строка 2")), qPrintable(box.text));
+        QVERIFY(!f.Keeping().SeabedInForce());
+        dialogs.OpenAnswer = [&](const TFileRequest&) { return curvePath.toStdString(); };
+        ClickInDialog(dialog, "tideBrowse");
+        QVERIFY(tideOn->isChecked());
+        ClickInDialog(dialog, "apply");
+        const std::optional<SurveyRules::SeabedChoice> chosen = f.Keeping().SeabedInForce();
+        QVERIFY(chosen && chosen->tide);
+        const std::vector<SurveyRules::TidePoint> points = {{0, 0}, {0.01, 3}};
+        QVERIFY(chosen->tide->curve == points);
+
+        live.ClickSwitch();
+        f.Timer1->SetInterval(1000 * 1000 * 1000);
+        live.TakeFix();
+        live.Tick(30);
+        SaveWithKeys(live, dialogs, saved);
+        QVERIFY(QFile::exists(QString::fromStdString(saved)));
+        live.Tick(10);
+        live.TakeFix();
+        live.Tick(20);
+
+        // The engine, sounding the chosen bed under the tide, lays the journal's very depths.
+        const SurveyJournal& journal = f.Exercise().Journal();
+        SurveyRules::SeabedDepth bed(SurveyRules::Seabed(chosen->parameters),
+                                     f.Exercise().StartLayout().sheet, chosen->tide);
+        SurveyRules::ExerciseEngine engine(SurveyRules::PlainTexts(), f.Exercise().StartLayout());
+        int lifted = 0;
+        for (std::size_t i = 0; i < journal.Size(); ++i) {
+            const std::size_t laid = engine.Model().tracing.size();
+            engine.Apply(journal[i], SurveyRules::LineText(journal, journal[i]), bed);
+            if (engine.Model().tracing.size() > laid) {
+                const SurveyRules::ModelItem& depth = engine.Model().tracing.back();
+                QCOMPARE(depth.text, std::to_string(journal[i].depth));
+                const SurveyRules::PointF sheet = f.Exercise().StartLayout().sheet;
+                const SurveyRules::Seabed plain(chosen->parameters);
+                lifted += std::lround(plain.Depth({double(depth.position.x) + sheet.x,
+                                                   double(depth.position.y) + sheet.y})) != journal[i].depth;
+            }
+        }
+        QVERIFY(lifted > 5);
+
+        TestWindow reopened;
+        TestDialogs reopenedDialogs;
+        reopened.Form().Keeping().SetDialogs(reopenedDialogs);
+        OpenWithKeys(reopened, reopenedDialogs, saved);
+        QVERIFY(reopened.Form().Keeping().SeabedInForce() == f.Keeping().SeabedInForce());
+        reopened.ClickSwitch(); // an opened exercise stands stopped
+        reopened.Form().Timer1->SetInterval(1000 * 1000 * 1000);
+        reopened.Tick(10);
+        reopened.TakeFix();
+        reopened.Tick(20);
+        QCOMPARE(Depths(reopened.Form()), Depths(f));
+
+        // The opened exercise's dialog shows its tide, a curve kept by its points, with no file named.
+        QVERIFY(QFile::remove(curvePath));
+        reopened.Form().Keeping().ShowSeabed();
+        QWidget* shown = nullptr;
+        for (QWidget* top : QApplication::topLevelWidgets()) {
+            if (top->windowTitle() == QStringLiteral("Дно") && top->isVisible()) {
+                shown = top;
+            }
+        }
+        QVERIFY(shown && shown != dialog);
+        QVERIFY(shown->findChild<QCheckBox*>(QStringLiteral("tideOn"))->isChecked());
+        QVERIFY(shown->findChild<QRadioButton*>(QStringLiteral("tideCurve"))->isChecked());
+        auto* path = shown->findChild<QLineEdit*>(QStringLiteral("tideCurvePath"));
+        QCOMPARE(path->text(), QString());
+        QCOMPARE(path->placeholderText(), QStringLiteral("кривая упражнения, точек: 2"));
+    }
+
+    // The debrief of an exercise on a tidal bed says the tide it reduced the soundings by: rising from
+    // 1 m to 2 m over the first 36 s, over a line of 40 s whose soundings come from its fix at 0 s (a
+    // correction of -1 m) to the 39th second (-2 m). Without a tide it says nothing of one.
+    void theDebriefSaysTheTideItReducedBy() {
+        for (const bool tidal : {true, false}) {
+            TestWindow w;
+            TForm1& f = w.Form();
+            f.Keeping().ChooseSeabed(7);
+            if (tidal) {
+                SurveyRules::Tide tide;
+                tide.curve = {{0, 1}, {0.01, 2}};
+                f.Keeping().ChooseTide(tide);
+            }
+            SurveyRules::SurveyPlan plan;
+            SurveyRules::PlannedLine line;
+            line.number = 1;
+            line.start = {100, 500};
+            line.end = {100, 100};
+            plan.lines.push_back(line);
+            plan.order = SurveyRules::S44Order::Order2;
+            f.Keeping().SetPlan(plan);
+            w.ClickSwitch();
+            f.Timer1->SetInterval(1000 * 1000 * 1000);
+            w.TakeFix();
+            w.Tick(40);
+            const std::vector<std::string> notes = f.Keeping().Debrief().notes;
+            // The line crosses no other: besides the tide, the notes say there is nothing to compare.
+            QCOMPARE(notes.size(), std::size_t(tidal ? 2 : 1));
+            if (tidal) {
+                QCOMPARE(notes.front(),
+                         std::string("Глубины приведены к нулю глубин по приливу: уровень за "
+                                     "упражнение от 1.00 до 2.00 м, поправки промеров от -2.00 до "
+                                     "-1.00 м."));
+            }
+        }
+    }
+
     // The bed goes with the saved exercise: opened again in another window, the exercise goes on
     // sounding the very bed the live one goes on sounding, depth for depth. A file saved on the random
     // digit says nothing of a bed and opens to the random digit, whatever bed was in force before.
@@ -244,8 +410,14 @@ private slots:
 
     // The program dies twelve ticks into an exercise on a sea bed: its recovery file, as it was then,
     // restored at the next start, goes on sounding the same bed, depth for depth with a run that never
-    // stopped.
+    // stopped; under a tide of 2 m every 72 s too, at the same waters.
+    void aRestoredExerciseGoesOnSoundingItsBed_data() {
+        QTest::addColumn<bool>("tidal");
+        QTest::newRow("a bed") << false;
+        QTest::newRow("a bed under a tide") << true;
+    }
     void aRestoredExerciseGoesOnSoundingItsBed() {
+        QFETCH(bool, tidal);
         QTemporaryDir running;
         QTemporaryDir left;
         const auto goOn = [](TestWindow& w) {
@@ -256,6 +428,11 @@ private slots:
         TestWindow live;
         live.Form().Keeping().KeepRecovery(running.path().toStdString());
         live.Form().Keeping().ChooseSeabed(7);
+        if (tidal) {
+            SurveyRules::Tide tide;
+            tide.constituents = {{2, 0.02, 30}};
+            live.Form().Keeping().ChooseTide(tide);
+        }
         live.ClickSwitch();
         live.Form().Timer1->SetInterval(1000 * 1000 * 1000);
         live.TakeFix();

@@ -58,7 +58,7 @@ TEST(SurveyRules, MotionStepFollowsTheCompassCourse) {
 TEST(SurveyRules, ADepthOnEveryThirdTickAtEverySpeedAndCourse) {
     class Five final : public DepthSource {
     public:
-        int NextDepth(PointD /*at*/) override { return 5; }
+        int NextDepth(PointD /*at*/, std::int64_t /*ticks*/) override { return 5; }
     } depths;
     for (int speed = 1; speed <= 10; ++speed) {
         for (const double course : {0.0, 12.3, 45.0, 90.0, 137.0, 180.0, 225.0, 270.0, 315.0, 359.6}) {

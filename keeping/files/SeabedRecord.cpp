@@ -156,6 +156,92 @@ SeabedChoice ChoiceIn(const QJsonObject& object) {
     return choice;
 }
 
+SurveyRules::Tide TideIn(const QJsonValue& value) {
+    const QJsonObject object = ObjectIn(value, "прилив");
+    SurveyRules::Tide tide;
+    tide.startHours =
+        NumberIn(Field(object, "start", "прилив: "), -kTideHoursLimit, kTideHoursLimit, "прилив: начало, ч");
+    const QJsonValue curve = object.value(QLatin1String("curve"));
+    const QJsonValue constituents = object.value(QLatin1String("constituents"));
+    if (!curve.isUndefined() && (!constituents.isUndefined() || object.contains(QLatin1String("mean")))) {
+        Refuse("прилив: и кривая, и гармоники — нужно что-то одно");
+    }
+    if (!curve.isUndefined()) {
+        if (!curve.isArray()) {
+            Refuse("прилив: кривая — не массив");
+        }
+        const QJsonArray points = curve.toArray();
+        if (points.size() < 2 || static_cast<std::size_t>(points.size()) > kTideCurveLimit) {
+            Refuse("прилив: в кривой должно быть от 2 до " + std::to_string(kTideCurveLimit) + " точек");
+        }
+        for (qsizetype i = 0; i < points.size(); ++i) {
+            const std::string place = "прилив: точка " + std::to_string(i + 1) + ": ";
+            if (!points.at(i).isArray() || points.at(i).toArray().size() != 2) {
+                Refuse(place + "не пара чисел");
+            }
+            const QJsonArray pair = points.at(i).toArray();
+            const SurveyRules::TidePoint p{
+                NumberIn(pair.at(0), -kTideHoursLimit, kTideHoursLimit, place + "время, ч"),
+                NumberIn(pair.at(1), -kTideHeightLimit, kTideHeightLimit, place + "высота, м")};
+            if (!tide.curve.empty() && p.hours <= tide.curve.back().hours) {
+                Refuse(place + "время не больше предыдущего");
+            }
+            tide.curve.push_back(p);
+        }
+        return tide;
+    }
+    tide.meanLevel = NumberIn(Field(object, "mean", "прилив: "), -kTideHeightLimit, kTideHeightLimit,
+                              "прилив: средний уровень, м");
+    if (!constituents.isArray()) {
+        Refuse("прилив: поле «constituents» — не массив");
+    }
+    const QJsonArray list = constituents.toArray();
+    if (static_cast<std::size_t>(list.size()) > SurveyRules::Tide::kConstituents) {
+        Refuse("прилив: гармоник больше " + std::to_string(SurveyRules::Tide::kConstituents));
+    }
+    for (qsizetype i = 0; i < list.size(); ++i) {
+        const std::string place = "прилив: гармоника " + std::to_string(i + 1) + ": ";
+        const QJsonObject one = ObjectIn(list.at(i), place + "она");
+        SurveyRules::TideConstituent c;
+        c.amplitude = NumberIn(Field(one, "amplitude", place), 0, kTideHeightLimit, place + "амплитуда, м");
+        c.periodHours = NumberIn(Field(one, "period", place), 0, kTidePeriodLimit, place + "период, ч");
+        if (c.periodHours <= 0) {
+            Refuse(place + "период должен быть больше нуля");
+        }
+        c.phaseDegrees = NumberIn(Field(one, "phase", place), -360, 360, place + "фаза, °");
+        tide.constituents.push_back(c);
+    }
+    return tide;
+}
+
+std::string TideText(const SurveyRules::Tide& tide) {
+    std::string out = "{\"start\": " + NumberText(tide.startHours);
+    if (!tide.curve.empty()) {
+        out += ", \"curve\": [";
+        for (std::size_t i = 0; i < tide.curve.size(); ++i) {
+            out += i == 0 ? "" : ", ";
+            out += PairText(tide.curve[i].hours, tide.curve[i].height);
+        }
+        return out + "]}";
+    }
+    out += ", \"mean\": " + NumberText(tide.meanLevel) + ", \"constituents\": [";
+    for (std::size_t i = 0; i < tide.constituents.size(); ++i) {
+        const SurveyRules::TideConstituent& c = tide.constituents[i];
+        out += i == 0 ? "" : ", ";
+        out += "{\"amplitude\": " + NumberText(c.amplitude) + ", \"period\": " + NumberText(c.periodHours) +
+               ", \"phase\": " + NumberText(c.phaseDegrees) + "}";
+    }
+    return out + "]}";
+}
+
+SeabedChoice ChoiceWithTideIn(const QJsonObject& object) {
+    SeabedChoice choice = ChoiceIn(object);
+    if (const QJsonValue tide = object.value(QLatin1String("tide")); !tide.isUndefined()) {
+        choice.tide = TideIn(tide);
+    }
+    return choice;
+}
+
 } // namespace
 
 std::string SeabedText(const SeabedChoice& choice) {
@@ -166,8 +252,11 @@ std::string SeabedText(const SeabedChoice& choice) {
         AppendJsonString(out, choice.gridPath);
         out += ", \"sha256\": ";
         AppendJsonString(out, choice.gridSha256);
-        out += ", \"error\": " + NumberText(choice.gridError) + "}";
-        return out;
+        out += ", \"error\": " + NumberText(choice.gridError);
+        if (choice.tide) {
+            out += ", \"tide\": " + TideText(*choice.tide);
+        }
+        return out + "}";
     }
     const SeabedParameters& p = choice.parameters;
     std::string out = "{\"kind\": \"synthetic\", \"seed\": " + std::to_string(choice.seed) +
@@ -181,8 +270,11 @@ std::string SeabedText(const SeabedChoice& choice) {
     }
     out += "], \"channel\": {\"through\": " + PairText(p.channelThrough.x, p.channelThrough.y) +
            ", \"course\": " + NumberText(p.channelCourse) + ", \"depth\": " + NumberText(p.channelDepth) +
-           ", \"width\": " + NumberText(p.channelWidth) + "}}";
-    return out;
+           ", \"width\": " + NumberText(p.channelWidth) + "}";
+    if (choice.tide) {
+        out += ", \"tide\": " + TideText(*choice.tide);
+    }
+    return out + "}";
 }
 
 SeabedReading ReadSeabed(std::string_view bytes) {
@@ -194,9 +286,66 @@ SeabedReading ReadSeabed(std::string_view bytes) {
         if (error.error != QJsonParseError::NoError || !document.isObject()) {
             throw Refusal{"поле «seabed» — не объект"};
         }
-        reading.Choice = ChoiceIn(document.object());
+        reading.Choice = ChoiceWithTideIn(document.object());
     } catch (const Refusal& refusal) {
         reading.Problem = refusal.problem;
+    }
+    return reading;
+}
+
+TideCurveReading ReadTideCurve(std::string_view bytes) {
+    TideCurveReading reading;
+    const auto refuse = [&reading](std::size_t line, const std::string& problem) {
+        reading.Curve.clear();
+        reading.Problem = "строка " + std::to_string(line) + ": " + problem;
+        return reading;
+    };
+    const auto number = [](std::string_view text, double& value) {
+        while (!text.empty() && (text.front() == ' ' || text.front() == '\t')) {
+            text.remove_prefix(1);
+        }
+        while (!text.empty() && (text.back() == ' ' || text.back() == '\t' || text.back() == '\r')) {
+            text.remove_suffix(1);
+        }
+        const auto result = std::from_chars(text.data(), text.data() + text.size(), value);
+        return !text.empty() && result.ec == std::errc() && result.ptr == text.data() + text.size() &&
+               std::isfinite(value);
+    };
+    std::size_t line = 0;
+    while (!bytes.empty()) {
+        ++line;
+        const std::size_t end = bytes.find('\n');
+        std::string_view text = bytes.substr(0, end);
+        bytes.remove_prefix(end == std::string_view::npos ? bytes.size() : end + 1);
+        text = text.substr(0, text.find('#'));
+        if (text.find_first_not_of(" \t\r") == std::string_view::npos) {
+            continue;
+        }
+        const std::size_t comma = text.find(',');
+        SurveyRules::TidePoint p;
+        if (comma == std::string_view::npos || !number(text.substr(0, comma), p.hours) ||
+            !number(text.substr(comma + 1), p.height)) {
+            return refuse(line, "нужны два числа через запятую, часы и высота в метрах, с точкой в дробях");
+        }
+        if (std::fabs(p.hours) > kTideHoursLimit) {
+            return refuse(line,
+                          "время " + NumberText(p.hours) + " ч вне пределов ±" + NumberText(kTideHoursLimit));
+        }
+        if (std::fabs(p.height) > kTideHeightLimit) {
+            return refuse(line, "высота " + NumberText(p.height) + " м вне пределов ±" +
+                                    NumberText(kTideHeightLimit));
+        }
+        if (!reading.Curve.empty() && p.hours <= reading.Curve.back().hours) {
+            return refuse(line, "время не больше, чем в предыдущей точке");
+        }
+        if (reading.Curve.size() == kTideCurveLimit) {
+            return refuse(line, "точек больше предела в " + std::to_string(kTideCurveLimit));
+        }
+        reading.Curve.push_back(p);
+    }
+    if (reading.Curve.size() < 2) {
+        reading.Curve.clear();
+        reading.Problem = "в файле меньше двух точек «часы,высота»";
     }
     return reading;
 }

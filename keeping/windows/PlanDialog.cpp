@@ -62,34 +62,6 @@ std::string LinesText(std::size_t count) {
     return std::to_string(count) + " " + noun;
 }
 
-// The dialog's fields, which scroll where the screen has no room for them all (1024×768 at 2× has
-// 384 units of height), while "Закрыть" stays in sight below them. Where there is room it is as large
-// as the fields and shows no scroll bar; it is never narrower than the fields and the scroll bar
-// beside them, so it scrolls up and down only.
-class FieldsArea : public QScrollArea {
-public:
-    explicit FieldsArea(QWidget* parent) : QScrollArea(parent) {
-        setObjectName(QStringLiteral("PlanFields"));
-        setFrameShape(QFrame::NoFrame);
-        setWidgetResizable(true);
-        setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    }
-    QSize sizeHint() const override {
-        const QWidget* fields = widget();
-        return fields ? QSize(fields->sizeHint().width() + Bar(), fields->sizeHint().height())
-                      : QScrollArea::sizeHint();
-    }
-    QSize minimumSizeHint() const override {
-        const QWidget* fields = widget();
-        return fields
-                   ? QSize(fields->minimumSizeHint().width() + Bar(), QScrollArea::minimumSizeHint().height())
-                   : QScrollArea::minimumSizeHint();
-    }
-
-private:
-    int Bar() const { return verticalScrollBar()->sizeHint().width(); }
-};
-
 } // namespace
 
 struct TPlanDialog::Impl {
@@ -274,7 +246,7 @@ TPlanDialog::TPlanDialog(TForm& owner, TFileDialogs& dialogs) : m_impl(std::make
     fieldsLayout->addLayout(top);
     fieldsLayout->addWidget(pattern);
     fieldsLayout->addStretch();
-    auto* area = new FieldsArea(d.window);
+    auto* area = new TFieldsArea(d.window, QStringLiteral("PlanFields"));
     area->setWidget(fields);
     auto* layout = new QVBoxLayout(d.window);
     layout->addWidget(area, 1);

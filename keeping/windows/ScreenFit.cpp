@@ -4,6 +4,7 @@
 #include <QMargins>
 #include <QRect>
 #include <QScreen>
+#include <QScrollBar>
 #include <QWidget>
 
 #include <algorithm>
@@ -63,4 +64,27 @@ void FitOnScreen(QWidget* window) {
             window->move(at); // a window's position is its frame's
         }
     }
+}
+
+TFieldsArea::TFieldsArea(QWidget* parent, const QString& name) : QScrollArea(parent) {
+    setObjectName(name);
+    setFrameShape(QFrame::NoFrame);
+    setWidgetResizable(true);
+    setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+}
+
+QSize TFieldsArea::sizeHint() const {
+    const QWidget* fields = widget();
+    return fields ? QSize(fields->sizeHint().width() + Bar(), fields->sizeHint().height())
+                  : QScrollArea::sizeHint();
+}
+
+QSize TFieldsArea::minimumSizeHint() const {
+    const QWidget* fields = widget();
+    return fields ? QSize(fields->minimumSizeHint().width() + Bar(), QScrollArea::minimumSizeHint().height())
+                  : QScrollArea::minimumSizeHint();
+}
+
+int TFieldsArea::Bar() const {
+    return verticalScrollBar()->sizeHint().width();
 }
