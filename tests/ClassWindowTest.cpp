@@ -53,11 +53,7 @@ QWidget* JoinDialog() {
 
 QWidget* OpenJoinDialog(TestWindow& w) {
     // The command's keys work in the window the user is in.
-    w.Window()->activateWindow();
-    if (!QTest::qWaitForWindowActive(w.Window())) {
-        return nullptr;
-    }
-    QTest::keyClick(w.Window(), Qt::Key_J, Qt::ControlModifier);
+    PressKeysIn(w.Window(), QKeyCombination(Qt::ControlModifier, Qt::Key_J));
     QWidget* dialog = nullptr;
     WaitFor([&] { return (dialog = JoinDialog()) != nullptr; }, 2000);
     return dialog;

@@ -38,12 +38,6 @@ QWidget* LogWindow() {
     return nullptr;
 }
 
-void PressKeys(QWidget* window, QKeyCombination keys) {
-    window->activateWindow();
-    QVERIFY(QTest::qWaitForWindowActive(window));
-    QTest::keyClick(window, keys.key(), keys.keyboardModifiers());
-}
-
 // Opens the context menu over the chart and picks the entry at index.
 void PickFromChartMenu(TForm1& f, int index) {
     QWidget* page = NativeWidget(f.TabItem1);
@@ -110,7 +104,7 @@ private slots:
             added->Add("Проверка", "Ctrl+K", [what] { Throw(what); });
         }
         if (command.startsWith(QStringLiteral("log"))) {
-            PressKeys(w.Window(), Qt::CTRL | Qt::Key_L);
+            PressKeysIn(w.Window(), Qt::CTRL | Qt::Key_L);
             QVERIFY(LogWindow());
         }
 
@@ -120,9 +114,9 @@ private slots:
         int mostOpen = 0;
         const auto start = [&] {
             if (command == QStringLiteral("Ctrl+S")) {
-                PressKeys(w.Window(), Qt::CTRL | Qt::Key_S);
+                PressKeysIn(w.Window(), Qt::CTRL | Qt::Key_S);
             } else if (command == QStringLiteral("Ctrl+P")) {
-                PressKeys(w.Window(), Qt::CTRL | Qt::Key_P);
+                PressKeysIn(w.Window(), Qt::CTRL | Qt::Key_P);
             } else if (command == QStringLiteral("menu: save the sheet")) {
                 PickFromChartMenu(f, 0);
             } else if (command == QStringLiteral("menu: print")) {
@@ -130,7 +124,7 @@ private slots:
             } else if (command == QStringLiteral("log: its save button")) {
                 QTest::mouseClick(LogWindow()->findChild<QPushButton*>(), Qt::LeftButton);
             } else if (command == QStringLiteral("added: its keys")) {
-                PressKeys(w.Window(), Qt::CTRL | Qt::Key_K);
+                PressKeysIn(w.Window(), Qt::CTRL | Qt::Key_K);
             } else if (command == QStringLiteral("added: its menu entry")) {
                 PickFromChartMenu(f, 0);
             }

@@ -142,10 +142,7 @@ void RunTwoLines(TestWindow& w) {
 }
 
 void PressKeys(TestWindow& w, QKeyCombination keys) {
-    QWidget* window = w.Window();
-    window->activateWindow();
-    QVERIFY(QTest::qWaitForWindowActive(window));
-    QTest::keyClick(window, keys.key(), keys.keyboardModifiers());
+    PressKeysIn(w.Window(), keys);
 }
 
 void OpenWithKeys(TestWindow& w, TestDialogs& dialogs, const std::string& path) {

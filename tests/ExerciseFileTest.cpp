@@ -34,10 +34,7 @@ namespace {
 constexpr int kNeverTicks = 1000 * 1000 * 1000;
 
 void PressKeys(TestWindow& w, QKeyCombination keys) {
-    QWidget* window = w.Window();
-    window->activateWindow();
-    QVERIFY(QTest::qWaitForWindowActive(window));
-    QTest::keyClick(window, keys.key(), keys.keyboardModifiers());
+    PressKeysIn(w.Window(), keys);
 }
 
 void SaveWithKeys(TestWindow& w, TestDialogs& dialogs, const std::string& path) {

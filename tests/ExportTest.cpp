@@ -195,9 +195,7 @@ private:
 };
 
 void PressControl(QWidget* window, Qt::Key key) {
-    window->activateWindow();
-    QVERIFY(QTest::qWaitForWindowActive(window));
-    QTest::keyClick(window, key, Qt::ControlModifier);
+    PressKeysIn(window, QKeyCombination(Qt::ControlModifier, key));
 }
 
 // A save or print runs beside the window; waits for the one a command started to end.

@@ -108,9 +108,7 @@ QWidget* LogWindow() {
 }
 
 void PressControl(QWidget* window, Qt::Key key, Qt::KeyboardModifiers more = {}) {
-    window->activateWindow();
-    QVERIFY(QTest::qWaitForWindowActive(window));
-    QTest::keyClick(window, key, Qt::ControlModifier | more);
+    PressKeysIn(window, QKeyCombination(Qt::ControlModifier | more, key));
 }
 
 // Answers one window's dialogs: the save and print dialogs with path (a cancel when it is empty) and

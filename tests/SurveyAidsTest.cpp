@@ -41,10 +41,7 @@ QWidget* HelmWindow() {
 }
 
 void PressKeys(TestWindow& w, QKeyCombination keys) {
-    QWidget* window = w.Window();
-    window->activateWindow();
-    QVERIFY(QTest::qWaitForWindowActive(window));
-    QTest::keyClick(window, keys.key(), keys.keyboardModifiers());
+    PressKeysIn(w.Window(), keys);
 }
 
 void SaveWithKeys(TestWindow& w, TestDialogs& dialogs, const std::string& path) {

@@ -43,6 +43,15 @@ TestWindow::~TestWindow() {
     TComponent::Free(m_form);
 }
 
+void PressKeysIn(QWidget* window, QKeyCombination keys) {
+    window->activateWindow();
+    // Not qWaitForWindowActive: a window counts as active while a window it is the transient parent
+    // of has the focus, and the offscreen platform leaves the focus on a dialog that hid itself. The
+    // window's shortcuts only hear keys once it is the active window itself.
+    QVERIFY(QTest::qWaitFor([window] { return QApplication::activeWindow() == window; }));
+    QTest::keyClick(window, keys.key(), keys.keyboardModifiers());
+}
+
 QWidget* TestWindow::Window() const {
     return NativeWidget(m_form);
 }

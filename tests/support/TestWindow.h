@@ -115,6 +115,9 @@ private:
     mutable std::vector<std::shared_ptr<ItemList::Views>> m_views;
 };
 
+// Gives a top-level window the keyboard, as the user's click on it would, and presses keys there.
+void PressKeysIn(QWidget* window, QKeyCombination keys);
+
 // Where a control's box corner lies in the window's client area.
 QPointF ClientPosition(const TControl* control);
 // Where the corner of the item of that index plotted on a panel lies in the window's client area.
