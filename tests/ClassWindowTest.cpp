@@ -12,6 +12,7 @@
 #include "ExerciseFile.h"
 #include "PlanFile.h"
 #include "SurveyPlan.h"
+#include "Tide.h"
 
 #include <QApplication>
 #include <QHeaderView>
@@ -23,6 +24,7 @@
 #include <QTemporaryDir>
 #include <QTest>
 
+#include <algorithm>
 #include <csignal>
 #include <memory>
 
@@ -414,6 +416,11 @@ private slots:
         WriteAll(broker.Path("plan.json"), PlanFileText(plan));
         station.PushPlanFrom(broker.Path("plan.json").toStdString());
         QVERIFY(WaitFor([&] { return !form.Keeping().Plan().lines.empty(); }, 5000));
+        // On a sea bed under a tide rising 2 m an hour, which both debriefs reduce the soundings by.
+        form.Keeping().ChooseSeabed(7);
+        SurveyRules::Tide tide;
+        tide.curve = {{0, 0}, {1, 2}};
+        form.Keeping().ChooseTide(tide);
         w.ClickSwitch();
         w.TypeLineNumber("1");
         for (int fix = 0; fix < 4; ++fix) {
@@ -451,7 +458,10 @@ private slots:
         }
         // And the survey's checks as the trainee's own debrief words them: the area swept, the crossings
         // held to the order, then each crossing.
-        QVERIFY2(single.notes.size() >= 3, qPrintable(QString::number(single.notes.size())));
+        QVERIFY2(single.notes.size() >= 4, qPrintable(QString::number(single.notes.size())));
+        QVERIFY(std::ranges::any_of(single.notes, [](const std::string& note) {
+            return note.starts_with("Глубины приведены к нулю глубин по приливу");
+        }));
         QCOMPARE(class_.notes.size(), single.notes.size());
         for (std::size_t n = 0; n < single.notes.size(); ++n) {
             QCOMPARE(class_.notes[n], "a: " + single.notes[n]);

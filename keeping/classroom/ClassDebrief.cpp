@@ -41,6 +41,10 @@ TSheetTable ClassDebriefer::Table(const ClassRoster& roster, const PlanOf& planO
         if (!(followed.debriefer->Plan() == (plan ? *plan : none))) {
             followed.debriefer->SetPlan(plan ? *plan : none);
         }
+        // The trainee's soundings are reduced by the tide its exercise ran under, as its own debrief
+        // reduces them; the header says which.
+        const ExerciseHeader* header = trainee->header ? &trainee->header->header : nullptr;
+        followed.debriefer->ReduceBy(header && header->Seabed ? header->Seabed->tide : std::nullopt);
         followed.debriefer->Follow(trainee->journal);
         double unitMetres = 1;
         if (plan != nullptr && plan->ground) {
@@ -57,7 +61,8 @@ TSheetTable ClassDebriefer::Table(const ClassRoster& roster, const PlanOf& planO
         if (checks) {
             for (const std::string& note : SurveyRules::SurveyCheckNotes(
                      followed.debriefer->Crossings(unitMetres, plan->crossRadius, *plan->order), lines,
-                     *plan->order, plan->crossRadius, followed.debriefer->AreaCovered())) {
+                     *plan->order, plan->crossRadius, followed.debriefer->AreaCovered(),
+                     followed.debriefer->TideApplied())) {
                 std::string named = name;
                 named += ": ";
                 named += note;

@@ -113,9 +113,14 @@ void TClassTrainee::NewRun(const SurveyJournal& journal) {
     m_inFlight.clear();
     m_ackedAhead.clear();
     if (m_client && m_client->Connected()) {
-        m_client->Publish(TraineeTopic(m_address.className, m_name, TopicKind::Header),
-                          HeaderMessageText(m_run, m_exercise.header()), 1, true);
+        PublishHeader();
     }
+}
+
+void TClassTrainee::PublishHeader() {
+    m_client->Publish(TraineeTopic(m_address.className, m_name, TopicKind::Header),
+                      HeaderMessageText(m_run, m_exercise.header()), 1, true);
+    m_headerBeforeEvents = m_exercise.journal().Empty();
 }
 
 void TClassTrainee::Follow() {
@@ -132,14 +137,18 @@ void TClassTrainee::Follow() {
             m_speed = event.Value();
         }
     }
+    // A sea bed, its tide and the window's plan are chosen before the first event and told in the
+    // header, so a header sent before then is sent again as the exercise begins.
+    if (m_headerBeforeEvents && m_events > 0 && m_client && m_client->Connected()) {
+        PublishHeader();
+    }
     Send();
 }
 
 void TClassTrainee::Joined() {
     const std::string& cls = m_address.className;
     m_client->Publish(TraineeTopic(cls, m_name, TopicKind::Online), OnlineMessageText(true), 1, true);
-    m_client->Publish(TraineeTopic(cls, m_name, TopicKind::Header),
-                      HeaderMessageText(m_run, m_exercise.header()), 1, true);
+    PublishHeader();
     SetLink(Link::Joined);
     SendState();
     Send();

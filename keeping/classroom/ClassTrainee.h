@@ -63,6 +63,7 @@ private:
     void SendState();
     void Received(const std::string& topic, const std::string& payload);
     void NewRun(const SurveyJournal& journal);
+    void PublishHeader();
     bool IsNewRun(const SurveyJournal& journal) const;
 
     Classroom::ClassAddress m_address;
@@ -82,7 +83,8 @@ private:
     std::map<std::uint64_t, bool> m_ackedAhead; // acknowledged past a gap
     std::uint64_t m_fixes = 0;                  // of the run, counted as the events went by
     double m_speed = 0;
-    std::uint64_t m_counted = 0; // events counted for those
+    std::uint64_t m_counted = 0;       // events counted for those
+    bool m_headerBeforeEvents = false; // the run's header was last sent while it had no event
     struct Clocks;
     std::unique_ptr<Clocks> m_clocks;
 };
