@@ -56,6 +56,14 @@ SurveyRules::SurveyPlan ThreeLines(const SurveyRules::GroundFrame& ground) {
     return plan;
 }
 
+// The three lines given to a window as a plan on a chart without a georeference.
+SurveyRules::SurveyPlan SetLocalPlan(TForm1& f) {
+    SurveyRules::SurveyPlan plan = ThreeLines(SurveyRules::GroundFrame());
+    plan.ground.reset();
+    f.Keeping().SetPlan(plan);
+    return plan;
+}
+
 bool GdalInProcess() {
     QFile maps(QStringLiteral("/proc/self/maps"));
     return maps.open(QIODevice::ReadOnly) && maps.readAll().contains("libgdal");
@@ -299,9 +307,7 @@ private slots:
         TForm1& f = w.Form();
         TestDialogs dialogs;
         f.Keeping().SetDialogs(dialogs);
-        SurveyRules::SurveyPlan plan = ThreeLines(SurveyRules::GroundFrame());
-        plan.ground.reset();
-        f.Keeping().SetPlan(plan);
+        const SurveyRules::SurveyPlan plan = SetLocalPlan(f);
         QTemporaryDir dir;
         const QString gpx = dir.filePath(QStringLiteral("plan.gpx"));
         dialogs.SaveAnswer = [gpx](const TFileRequest&) { return TFileChoice{gpx.toStdString(), 0}; };
@@ -352,9 +358,7 @@ private slots:
         TForm1& f = w.Form();
         TestDialogs dialogs;
         f.Keeping().SetDialogs(dialogs);
-        SurveyRules::SurveyPlan plan = ThreeLines(SurveyRules::GroundFrame());
-        plan.ground.reset();
-        f.Keeping().SetPlan(plan);
+        const SurveyRules::SurveyPlan plan = SetLocalPlan(f);
         QTemporaryDir dir;
         const QString path = dir.filePath(QStringLiteral("lines.geojson"));
         WriteBytes(path, bytes);

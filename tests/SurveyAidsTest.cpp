@@ -40,6 +40,17 @@ QWidget* HelmWindow() {
     return nullptr;
 }
 
+// "Дно…" opened, as the context menu's entry opens it; null when no such window shows.
+QWidget* OpenSeabedDialog(TForm1& f) {
+    f.Keeping().ShowSeabed();
+    for (QWidget* top : QApplication::topLevelWidgets()) {
+        if (top->windowTitle() == QStringLiteral("Дно") && top->isVisible()) {
+            return top;
+        }
+    }
+    return nullptr;
+}
+
 void PressKeys(TestWindow& w, QKeyCombination keys) {
     PressKeysIn(w.Window(), keys);
 }
@@ -163,13 +174,7 @@ private slots:
     void aSeaBedChosenGivesItsDepths() {
         TestWindow w;
         TForm1& f = w.Form();
-        f.Keeping().ShowSeabed();
-        QWidget* dialog = nullptr;
-        for (QWidget* top : QApplication::topLevelWidgets()) {
-            if (top->windowTitle() == QStringLiteral("Дно") && top->isVisible()) {
-                dialog = top;
-            }
-        }
+        QWidget* dialog = OpenSeabedDialog(f);
         QVERIFY(dialog);
         QVERIFY(dialog->findChild<QRadioButton*>(QStringLiteral("random"))->isChecked()); // as specified
         dialog->findChild<QRadioButton*>(QStringLiteral("bed"))->setChecked(true);
@@ -222,13 +227,7 @@ private slots:
         TestDialogs dialogs;
         TForm1& f = live.Form();
         f.Keeping().SetDialogs(dialogs);
-        f.Keeping().ShowSeabed();
-        QWidget* dialog = nullptr;
-        for (QWidget* top : QApplication::topLevelWidgets()) {
-            if (top->windowTitle() == QStringLiteral("Дно") && top->isVisible()) {
-                dialog = top;
-            }
-        }
+        QWidget* dialog = OpenSeabedDialog(f);
         QVERIFY(dialog);
         auto* tideOn = dialog->findChild<QCheckBox*>(QStringLiteral("tideOn"));
         QVERIFY(!tideOn->isChecked() && !tideOn->isVisible()); // off and folded away
@@ -301,13 +300,7 @@ private slots:
 
         // The opened exercise's dialog shows its tide, a curve kept by its points, with no file named.
         QVERIFY(QFile::remove(curvePath));
-        reopened.Form().Keeping().ShowSeabed();
-        QWidget* shown = nullptr;
-        for (QWidget* top : QApplication::topLevelWidgets()) {
-            if (top->windowTitle() == QStringLiteral("Дно") && top->isVisible()) {
-                shown = top;
-            }
-        }
+        QWidget* shown = OpenSeabedDialog(reopened.Form());
         QVERIFY(shown && shown != dialog);
         QVERIFY(shown->findChild<QCheckBox*>(QStringLiteral("tideOn"))->isChecked());
         QVERIFY(shown->findChild<QRadioButton*>(QStringLiteral("tideCurve"))->isChecked());
