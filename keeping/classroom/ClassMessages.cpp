@@ -1,5 +1,6 @@
 #include "ClassMessages.h"
 
+#include "JsonNumbers.h"
 #include "JsonPull.h"
 #include "PlanFile.h"
 
@@ -239,9 +240,7 @@ bool IsRunId(std::string_view run) {
 namespace {
 
 void AppendNumber(std::string& out, double value) {
-    char text[32];
-    const auto result = std::to_chars(text, text + sizeof text, value);
-    out.append(text, result.ptr);
+    AppendShortestNumber(out, value);
 }
 
 void AppendRun(std::string& out, const std::string& run) {

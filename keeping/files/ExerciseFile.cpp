@@ -4,11 +4,11 @@
 
 #include "JournalCheck.h"
 
+#include "JsonNumbers.h"
 #include "JsonPull.h"
 #include "PlanFile.h"
 #include "SeabedRecord.h"
 
-#include <charconv>
 #include <cmath>
 #include <vector>
 
@@ -26,9 +26,7 @@ constexpr std::string_view kFormatName = "lovremina-exercise";
 // of a zero would be lost, as JSON readers take -0 for the integer 0; but no value journaled is ever
 // -0 (the dial's is r * 360 - 180, the speed at least 1).
 void AppendNumber(std::string& out, double value) {
-    char text[32];
-    const auto result = std::to_chars(text, text + sizeof text, value);
-    out.append(text, result.ptr);
+    AppendShortestNumber(out, value);
 }
 
 void AppendString(std::string& out, const std::string& text) {
@@ -143,9 +141,7 @@ std::string EventPlace(std::size_t index) {
 }
 
 std::string NumberText(double value) {
-    char text[32];
-    const auto result = std::to_chars(text, text + sizeof text, value);
-    return std::string(text, result.ptr);
+    return ShortestNumberText(value);
 }
 
 // A value that is missing reads as no number, as a missing key of an object did.
@@ -153,12 +149,10 @@ double NumberIn(const Scalar* value, double lo, double hi, const std::string& wh
     if (value == nullptr || value->kind != JsonKind::Number) {
         Refuse(what + " — не число");
     }
-    const double number = value->number;
-    if (!std::isfinite(number) || number < lo || number > hi) {
-        Refuse(what + " " + NumberText(number) + " вне пределов от " + NumberText(lo) + " до " +
-               NumberText(hi));
+    if (const std::optional<std::string> problem = NumberProblem(value->number, lo, hi, what)) {
+        Refuse(*problem);
     }
-    return number;
+    return value->number;
 }
 
 const Scalar* Get(const std::optional<Scalar>& value) {

@@ -2,6 +2,7 @@
 
 #include "Crossings.h"
 #include "Crs.h"
+#include "JsonNumbers.h"
 #include "JsonPull.h"
 #include "LimitedFile.h"
 
@@ -11,7 +12,6 @@
 #include <QJsonParseError>
 #include <QJsonValue>
 
-#include <charconv>
 #include <cmath>
 #include <limits>
 #include <set>
@@ -30,11 +30,8 @@ constexpr std::string_view kFormatName = "lovremina-plan";
 
 // [SECTION] Writing
 
-// The shortest text that reads back as the same double.
 std::string NumberText(double value) {
-    char text[32];
-    const auto result = std::to_chars(text, text + sizeof text, value);
-    return std::string(text, result.ptr);
+    return ShortestNumberText(value);
 }
 
 std::string PointText(PointD point) {
@@ -113,15 +110,10 @@ SurveyRules::S44Order S44OrderIn(const QJsonValue& value) {
 }
 
 double NumberIn(const QJsonValue& value, double lo, double hi, const std::string& what) {
-    if (!value.isDouble()) {
-        Refuse(what + " — не число");
+    if (const std::optional<std::string> problem = NumberProblem(value, lo, hi, what)) {
+        Refuse(*problem);
     }
-    const double number = value.toDouble();
-    if (!std::isfinite(number) || number < lo || number > hi) {
-        Refuse(what + " " + NumberText(number) + " вне пределов от " + NumberText(lo) + " до " +
-               NumberText(hi));
-    }
-    return number;
+    return value.toDouble();
 }
 
 std::int32_t WholeIn(const QJsonValue& value, double lo, double hi, const std::string& what) {

@@ -1,5 +1,6 @@
 #include "SeabedRecord.h"
 
+#include "JsonNumbers.h"
 #include "JsonPull.h"
 
 #include <QJsonArray>
@@ -18,11 +19,8 @@ using SurveyRules::SeabedShoal;
 
 namespace {
 
-// The shortest text that reads back as the same double, so a reopened bed is the same to the bit.
 std::string NumberText(double value) {
-    char text[32];
-    const auto result = std::to_chars(text, text + sizeof text, value);
-    return std::string(text, result.ptr);
+    return ShortestNumberText(value);
 }
 
 std::string PairText(double a, double b) {
@@ -43,15 +41,10 @@ struct Refusal {
 }
 
 double NumberIn(const QJsonValue& value, double lo, double hi, const std::string& what) {
-    if (!value.isDouble()) {
-        Refuse(what + " — не число");
+    if (const std::optional<std::string> problem = NumberProblem(value, lo, hi, what)) {
+        Refuse(*problem);
     }
-    const double number = value.toDouble();
-    if (!std::isfinite(number) || number < lo || number > hi) {
-        Refuse(what + " " + NumberText(number) + " вне пределов от " + NumberText(lo) + " до " +
-               NumberText(hi));
-    }
-    return number;
+    return value.toDouble();
 }
 
 // A width or radius divides a distance: it must be above zero.
