@@ -20,6 +20,11 @@
 #include <cmath>
 #include <map>
 
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
 namespace {
 
 // The latitude of a point on the central meridian of a UTM zone, from its northing, by the meridian
@@ -58,6 +63,16 @@ public:
         }
     }
     int Port() const { return m_port; }
+    // Ends the reading: what was sent before has reached the port before this.
+    void Stop() {
+        const int end = ::socket(AF_INET, SOCK_DGRAM, 0);
+        sockaddr_in to{};
+        to.sin_family = AF_INET;
+        to.sin_port = htons(quint16(m_port));
+        to.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        QVERIFY(::sendto(end, "END", 3, 0, reinterpret_cast<const sockaddr*>(&to), sizeof to) == 3);
+        ::close(end);
+    }
     // Every datagram read, once the reader has ended; the trainer's event loop runs meanwhile.
     void Rows(std::vector<QJsonObject>& rows, int waitMs = 15000) {
         QTRY_VERIFY_WITH_TIMEOUT(m_process.state() == QProcess::NotRunning, waitMs);
@@ -173,7 +188,7 @@ private slots:
         TForm1& f = w.Form();
         StartOnCentralMeridian(f);
 
-        Listener listener(1000, 3); // ends three seconds after the output stops
+        Listener listener(1000, 60);
         QVERIFY2(listener.Port() > 0, qPrintable(listener.Errors()));
         f.Keeping().Nmea().ShowWindow();
         QWidget* window = NmeaWindow();
@@ -193,6 +208,7 @@ private slots:
             }
         }
         QTest::mouseClick(Child<QPushButton>(window, "off"), Qt::LeftButton);
+        listener.Stop();
         std::vector<QJsonObject> rows;
         listener.Rows(rows, 20000);
 

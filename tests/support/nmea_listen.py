@@ -1,7 +1,9 @@
 """Listens for NMEA sentences on a UDP port of 127.0.0.1 and reads each with pynmea2, checksum checked.
 
 Prints the port first, then one JSON object a datagram: the sentence type and the fields the trainer
-fills, as pynmea2 reads them. Ends after COUNT datagrams, or after TIMEOUT seconds without one.
+fills, as pynmea2 reads them. Ends after COUNT datagrams, at a datagram "END" (which a test sends once
+the trainer's output is off, so that a machine slow enough to leave a gap in the output cannot end the
+reading early), or after TIMEOUT seconds without one.
 """
 import json
 import socket
@@ -18,6 +20,8 @@ for _ in range(count):
     try:
         data, _ = sock.recvfrom(4096)
     except socket.timeout:
+        break
+    if data == b"END":
         break
     text = data.decode("ascii")
     row = {"raw": text, "crlf": text.endswith("\r\n")}
