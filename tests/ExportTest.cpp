@@ -34,6 +34,7 @@
 #include <QProgressDialog>
 #include <QPushButton>
 #include <QRegularExpression>
+#include <QScopeGuard>
 #include <QScrollBar>
 #include <QSignalSpy>
 #include <QStandardPaths>
@@ -425,6 +426,13 @@ QProgressDialog* ShownProgress() {
 QStringList MenuEntries(TForm1& f, bool enabled) {
     QStringList entries;
     QWidget* page = NativeWidget(f.TabItem1);
+    // The right click that opens the menu is in the window, which a window manager makes the active
+    // one first. Without that, a window shown meanwhile (the job's progress) takes the activation, and
+    // the change of active window closes the menu before it is read.
+    page->window()->activateWindow();
+    if (!QTest::qWaitFor([page] { return QApplication::activeWindow() == page->window(); })) {
+        return {QStringLiteral("<the window did not become active>")};
+    }
     QTimer poll;
     poll.setInterval(10);
     QObject::connect(&poll, &QTimer::timeout, [&] {
@@ -1983,12 +1991,16 @@ private slots:
         dialogs.printTo = dir.filePath(QStringLiteral("printed.pdf"));
         // The job waits on its thread until the menu has been looked at: a fast writer would otherwise
         // be done before it.
-        std::atomic<bool> release{false};
-        SetSheetJobFaultForTesting([&release] {
+        // Static, so that a check that fails and leaves the hook set leaves it nothing dangling; and
+        // such a check lets the job go, so the window can close and the failure be told.
+        static std::atomic<bool> release;
+        release = false;
+        SetSheetJobFaultForTesting([] {
             while (!release.load()) {
                 std::this_thread::sleep_for(std::chrono::milliseconds(1));
             }
         });
+        const auto letGo = qScopeGuard([] { release = true; });
         PressControl(w.Window(), Qt::Key_S);
         QVERIFY(f.Keeping().Busy());
         const ErrorBoxSeen seen = AnswerErrorBox([&] { PressControl(w.Window(), Qt::Key(key)); });
