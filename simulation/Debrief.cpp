@@ -245,6 +245,11 @@ void Debriefer::Run(const SurveyJournal& journal, std::size_t index) {
         m_soundings.push_back(
             {static_cast<std::int32_t>(m_lines.size() - 1), {laid.x, laid.y}, double(event.depth)});
         m_soundingTicks.push_back(m_model.ticks);
+        if (m_tide) {
+            Reduce(m_model.ticks, true);
+        }
+    } else if (m_tide && event.kind == JournalKind::Tick) {
+        Reduce(m_model.ticks, false);
     }
     // The debrief reads the model's state, never its items, so they are not kept.
     m_model.chart.clear();
@@ -365,18 +370,36 @@ CrossingReport Debriefer::Crossings(double unitMetres, double radiusMetres, S44O
     return CompareCrossings(metres, radiusMetres, order);
 }
 
+void Debriefer::ReduceBy(std::optional<Tide> tide) {
+    if (tide == m_tide) {
+        return;
+    }
+    m_tide = std::move(tide);
+    m_reduction = {};
+    if (m_tide) {
+        std::tie(m_reduction.lowest, m_reduction.highest) = m_tide->Range(m_model.ticks);
+        for (const std::int64_t ticks : m_soundingTicks) {
+            Reduce(ticks, true);
+        }
+    }
+}
+
+void Debriefer::Reduce(std::int64_t ticks, bool sounding) {
+    const double height = m_tide->Height(ticks);
+    m_reduction.lowest = std::min(m_reduction.lowest, height);
+    m_reduction.highest = std::max(m_reduction.highest, height);
+    if (sounding) {
+        const double correction = -height;
+        m_reduction.correctionLeast = std::min(m_reduction.correctionLeast.value_or(correction), correction);
+        m_reduction.correctionMost = std::max(m_reduction.correctionMost.value_or(correction), correction);
+    }
+}
+
 std::optional<TideReduction> Debriefer::TideApplied() const {
     if (!m_tide) {
         return std::nullopt;
     }
-    TideReduction r;
-    std::tie(r.lowest, r.highest) = m_tide->Range(m_model.ticks);
-    for (const std::int64_t ticks : m_soundingTicks) {
-        const double correction = -m_tide->Height(ticks);
-        r.correctionLeast = std::min(r.correctionLeast.value_or(correction), correction);
-        r.correctionMost = std::max(r.correctionMost.value_or(correction), correction);
-    }
-    return r;
+    return m_reduction;
 }
 
 std::optional<double> Debriefer::AreaCovered() const {

@@ -107,7 +107,9 @@ public:
     // lines run at different waters compare the bed itself.
     CrossingReport Crossings(double unitMetres, double radiusMetres, S44Order order) const;
     // The tide the kept soundings are reduced by; none leaves them as the journal kept them.
-    void ReduceBy(std::optional<Tide> tide) { m_tide = std::move(tide); }
+    // The debrief's refreshes hand it the same tide again, which costs nothing; another is worked over
+    // the exercise so far once.
+    void ReduceBy(std::optional<Tide> tide);
     // What the reduction did over the exercise so far; none without a tide.
     std::optional<TideReduction> TideApplied() const;
     // The share of the plan's area that the lines run so far swept (see AreaCoverage), at the plan's
@@ -148,6 +150,10 @@ private:
     std::vector<CrossSounding> m_soundings;    // on the tracing, chart units; line = index into m_lines
     std::vector<std::int64_t> m_soundingTicks; // the exercise's time at each
     std::optional<Tide> m_tide;
+    // The tide's range and the corrections, kept up as the ticks and soundings come, so that a refresh
+    // of the debrief does not work them over the whole exercise again.
+    TideReduction m_reduction;
+    void Reduce(std::int64_t ticks, bool sounding);
     std::vector<LineDebrief> m_closed; // the figures of the finished lines worked so far
 };
 
